@@ -73,3 +73,32 @@ int StrToIntDef(const std::string& text, int def) {
     int v = 0;
     return TryStrToInt(text, v) ? v : def;
 }
+
+// Provisional comparisons; the collation tables replace the Ansi forms.
+int CompareStr(const std::string& a, const std::string& b) {
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+static unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+int CompareText(const std::string& a, const std::string& b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        int d = FoldAscii(static_cast<unsigned char>(a[i])) - FoldAscii(static_cast<unsigned char>(b[i]));
+        if (d) return d < 0 ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() == b.size() ? 0 : 1);
+}
+int AnsiCompareStr(const std::string& a, const std::string& b) { return CompareStr(a, b); }
+int AnsiCompareText(const std::string& a, const std::string& b) { return CompareText(a, b); }
+bool SameText(const std::string& a, const std::string& b) { return CompareText(a, b) == 0; }
+std::string UpperCase(const std::string& s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    return r;
+}
+std::string LowerCase(const std::string& s) {
+    std::string r(s);
+    for (char& c : r) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return r;
+}
+std::string AnsiUpperCase(const std::string& s) { return UpperCase(s); }
+std::string AnsiLowerCase(const std::string& s) { return LowerCase(s); }

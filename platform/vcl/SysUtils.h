@@ -72,3 +72,16 @@ std::string IntToHex(uint64_t value, int digits);
 int StrToInt(const std::string& text);
 int StrToIntDef(const std::string& text, int def);
 bool TryStrToInt(const std::string& text, int& value);
+
+// String comparisons (answer <0, 0, >0). CompareStr: bytes; CompareText:
+// ASCII letters folded. The Ansi forms are the fixed "locale-aware"
+// collation of the Windows-1252 code page.
+int CompareStr(const std::string& a, const std::string& b);
+int CompareText(const std::string& a, const std::string& b);
+int AnsiCompareStr(const std::string& a, const std::string& b);
+int AnsiCompareText(const std::string& a, const std::string& b);
+bool SameText(const std::string& a, const std::string& b);
+std::string UpperCase(const std::string& s);      // ASCII only
+std::string LowerCase(const std::string& s);      // ASCII only
+std::string AnsiUpperCase(const std::string& s);  // Windows-1252
+std::string AnsiLowerCase(const std::string& s);  // Windows-1252

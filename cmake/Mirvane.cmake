@@ -8,14 +8,24 @@ function(mirvane_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# Compiles a module's resource folder (string table, pictures, version block)
-# into the module with the project's resource compiler. A module without a
-# resource folder gets none.
+# Compiles a module's resource folder (the *.rc files in it and the files
+# they name; see resources/README.md) into the module with the project's
+# resource compiler: `mvrc <folder> <out.cpp> <target>` writes one source that
+# registers the string table and named resources when the module loads and
+# puts the version block into the module's ".mvversion" section. The module
+# must link `platform`. A module without a resource folder gets none.
 function(mirvane_resources target folder)
-  if(NOT EXISTS ${folder})
+  if(NOT TARGET mvrc)
     return()
   endif()
-  if(NOT TARGET mvrc)
+  # mvrc shares the structures and constants of win/Resources.h.
+  get_property(done GLOBAL PROPERTY MIRVANE_MVRC_INCLUDES)
+  if(NOT done)
+    set_property(TARGET mvrc APPEND PROPERTY INCLUDE_DIRECTORIES
+      ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
+    set_property(GLOBAL PROPERTY MIRVANE_MVRC_INCLUDES TRUE)
+  endif()
+  if(NOT EXISTS ${folder})
     return()
   endif()
   file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${folder}/*)
@@ -23,6 +33,7 @@ function(mirvane_resources target folder)
   add_custom_command(OUTPUT ${out}
     COMMAND mvrc ${folder} ${out} ${target}
     DEPENDS mvrc ${inputs}
-    COMMENT "Compiling resources of ${target}")
+    COMMENT "Compiling resources of ${target}"
+    VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks read (the Free Pascal sources below
+# /usr/share/fpcsrc/, universal-ctags) and the benchmark library, builds the
+# release preset and runs every bench/*_bench program it built. Arguments go
+# to each benchmark program (for example --benchmark_filter=...).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(fpc-source universal-ctags libbenchmark-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release
+
+shopt -s nullglob
+ran=0
+for src in bench/*_bench.cpp; do
+  name=$(basename "$src" .cpp)
+  program="build/release/bin/$name"
+  if [ ! -x "$program" ]; then
+    echo "missing benchmark program $program" >&2
+    exit 1
+  fi
+  echo "== $name"
+  "$program" "$@"
+  ran=$((ran + 1))
+done
+echo "benchmarks: $ran programs ran"

@@ -1,0 +1,99 @@
+#include "core/model/ClassInfoFileError.h"
+
+#include "core/util/StreamTools.h"
+
+namespace mirvane::model {
+
+namespace {
+const char* const kInvalidVersion = "The class information is not a valid version and cannot be read!\r\n\r\n";
+}
+
+std::string ModelMessage(unsigned Id) {
+    switch (Id) {
+    case SClassInfoVersion:
+        return std::string(kInvalidVersion) +
+               "Note: This error occurs when Mirvane tries to read a class information file saved with a "
+               "previous version of Mirvane.";
+    case SClassInfoVersionFiles:
+        return std::string(kInvalidVersion) +
+               "Mirvane could restore the file information from this file, you can recreate the class "
+               "information by updating (reparsing) the files.";
+    case SClassInfoVersionDomains:
+        return std::string(kInvalidVersion) +
+               "Mirvane could restore the file and domain information from this file, you can recreate the "
+               "class information by updating (reparsing) the files.";
+    case SClassInfoEOF:
+        return "The class information is invalid and cannot be read! Unexpected end of file.";
+    case SClassInfoLoadError:
+        return "The class information file \"%s\" could not be loaded because of the following error: %s";
+    case SClassInfoSaveError:
+        return "The class information file \"%s\" could not be saved because of the following error: %s";
+    default:
+        return {};
+    }
+}
+
+namespace {
+void ReadExact(TStream* Stream, void* Buffer, int32_t Count) {
+    if (Stream->Read(Buffer, Count) != Count) RaiseClassInfoEOF();
+}
+
+template <typename T>
+T ReadLE(TStream* Stream) {
+    unsigned char b[sizeof(T)];
+    ReadExact(Stream, b, sizeof(T));
+    uint64_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<uint64_t>(b[i]) << (8 * i);
+    return static_cast<T>(v);
+}
+
+template <typename T>
+void WriteLE(TStream* Stream, T Value) {
+    unsigned char b[sizeof(T)];
+    auto v = static_cast<uint64_t>(Value);
+    for (size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    Stream->WriteBuffer(b, sizeof(T));
+}
+}  // namespace
+
+uint8_t ReadByte(TStream* Stream) { return ReadLE<uint8_t>(Stream); }
+uint16_t ReadWord(TStream* Stream) { return ReadLE<uint16_t>(Stream); }
+int32_t ReadInt32(TStream* Stream) { return static_cast<int32_t>(ReadLE<uint32_t>(Stream)); }
+uint32_t ReadDWord(TStream* Stream) { return ReadLE<uint32_t>(Stream); }
+
+std::string ReadString(TStream* Stream) {
+    std::string s;
+    if (!ReadStreamString(Stream, s)) RaiseClassInfoEOF();
+    return s;
+}
+
+int32_t ReadCount(TStream* Stream, int64_t MinItemSize) {
+    int32_t count = ReadInt32(Stream);
+    if (count < 0) RaiseClassInfoEOF();
+    int64_t left = Stream->Size() - Stream->Position();
+    if (MinItemSize > 0 && static_cast<int64_t>(count) * MinItemSize > left) RaiseClassInfoEOF();
+    return count;
+}
+
+void WriteByte(TStream* Stream, uint8_t Value) { WriteLE(Stream, Value); }
+void WriteWord(TStream* Stream, uint16_t Value) { WriteLE(Stream, Value); }
+void WriteInt32(TStream* Stream, int32_t Value) { WriteLE(Stream, static_cast<uint32_t>(Value)); }
+void WriteDWord(TStream* Stream, uint32_t Value) { WriteLE(Stream, Value); }
+
+void WriteString(TStream* Stream, const std::string& Value) {
+    WriteInt32(Stream, static_cast<int32_t>(Value.size()));
+    if (!Value.empty()) Stream->WriteBuffer(Value.data(), static_cast<int32_t>(Value.size()));
+}
+
+}  // namespace mirvane::model
+
+void RaiseClassInfoEOF() {
+    throw EClassInfoFileError(mirvane::model::ModelMessage(mirvane::model::SClassInfoEOF), 0);
+}
+
+void RaiseClassInfoVersionError(uint8_t Kind) {
+    unsigned id = Kind == 1   ? mirvane::model::SClassInfoVersionFiles
+                  : Kind == 2 ? mirvane::model::SClassInfoVersionDomains
+                              : mirvane::model::SClassInfoVersion;
+    throw EClassInfoFileError(mirvane::model::ModelMessage(id), Kind);
+}

@@ -1,0 +1,79 @@
+// Which objects of a list come from which source file, so that marking or
+// sweeping one file touches that file's objects only instead of scanning
+// the whole model once per file of a parse run. File names match without
+// regard to case (the platform's locale-aware comparison), as everywhere in
+// the model, and either path separator. An object keeps its link into the index, so taking it out costs
+// constant time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vcl/SysUtils.h"
+
+namespace mirvane::model {
+
+struct FileIndexLink {
+    void* Bucket = nullptr;  // the index's entry of the object's file
+    uint32_t Pos = 0;
+};
+
+// T has a FileIndexLink member named FileLink and a FileName() accessor.
+template <typename T>
+class FileIndex {
+public:
+    using Bucket = std::vector<T*>;
+
+    void Add(T* Object) {
+        auto it = FBuckets.try_emplace(Key(Object->FileName())).first;
+        Object->FileLink.Bucket = &*it;
+        Object->FileLink.Pos = static_cast<uint32_t>(it->second.size());
+        it->second.push_back(Object);
+    }
+
+    void Remove(T* Object) {
+        auto* entry = static_cast<Entry*>(Object->FileLink.Bucket);
+        if (!entry) return;
+        Bucket& b = entry->second;
+        uint32_t pos = Object->FileLink.Pos;
+        if (pos < b.size() && b[pos] == Object) {
+            b[pos] = b.back();
+            b[pos]->FileLink.Pos = pos;
+            b.pop_back();
+            if (b.empty()) FBuckets.erase(FBuckets.find(entry->first));
+        }
+        Object->FileLink = {};
+    }
+
+    // The objects of a file, or nil when it has none.
+    const Bucket* Find(const std::string& FileName) const {
+        auto it = FBuckets.find(Key(FileName));
+        return it == FBuckets.end() ? nullptr : &it->second;
+    }
+
+    // Forgets every object (their links are cleared).
+    void Clear() {
+        for (auto& [name, b] : FBuckets)
+            for (T* o : b) o->FileLink = {};
+        FBuckets.clear();
+    }
+
+    // Either separator names the same folder.
+    static std::string Key(std::string Name) {
+        for (char& c : Name)
+            if (c == '/') c = '\\';
+        return Name;
+    }
+
+private:
+    struct Less {
+        bool operator()(const std::string& a, const std::string& b) const { return AnsiCompareText(a, b) < 0; }
+    };
+    using Map = std::map<std::string, Bucket, Less>;
+    using Entry = typename Map::value_type;
+    Map FBuckets;
+};
+
+}  // namespace mirvane::model

@@ -1,0 +1,383 @@
+#include "core/model/MethodDescription.h"
+
+#include "core/model/ClassDescription.h"
+#include "core/model/ClassInfoFileError.h"
+#include "core/model/MethodDescriptionList.h"
+
+using namespace mirvane::model;
+
+namespace {
+bool IsIdentChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// Splits at the first occurrence of a character: Head gets what is before
+// it, the answer is what follows (all of it to Head and nothing left when
+// the character is absent).
+std::string SplitAt(const std::string& Text, char Separator, std::string& Head) {
+    auto pos = Text.find(Separator);
+    if (pos == std::string::npos) {
+        Head = Text;
+        return {};
+    }
+    Head = Text.substr(0, pos);
+    return Text.substr(pos + 1);
+}
+
+size_t FindBlank(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) <= ' ') return i;
+    return std::string::npos;
+}
+
+const char* const kCrLf = "\r\n";
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::string TParameter::GetText(int Options) const {
+    bool namesOnly = (Options & dsNamesOnly) != 0;
+    std::string s;
+    if (Language == 1) {
+        if (!namesOnly) s = ParamType;
+        if (!Name.empty()) {
+            if (!s.empty()) s += ' ';
+            s += Name;
+        }
+        if (!namesOnly) {
+            s += Modifier;
+            if (!DefaultValue.empty()) s += " = " + DefaultValue;
+        }
+    } else {
+        if (!namesOnly && !Modifier.empty()) s = Modifier + " ";
+        s += Name;
+        if (!namesOnly) {
+            if (!ParamType.empty()) s += ": " + ParamType;
+            if (!DefaultValue.empty()) s += " = " + DefaultValue;
+        }
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+
+TParameter* TParameterList::Add(std::unique_ptr<TParameter> Parameter) {
+    FItems.push_back(std::move(Parameter));
+    return FItems.back().get();
+}
+
+TParameter* TParameterList::Items(int Index) const {
+    if (Index < 0 || Index >= Count()) throw EListError(Format(mirvane::msg::SListIndexError, Index));
+    return FItems[static_cast<size_t>(Index)].get();
+}
+
+void TParameterList::Assign(const TParameterList* Other) {
+    if (Other == this) return;
+    Language = Other->Language;
+    Clear();
+    for (const auto& p : Other->FItems) FItems.push_back(std::make_unique<TParameter>(*p));
+}
+
+int TParameterList::Compare(const TParameterList* Other) const {
+    if (Count() != Other->Count()) return Count() - Other->Count();
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        int c = FItems[i]->CompareType(Other->FItems[i].get());
+        if (c != 0) return c;
+    }
+    return 0;
+}
+
+std::string TParameterList::GetText(bool Full) const {
+    const char* sep = Full && Language != 1 ? "; " : ", ";
+    std::string s;
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        if (i > 0) s += sep;
+        const TParameter& p = *FItems[i];
+        if (Language == 1) {
+            s += p.GetText(Full ? 0 : dsNamesOnly);
+        } else {
+            if (Full && !p.Modifier.empty()) s += p.Modifier + " ";
+            s += p.Name;
+            if (Full && !p.ParamType.empty()) s += ": " + p.ParamType;
+        }
+    }
+    return s;
+}
+
+TParameter* TParameterList::NewParameter() { return Add(std::make_unique<TParameter>(Language)); }
+
+int TParameterList::ParseText(const std::string& Text) {
+    int count = 0;
+    std::string rest = Trim(Text);
+    if (Language == 1) {
+        while (!rest.empty()) {
+            std::string part;
+            rest = Trim(SplitAt(rest, ',', part));
+            if (ParseCppParameter(Trim(part))) ++count;
+        }
+    } else {
+        while (!rest.empty()) {
+            std::string part;
+            rest = Trim(SplitAt(rest, ';', part));
+            if (ParsePascalGroup(Trim(part)) > 0) ++count;
+        }
+    }
+    return count;
+}
+
+int TParameterList::ParsePascalGroup(const std::string& Group) {
+    std::string g = Trim(Group);
+    std::string def;
+    std::string type;
+    if (g.find('=') != std::string::npos) {
+        std::string head;
+        def = Trim(SplitAt(g, '=', head));
+        g = Trim(head);
+    }
+    if (g.find(':') != std::string::npos) {
+        std::string head;
+        type = Trim(SplitAt(g, ':', head));
+        g = Trim(head);
+    }
+    if (g.empty()) return 0;
+    int added = 0;
+    std::string modifier;
+    std::string items = g;
+    bool more = true;
+    while (more) {
+        std::string item;
+        auto pos = items.find(',');
+        more = pos != std::string::npos;
+        items = SplitAt(items, ',', item);
+        item = Trim(item);
+        if (item.empty()) continue;
+        std::string name = item;
+        size_t blank = FindBlank(item);
+        if (blank != std::string::npos) {
+            modifier = Trim(item.substr(0, blank));
+            name = Trim(item.substr(blank));
+        }
+        TParameter* p = NewParameter();
+        p->Name = name;
+        p->Modifier = modifier;
+        p->ParamType = type;
+        p->DefaultValue = def;
+        ++added;
+    }
+    return added;
+}
+
+bool TParameterList::ParseCppParameter(const std::string& Text) {
+    std::string t = Trim(Text);
+    if (t.empty()) return false;
+    std::string def;
+    if (t.find('=') != std::string::npos) {
+        std::string head;
+        def = Trim(SplitAt(t, '=', head));
+        t = Trim(head);
+    }
+    size_t end = t.size();
+    while (end > 0 && IsIdentChar(t[end - 1])) --end;
+    std::string name = t.substr(end);
+    std::string type = Trim(t.substr(0, end));
+    if (type.empty() && !name.empty()) {
+        type = name;
+        name.clear();
+    }
+    TParameter* p = NewParameter();
+    p->Name = name;
+    p->ParamType = type;
+    p->DefaultValue = def;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+TMethodDescription::TMethodDescription(TClassDescription* AOwner, uint8_t ALanguage)
+    : TCodeObject(ALanguage), Parameters(std::make_unique<TParameterList>(ALanguage)) {
+    Valid = 1;
+    // Not through the virtual slot: a routine under construction is not yet
+    // a routine here, and a routine never has an owner.
+    OwnerClass = AOwner;
+}
+
+TMethodDescription::~TMethodDescription() = default;
+
+void TMethodDescription::SetOwner(TClassDescription* AOwner) { OwnerClass = AOwner; }
+
+TClassDescription* TMethodDescription::GetOwner() const { return OwnerClass; }
+
+void TMethodDescription::ReadMethodRecord(TStream* Stream) {
+    ReadCodePart(Stream);
+    Kind = ReadByte(Stream);
+    Visibility = ReadByte(Stream);
+    Directives = ReadWord(Stream);
+    ResultType = ReadString(Stream);
+    MessageName = ReadString(Stream);
+    int32_t count = ReadCount(Stream, 16);
+    Parameters->Clear();
+    Parameters->Language = Language;
+    for (int32_t i = 0; i < count; ++i) {
+        auto p = std::make_unique<TParameter>(Language);
+        p->Name = ReadString(Stream);
+        p->Modifier = ReadString(Stream);
+        p->ParamType = ReadString(Stream);
+        p->DefaultValue = ReadString(Stream);
+        Parameters->Add(std::move(p));
+    }
+}
+
+void TMethodDescription::WriteMethodRecord(TStream* Stream) const {
+    WriteCodePart(Stream);
+    WriteByte(Stream, Kind);
+    WriteByte(Stream, Visibility);
+    WriteWord(Stream, Directives);
+    WriteString(Stream, ResultType);
+    WriteString(Stream, MessageName);
+    WriteInt32(Stream, Parameters->Count());
+    for (int i = 0; i < Parameters->Count(); ++i) {
+        const TParameter* p = Parameters->Items(i);
+        WriteString(Stream, p->Name);
+        WriteString(Stream, p->Modifier);
+        WriteString(Stream, p->ParamType);
+        WriteString(Stream, p->DefaultValue);
+    }
+}
+
+void TMethodDescription::LoadFromStream(TStream* Stream) {
+    ReadMethodRecord(Stream);
+    Valid = 1;
+    Changed(-1);
+}
+
+void TMethodDescription::SaveToStream(TStream* Stream) { WriteMethodRecord(Stream); }
+
+std::string TMethodDescription::GetDisplayText(int Style) const {
+    std::string s = Name;
+    if ((Style & dsWithParams) == 0) return s;
+    bool pascal = Language != 1;
+    bool parens = !(pascal && Parameters->Count() == 0);
+    if (parens) s += '(';
+    for (int i = 0; i < Parameters->Count(); ++i) {
+        if (i > 0) s += pascal ? "; " : ", ";
+        s += Parameters->Items(i)->GetText(Style);
+    }
+    if (parens) s += ')';
+    if (pascal && Kind == mkFunction) s += ": " + ResultType;
+    else if (!pascal && Kind == mkFunction && !ResultType.empty()) s = ResultType + " " + s;
+    return s;
+}
+
+std::string TMethodDescription::GetDeclarationText(int Options) const {
+    bool shortForm = (Options & doShort) != 0;
+    bool abstract = (Options & doAbstract) != 0;
+    auto has = [this](uint16_t bit) { return (Directives & bit) != 0; };
+    std::string s;
+    if (Language != 1) {
+        if (!shortForm) {
+            std::string word;
+            MethodKindToStr(Kind, word);
+            s = word + " ";
+        }
+        s += Name;
+        if (Parameters->Count() > 0) s += "(" + Parameters->GetText(!shortForm) + ")";
+        if (!shortForm) {
+            if (Kind == mkFunction) s += ": " + ResultType;
+            if (!abstract) {
+                if (has(mdVirtual)) s += "; virtual";
+                if (has(mdAbstract)) s += "; abstract";
+                if (has(mdOverride)) s += "; override";
+                if (has(mdDynamic)) s += "; dynamic";
+                if (has(mdMessage)) s += "; message " + MessageName;
+            } else {
+                s += "; virtual";
+            }
+            if (has(mdClassMethod)) s = "Class " + s;
+            if (has(mdStdcall)) s += "; stdcall";
+            if (has(mdSafecall)) s += "; safecall";
+            if (has(mdCdecl)) s += "; cdecl";
+            if (has(mdPascal)) s += "; pascal";
+            if (has(mdRegister)) s += "; register";
+            if (has(mdOverload)) s += "; overload";
+            if (abstract) s += "; abstract";
+        }
+        s += ";";
+    } else {
+        if (!shortForm) {
+            if (!ResultType.empty()) s = ResultType + " ";
+            if (!abstract) {
+                if (has(mdVirtual)) s = "virtual " + s;
+                if (has(mdFastcall)) s += "__fastcall ";
+                if (has(mdStdcall)) s += "__stdcall ";
+                if (has(mdCdecl)) s += "__cdecl ";
+                if (has(mdPascal)) s += "__pascal ";
+            } else {
+                s = "virtual " + s;
+            }
+            if (Kind == mkOperator) s += "operator ";
+        }
+        s += Name + "(" + Parameters->GetText(!shortForm) + ")";
+        // "const" belongs before the pure specifier, or the text is no C++.
+        if (has(mdConst) && !shortForm) s += " const";
+        if (abstract) s += " = 0";
+        s += ";";
+    }
+    return s;
+}
+
+std::string TMethodDescription::GetImplementationText(int Options) const {
+    bool headOnly = (Options & itHeadOnly) != 0;
+    auto has = [this](uint16_t bit) { return (Directives & bit) != 0; };
+    const TClassDescription* owner = GetOwner();
+    std::string s;
+    if (Language != 1) {
+        MethodKindToStr(Kind, s);
+        if (has(mdClassMethod)) s = "Class " + s;
+        s += " ";
+        s += owner ? owner->Name + "." + Name : Name;
+        if (Parameters->Count() > 0) s += "(" + Parameters->GetText(true) + ")";
+        if (Kind == mkFunction) s += ": " + ResultType;
+        s += ";";
+        s += kCrLf;
+        if (!headOnly) s += std::string("begin") + kCrLf + kCrLf + "end;";
+    } else {
+        if (!ResultType.empty()) s = ResultType + " ";
+        if (has(mdFastcall)) s += "__fastcall ";
+        if (has(mdStdcall)) s += "__stdcall ";
+        if (has(mdCdecl)) s += "__cdecl ";
+        if (has(mdPascal)) s += "__pascal ";
+        if (Kind == mkOperator) s += "operator ";
+        s += owner ? owner->Name + "::" + Name : Name;
+        s += "(" + Parameters->GetText(true) + ")";
+        s += kCrLf;
+        if (!headOnly) s += std::string("{") + kCrLf + kCrLf + "}";
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+
+TProcDescription::TProcDescription(uint8_t ALanguage) : TMethodDescription(nullptr, ALanguage) {}
+
+TProcDescription::~TProcDescription() = default;
+
+void TProcDescription::SetOwner(TClassDescription*) { OwnerClass = nullptr; }
+
+TClassDescription* TProcDescription::GetOwner() const { return nullptr; }
+
+void TProcDescription::SetFileName(const std::string& Value) {
+    if (RoutineList) RoutineList->ChangeFileName(this, Value);
+    else FFileName = Value;
+}
+
+void TProcDescription::LoadFromStream(TStream* Stream) {
+    ReadMethodRecord(Stream);
+    SetFileName(ReadString(Stream));
+    Valid = 1;
+    Changed(-1);
+}
+
+void TProcDescription::SaveToStream(TStream* Stream) {
+    WriteMethodRecord(Stream);
+    WriteString(Stream, FFileName);
+}

@@ -1,0 +1,124 @@
+// Methods, global routines and their parameters, with the texts the windows
+// show and the code generators write.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/CodeObject.h"
+#include "core/model/FileIndex.h"
+#include "core/model/ModelNames.h"
+
+class TClassDescription;
+class TRoutineList;
+
+// Option bits of the texts.
+enum : int {
+    dsWithParams = 1,     // GetDisplayText: methods with their parameter list
+    dsWithType = 2,       // GetDisplayText: fields with their type
+    dsNamesOnly = 4,      // parameters by name only
+    doShort = 1,          // GetDeclarationText: no keyword, result or directives
+    doAbstract = 2,       // GetDeclarationText: declared abstract
+    itHeadOnly = 8,       // GetImplementationText: without an empty body
+    doNoAccessors = 16,   // GetDeclarationText: property without accessors
+};
+
+class TParameter : public TObject {
+public:
+    explicit TParameter(uint8_t ALanguage = 0) : Language(ALanguage) {}
+
+    // Options: dsNamesOnly.
+    std::string GetText(int Options) const;
+    int CompareType(const TParameter* Other) const { return CompareIdent(Language, ParamType, Other->ParamType); }
+
+    uint8_t Language;
+    std::string Name;
+    std::string Modifier;
+    std::string ParamType;
+    std::string DefaultValue;
+};
+
+class TParameterList : public TObject {
+public:
+    explicit TParameterList(uint8_t ALanguage) : Language(ALanguage) {}
+
+    // Takes the parameter over; answers it.
+    TParameter* Add(std::unique_ptr<TParameter> Parameter);
+    // Raises EListError for an index outside 0..Count-1.
+    TParameter* Items(int Index) const;
+    int Count() const { return static_cast<int>(FItems.size()); }
+    void Clear() { FItems.clear(); }
+    // Takes the other's language and copies its parameters.
+    void Assign(const TParameterList* Other);
+    // Count difference, else the first type difference; 0 when alike.
+    int Compare(const TParameterList* Other) const;
+    std::string GetText(bool Full) const;
+    // Appends the parameters of an argument-list text; answers how many
+    // pieces gave parameters.
+    int ParseText(const std::string& Text);
+
+    uint8_t Language;
+
+private:
+    int ParsePascalGroup(const std::string& Group);
+    bool ParseCppParameter(const std::string& Text);
+    TParameter* NewParameter();
+
+    std::vector<std::unique_ptr<TParameter>> FItems;
+};
+
+class TMethodDescription : public TCodeObject {
+public:
+    TMethodDescription(TClassDescription* AOwner, uint8_t ALanguage);
+    ~TMethodDescription() override;
+
+    // Method record: code part, kind, visibility, directives, result type,
+    // message name and the parameters.
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream) override;
+    std::string GetDisplayText(int Style) const override;
+    std::string GetDeclarationText(int Options) const override;
+    virtual void SetOwner(TClassDescription* AOwner);
+    virtual TClassDescription* GetOwner() const;
+
+    // Options: itHeadOnly.
+    std::string GetImplementationText(int Options) const;
+
+    TClassDescription* OwnerClass = nullptr;  // not owned
+    uint8_t Kind = mkProcedure;
+    uint8_t Visibility = vsPublic;
+    std::string ResultType;
+    std::unique_ptr<TParameterList> Parameters;
+    uint16_t Directives = 0;
+    std::string MessageName;
+
+protected:
+    void ReadMethodRecord(TStream* Stream);
+    void WriteMethodRecord(TStream* Stream) const;
+};
+
+// A global routine; it never has an owner class.
+class TProcDescription : public TMethodDescription {
+public:
+    explicit TProcDescription(uint8_t ALanguage);
+    ~TProcDescription() override;
+
+    // Routine record: method record, then the file name.
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream) override;
+    void SetOwner(TClassDescription* AOwner) override;
+    TClassDescription* GetOwner() const override;
+
+    // Full path of the declaring source; the routine list indexes it.
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& Value);
+
+    TRoutineList* RoutineList = nullptr;  // set by the list that holds it
+    mirvane::model::FileIndexLink FileLink;  // the holding list's file index
+
+private:
+    friend class TRoutineList;
+    std::string FFileName;
+};

@@ -1,0 +1,325 @@
+#include "core/model/MethodDescriptionList.h"
+
+#include "core/model/ClassInfoFileError.h"
+
+using namespace mirvane::model;
+
+namespace mirvane::model {
+NameCompare NameRuleOf(uint8_t Language) { return Language == 1 ? &AnsiCompareStr : &AnsiCompareText; }
+}  // namespace mirvane::model
+
+namespace {
+// The smallest method record: named part, positions, kind, visibility,
+// directives, two strings and the parameter count.
+constexpr int64_t kMinMethodRecord = 5 + 16 + 1 + 1 + 2 + 8 + 4;
+}  // namespace
+
+TMethodDescriptionList::TMethodDescriptionList(TClassDescription* AOwnerClass, uint8_t ALanguage)
+    : OwnerClass(AOwnerClass), Language(ALanguage), FNames(NameRuleOf(ALanguage)) {}
+
+TMethodDescriptionList::~TMethodDescriptionList() {
+    // Not the virtual Clear: the derived part is gone already.
+    if (OwnsMembers()) FNames.ForEach([](TMethodDescription* m) { delete m; });
+}
+
+void TMethodDescriptionList::Clear() {
+    if (OwnsMembers()) {
+        FNames.ForEach([this](TMethodDescription* m) {
+            MemberRemoving(m);
+            delete m;
+        });
+    }
+    FNames.Clear();
+}
+
+void TMethodDescriptionList::CheckIndex(int Index) const {
+    if (Index < 0 || Index >= Count()) throw EStringListError(Format(mirvane::msg::SListIndexError, Index));
+}
+
+TMethodDescription* TMethodDescriptionList::Items(int Index) const {
+    CheckIndex(Index);
+    return FNames[Index];
+}
+
+bool TMethodDescriptionList::Find(const std::string& Name, int& Index) const { return FNames.Find(Name, Index); }
+
+TMethodDescription* TMethodDescriptionList::FindMethod(const std::string& Name) const {
+    int index;
+    return FNames.Find(Name, index) ? FNames[index] : nullptr;
+}
+
+int TMethodDescriptionList::InsertPosition(const std::string& Name) const {
+    int index;
+    if (!FNames.Find(Name, index)) return index;
+    if (!FAcceptDuplicates) return -1;
+    return FNames.EndOfRun(Name, index);
+}
+
+TMethodDescription* TMethodDescriptionList::CreateMember(const std::string& Name) {
+    auto* m = new TMethodDescription(OwnerClass, Language);
+    m->Name = Name;
+    return m;
+}
+
+TMethodDescription* TMethodDescriptionList::Add(std::unique_ptr<TMethodDescription> Method) {
+    TMethodDescription* m = Method.release();
+    m->Valid = 1;
+    int index;
+    if (FNames.Find(m->Name, index)) {
+        TMethodDescription* old = FNames[index];
+        FNames[index] = m;
+        MemberRemoving(old);
+        if (OwnsMembers()) delete old;
+    } else {
+        FNames.Insert(index, m);
+    }
+    MemberInserted(m);
+    return m;
+}
+
+TMethodDescription* TMethodDescriptionList::AddMethod(const std::string& Name, const TParameterList* Params,
+                                                      uint8_t Kind, uint8_t Visibility,
+                                                      const std::string& ResultType) {
+    TMethodDescription* found = nullptr;
+    int index;
+    bool hit = FNames.Find(Name, index);
+    if (hit && !Params) {
+        found = FNames[index];
+    } else if (hit) {
+        // Among the entries of that name (byte for byte, case counts even in
+        // Pascal), the first with equal parameter types.
+        int end = FNames.EndOfRun(Name, index);
+        for (int i = index; i < end && !found; ++i) {
+            TMethodDescription* m = FNames[i];
+            if (m->Name == Name && m->Parameters->Compare(Params) == 0) found = m;
+        }
+    }
+    if (!found) {
+        int pos = InsertPosition(Name);
+        std::unique_ptr<TMethodDescription> m(CreateMember(Name));
+        if (Params) m->Parameters->Assign(Params);
+        if (pos < 0) {
+            // A list that ignores duplicates answers the entry it has.
+            found = FNames[index];
+        } else {
+            found = m.release();
+            FNames.Insert(pos, found);
+            MemberInserted(found);
+        }
+    }
+    found->Valid = 1;
+    found->Kind = Kind;
+    found->Visibility = Visibility;
+    found->ResultType = ResultType;
+    return found;
+}
+
+void TMethodDescriptionList::Delete(int Index) {
+    CheckIndex(Index);
+    TMethodDescription* m = FNames.Take(Index);
+    MemberRemoving(m);
+    if (OwnsMembers()) delete m;
+}
+
+bool TMethodDescriptionList::IsOverloaded(int Index) const {
+    CheckIndex(Index);
+    const std::string& name = FNames[Index]->Name;
+    if (Index > 0 && CompareIdent(Language, FNames[Index - 1]->Name, name) == 0) return true;
+    if (Index + 1 < Count() && CompareIdent(Language, FNames[Index + 1]->Name, name) == 0) return true;
+    return false;
+}
+
+bool TMethodDescriptionList::IsOverloadedName(const std::string& Name) const {
+    int index;
+    return FNames.Find(Name, index) && IsOverloaded(index);
+}
+
+int TMethodDescriptionList::DeleteValid(uint8_t Mark) {
+    bool owns = OwnsMembers();
+    return FNames.RemoveIf([&](TMethodDescription* m) {
+        if (m->Valid != Mark) return false;
+        MemberRemoving(m);
+        if (owns) delete m;
+        return true;
+    });
+}
+
+void TMethodDescriptionList::SetValidAll(uint8_t Mark) {
+    FNames.ForEach([Mark](TMethodDescription* m) { m->Valid = Mark; });
+}
+
+void TMethodDescriptionList::Changed(int Code) {
+    TRepObject::Changed(Code);
+    FNames.ForEach([Code](TMethodDescription* m) { m->Changed(Code); });
+}
+
+void TMethodDescriptionList::LoadFromStream(TStream* Stream) {
+    int32_t count = ReadCount(Stream, kMinMethodRecord);
+    for (int32_t i = 0; i < count; ++i) {
+        auto m = std::make_unique<TMethodDescription>(nullptr, Language);
+        m->LoadFromStream(Stream);
+        int pos = InsertPosition(m->Name);
+        if (pos < 0) continue;  // a duplicate the list does not take: freed
+        FNames.Insert(pos, m.get());
+        MemberInserted(m.release());
+    }
+}
+
+void TMethodDescriptionList::SaveToStream(TStream* Stream) {
+    WriteInt32(Stream, Count());
+    FNames.ForEach([Stream](TMethodDescription* m) { m->SaveToStream(Stream); });
+}
+
+// ---------------------------------------------------------------------------
+
+TRoutineList::TRoutineList(TClasslist* AClassList) : TMethodDescriptionList(nullptr, 1), ClassList(AClassList) {}
+
+TRoutineList::~TRoutineList() {
+    Clear();
+}
+
+void TRoutineList::Clear() {
+    if (FFileIndex) FFileIndex->Clear();
+    FFileIndex.reset();
+    if (!Shared) {
+        FNames.ForEach([](TMethodDescription* m) { delete m; });
+    }
+    FNames.Clear();
+}
+
+TMethodDescription* TRoutineList::CreateMember(const std::string& Name) {
+    auto* r = new TProcDescription(1);
+    r->Name = Name;
+    r->RoutineList = this;
+    return r;
+}
+
+void TRoutineList::MemberInserted(TMethodDescription* Member) {
+    if (Shared) return;
+    auto* r = static_cast<TProcDescription*>(Member);
+    r->RoutineList = this;
+    if (FFileIndex) FFileIndex->Add(r);
+}
+
+void TRoutineList::MemberRemoving(TMethodDescription* Member) {
+    if (Shared) return;
+    if (FFileIndex) FFileIndex->Remove(static_cast<TProcDescription*>(Member));
+}
+
+TProcDescription* TRoutineList::Add(std::unique_ptr<TProcDescription> Routine) {
+    return static_cast<TProcDescription*>(TMethodDescriptionList::Add(std::move(Routine)));
+}
+
+void TRoutineList::BuildFileIndex() {
+    if (FFileIndex || Shared) return;
+    FFileIndex = std::make_unique<FileIndex<TProcDescription>>();
+    FNames.ForEach([this](TMethodDescription* m) { FFileIndex->Add(static_cast<TProcDescription*>(m)); });
+}
+
+void TRoutineList::ChangeFileName(TProcDescription* Routine, const std::string& FileName) {
+    bool indexed = FFileIndex && Routine->RoutineList == this && Routine->FileLink.Bucket;
+    if (indexed) FFileIndex->Remove(Routine);
+    Routine->FFileName = FileName;
+    if (indexed) FFileIndex->Add(Routine);
+}
+
+void TRoutineList::SetMark(const std::string& FileName, uint8_t Mark) {
+    if (FileName.empty()) {
+        SetValidAll(Mark);
+        return;
+    }
+    if (Shared) {
+        FNames.ForEach([&](TMethodDescription* m) {
+            if (AnsiCompareText(static_cast<TProcDescription*>(m)->FileName(), FileName) == 0) m->Valid = Mark;
+        });
+        return;
+    }
+    BuildFileIndex();
+    if (const auto* bucket = FFileIndex->Find(FileName))
+        for (TProcDescription* r : *bucket) r->Valid = Mark;
+}
+
+void TRoutineList::DeleteMarked(uint8_t Mark, const std::string& FileName) {
+    if (FileName.empty()) {
+        DeleteValid(Mark);
+        return;
+    }
+    if (!Shared) BuildFileIndex();
+    std::vector<TProcDescription*> doomed;
+    if (!Shared) {
+        if (const auto* bucket = FFileIndex->Find(FileName))
+            for (TProcDescription* r : *bucket)
+                if (r->Valid == Mark) doomed.push_back(r);
+    } else {
+        FNames.ForEach([&](TMethodDescription* m) {
+            auto* r = static_cast<TProcDescription*>(m);
+            if (r->Valid == Mark && AnsiCompareText(r->FileName(), FileName) == 0) doomed.push_back(r);
+        });
+    }
+    if (doomed.empty()) return;
+    std::sort(doomed.begin(), doomed.end());
+    bool owns = !Shared;
+    FNames.RemoveIf([&](TMethodDescription* m) {
+        auto* r = static_cast<TProcDescription*>(m);
+        if (!std::binary_search(doomed.begin(), doomed.end(), r)) return false;
+        MemberRemoving(r);
+        if (owns) delete r;
+        return true;
+    });
+}
+
+void TRoutineList::AddShared(TProcDescription* Routine) {
+    if (!Shared) return;
+    int pos = InsertPosition(Routine->Name);
+    if (pos >= 0) FNames.Insert(pos, Routine);
+}
+
+void TRoutineList::Merge(TRoutineList* A, TRoutineList* B) {
+    int i = 0;
+    int j = 0;
+    int na = A->Count();
+    int nb = B->Count();
+    auto a = A->FNames.ToVector();
+    auto b = B->FNames.ToVector();
+    while (i < na || j < nb) {
+        if (j >= nb || (i < na && AnsiCompareText(a[static_cast<size_t>(i)]->Name, b[static_cast<size_t>(j)]->Name) <= 0))
+            AddShared(static_cast<TProcDescription*>(a[static_cast<size_t>(i++)]));
+        else
+            AddShared(static_cast<TProcDescription*>(b[static_cast<size_t>(j++)]));
+    }
+}
+
+void TRoutineList::SetShared(bool Flag) {
+    if (Flag && !Shared && Count() > 0) {
+        // Switching an owning list to references would lose its routines.
+        Clear();
+    }
+    if (Flag && FFileIndex) {
+        FFileIndex->Clear();
+        FFileIndex.reset();
+    }
+    Shared = Flag ? 1 : 0;
+    FAcceptDuplicates = Flag;
+}
+
+void TRoutineList::LoadFromStream(TStream* Stream) {
+    int32_t count = ReadCount(Stream, 1 + kMinMethodRecord + 4);
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t language = ReadByte(Stream);
+        auto r = std::make_unique<TProcDescription>(language);
+        r->LoadFromStream(Stream);
+        int pos = InsertPosition(r->Name);
+        if (pos < 0) continue;
+        r->RoutineList = this;
+        FNames.Insert(pos, r.get());
+        MemberInserted(r.release());
+    }
+}
+
+void TRoutineList::SaveToStream(TStream* Stream) {
+    WriteInt32(Stream, Count());
+    FNames.ForEach([Stream](TMethodDescription* m) {
+        WriteByte(Stream, m->Language);
+        m->SaveToStream(Stream);
+    });
+}

@@ -1,0 +1,128 @@
+// The methods of a class and the global routines of a model: sorted by name
+// (overloads kept in the order they came), merged in place on a re-parse so
+// that windows keep their nodes, and swept after it.
+//
+// The lists own their members (a shared routine list owns none): members
+// come in as std::unique_ptr and are freed by the list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/model/FileIndex.h"
+#include "core/model/MethodDescription.h"
+#include "core/model/SortedBlockList.h"
+
+class TClasslist;
+
+namespace mirvane::model {
+// The name-list rule of a language: C++ case-sensitive, others not, both
+// with the platform's locale-aware collation.
+NameCompare NameRuleOf(uint8_t Language);
+}  // namespace mirvane::model
+
+class TMethodDescriptionList : public TRepObject {
+public:
+    TMethodDescriptionList(TClassDescription* AOwnerClass, uint8_t ALanguage);
+    ~TMethodDescriptionList() override;
+
+    // Count and the method records.
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream) override;
+    // The list's own records, then every method's.
+    void Changed(int Code) override;
+    // Frees every method and empties the list.
+    virtual void Clear();
+
+    int Count() const { return FNames.Count(); }
+    // Raises EStringListError for an index outside 0..Count-1.
+    TMethodDescription* Items(int Index) const;
+    // The first index of that name, or the insertion point.
+    bool Find(const std::string& Name, int& Index) const;
+    TMethodDescription* FindMethod(const std::string& Name) const;
+    // Replaces (and frees) the first method of that name, else inserts.
+    TMethodDescription* Add(std::unique_ptr<TMethodDescription> Method);
+    // The member the parser found again (same name, equal parameter types),
+    // or a new one; it becomes valid and takes the kind, visibility and
+    // result type.
+    TMethodDescription* AddMethod(const std::string& Name, const TParameterList* Params, uint8_t Kind,
+                                  uint8_t Visibility, const std::string& ResultType);
+    // Frees the member and removes it.
+    void Delete(int Index);
+    bool IsOverloaded(int Index) const;
+    bool IsOverloadedName(const std::string& Name) const;
+    // Frees and removes, in one pass, every member whose Valid is Mark.
+    int DeleteValid(uint8_t Mark);
+    // Valid := Mark on every member.
+    void SetValidAll(uint8_t Mark);
+
+    TClassDescription* OwnerClass;  // not owned; nil for a routine list
+    const uint8_t Language;
+
+protected:
+    using Index = mirvane::model::SortedBlockList<TMethodDescription*, mirvane::model::NameOfRef>;
+
+    // Where a new member of that name goes: behind the equal names, or
+    // nowhere (-1) when the list ignores duplicates and has the name.
+    int InsertPosition(const std::string& Name) const;
+    virtual TMethodDescription* CreateMember(const std::string& Name);
+    virtual void MemberInserted(TMethodDescription*) {}
+    virtual void MemberRemoving(TMethodDescription*) {}
+    virtual bool OwnsMembers() const { return true; }
+    void CheckIndex(int Index) const;
+
+    Index FNames;
+    bool FAcceptDuplicates = true;
+};
+
+class TRoutineList : public TMethodDescriptionList {
+public:
+    explicit TRoutineList(TClasslist* AClassList);
+    ~TRoutineList() override;
+
+    // Per routine: its language byte and its record.
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream) override;
+    // Frees the routines unless shared; always empties the list.
+    void Clear() override;
+
+    TProcDescription* Items(int Index) const { return static_cast<TProcDescription*>(TMethodDescriptionList::Items(Index)); }
+    TProcDescription* FindRoutine(const std::string& Name) const {
+        return static_cast<TProcDescription*>(FindMethod(Name));
+    }
+    TProcDescription* AddRoutine(const std::string& Name, const TParameterList* Params, uint8_t Kind,
+                                 uint8_t Visibility, const std::string& ResultType) {
+        return static_cast<TProcDescription*>(AddMethod(Name, Params, Kind, Visibility, ResultType));
+    }
+    // Takes a finished routine over (replacing one of that name).
+    TProcDescription* Add(std::unique_ptr<TProcDescription> Routine);
+
+    // Valid := Mark for the routines of a file (any case), or of all when
+    // the name is empty.
+    void SetMark(const std::string& FileName, uint8_t Mark);
+    // Frees and removes the routines of a file (all when empty) marked Mark.
+    void DeleteMarked(uint8_t Mark, const std::string& FileName);
+    // Adds a routine by reference; only when shared.
+    void AddShared(TProcDescription* Routine);
+    // Fills a shared list with the routines of A and B in name order, A's
+    // before B's on equal names.
+    void Merge(TRoutineList* A, TRoutineList* B);
+    void SetShared(bool Flag);
+
+    // TProcDescription::SetFileName goes through here to keep the index.
+    void ChangeFileName(TProcDescription* Routine, const std::string& FileName);
+
+    uint8_t Shared = 0;
+    TClasslist* ClassList;  // not owned
+
+protected:
+    TMethodDescription* CreateMember(const std::string& Name) override;
+    void MemberInserted(TMethodDescription* Member) override;
+    void MemberRemoving(TMethodDescription* Member) override;
+    bool OwnsMembers() const override { return Shared == 0; }
+
+private:
+    void BuildFileIndex();
+    std::unique_ptr<mirvane::model::FileIndex<TProcDescription>> FFileIndex;
+};

@@ -1,0 +1,143 @@
+#include "core/model/Representation.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+// Holds a TCriticalSection for a scope.
+class Hold {
+public:
+    explicit Hold(TCriticalSection& cs) : FCs(cs) { FCs.Enter(); }
+    ~Hold() { FCs.Leave(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    TCriticalSection& FCs;
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TRepresentations::TRepresentations(TRepresentationManager* AManager) : Manager(AManager) {
+    // Counting the slots and registering happen in one hold, so a slot
+    // allocated meanwhile cannot leave this set one entry short.
+    Hold hold(Manager->Lock);
+    Entries.resize(Manager->FSlotIds.size());
+    FRegistration = Manager->RecordSets.size();
+    Manager->RecordSets.push_back(this);
+}
+
+TRepresentations::~TRepresentations() {
+    Manager->Unregister(this);
+}
+
+TRepresentation* TRepresentations::GetRepresentation(int Slot) {
+    Hold hold(Manager->Lock);
+    int index = Manager->IndexOfSlotLocked(Slot);
+    if (index < 0) return nullptr;
+    auto& entry = Entries[static_cast<size_t>(index)];
+    if (!entry) entry = std::make_unique<TRepresentation>(this);
+    return entry.get();
+}
+
+void TRepresentations::ResetAll() {
+    Hold hold(Manager->Lock);
+    for (auto& e : Entries)
+        if (e) e->Reset();
+}
+
+void TRepresentations::ResetSlot(int Slot) {
+    Hold hold(Manager->Lock);
+    int index = Manager->IndexOfSlotLocked(Slot);
+    if (index < 0) return;
+    auto& entry = Entries[static_cast<size_t>(index)];
+    if (entry) entry->Reset();
+}
+
+// ---------------------------------------------------------------------------
+
+TRepresentationManager::TRepresentationManager() = default;
+TRepresentationManager::~TRepresentationManager() = default;
+
+int TRepresentationManager::IndexOfSlotLocked(int Slot) const {
+    auto it = std::find(FSlotIds.begin(), FSlotIds.end(), Slot);
+    return it == FSlotIds.end() ? -1 : static_cast<int>(it - FSlotIds.begin());
+}
+
+int TRepresentationManager::AllocateSlot() {
+    Hold hold(Lock);
+    int slot = ++FLastId;
+    FSlotIds.push_back(slot);
+    // The new entry of each set stays nil until a window asks for it: the
+    // answer is the same zeroed record, without a record per object per window.
+    for (TRepresentations* set : RecordSets) set->Entries.emplace_back();
+    return slot;
+}
+
+void TRepresentationManager::FreeSlot(int Slot) {
+    Hold hold(Lock);
+    int index = IndexOfSlotLocked(Slot);
+    if (index < 0) return;
+    FSlotIds.erase(FSlotIds.begin() + index);
+    for (TRepresentations* set : RecordSets) set->Entries.erase(set->Entries.begin() + index);
+}
+
+int TRepresentationManager::IndexOfSlot(int Slot) {
+    Hold hold(Lock);
+    return IndexOfSlotLocked(Slot);
+}
+
+int TRepresentationManager::SlotCount() {
+    Hold hold(Lock);
+    return static_cast<int>(FSlotIds.size());
+}
+
+std::vector<int> TRepresentationManager::SlotIds() {
+    Hold hold(Lock);
+    return FSlotIds;
+}
+
+int TRepresentationManager::LastId() {
+    Hold hold(Lock);
+    return FLastId;
+}
+
+int TRepresentationManager::RecordSetCount() {
+    Hold hold(Lock);
+    return static_cast<int>(RecordSets.size());
+}
+
+void TRepresentationManager::Register(TRepresentations* Records) {
+    Hold hold(Lock);
+    if (Records->FRegistration < RecordSets.size() && RecordSets[Records->FRegistration] == Records) return;
+    Records->Entries.resize(FSlotIds.size());
+    Records->FRegistration = RecordSets.size();
+    RecordSets.push_back(Records);
+}
+
+void TRepresentationManager::Unregister(TRepresentations* Records) {
+    Hold hold(Lock);
+    size_t pos = Records->FRegistration;
+    if (pos >= RecordSets.size() || RecordSets[pos] != Records) return;
+    // Constant time: the last set takes the freed place.
+    TRepresentations* last = RecordSets.back();
+    RecordSets[pos] = last;
+    last->FRegistration = pos;
+    RecordSets.pop_back();
+    Records->FRegistration = static_cast<size_t>(-1);
+}
+
+TRepresentationManager* RepresentationManager() {
+    static TRepresentationManager* const manager = new TRepresentationManager;
+    return manager;
+}
+
+// ---------------------------------------------------------------------------
+
+TRepresentedObject::~TRepresentedObject() = default;
+
+TRepresentations* TRepresentedObject::Representations() {
+    if (!Records) Records = std::make_unique<TRepresentations>(Manager);
+    return Records.get();
+}

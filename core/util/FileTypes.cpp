@@ -1,0 +1,28 @@
+#include "core/util/FileTypes.h"
+
+#include "vcl/Registry.h"
+
+const TRegisterExtention ClassInfoFileType{2, ".cinfo", "Mirvane.Classinfofile", "Mirvane Class Information"};
+const TRegisterExtention DomainFileType{1, ".domain", "Mirvane.Domaininfofile", "Mirvane Domain Information"};
+const TRegisterExtention ProjectSettingsFileType{2, ".mvsettings", "Mirvane.ProjectSettingsFile",
+                                                 "Mirvane Project Settings"};
+
+namespace {
+
+void WriteDefaultValue(TRegistry& reg, const std::string& key, const std::string& value) {
+    if (!reg.OpenKey(key, true)) throw ERegistryException(Format(mirvane::msg::SRegCreateFailed, key));
+    reg.WriteString("", value);
+    reg.CloseKey();
+}
+
+}  // namespace
+
+bool RegisterFileType(const TRegisterExtention& Description, const std::string& IconFile) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    WriteDefaultValue(reg, Description.Extension, Description.TypeName);
+    WriteDefaultValue(reg, Description.TypeName, Description.Description);
+    if (!IconFile.empty())
+        WriteDefaultValue(reg, Description.TypeName + "\\DefaultIcon", IconFile + "," + IntToStr(Description.IconIndex));
+    return false;
+}

@@ -1,0 +1,817 @@
+#include "win/Kernel.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "win/Clock.h"
+
+namespace {
+
+enum class Kind { Semaphore, Mutex, Event, Thread };
+
+struct ThreadRecord {
+    DWORD id = 0;
+    long systemId = 0;      // the system's id once a system thread runs it
+    bool platform = false;  // made by CreateThread (else a thread that merely called in)
+    bool started = false;
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+    DWORD suspendCount = 0;
+    int priority = THREAD_PRIORITY_NORMAL;
+    bool woken = false;
+    std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs;
+    LPTHREAD_START_ROUTINE start = nullptr;
+    LPVOID parameter = nullptr;
+};
+
+struct KObject : std::enable_shared_from_this<KObject> {
+    explicit KObject(Kind k) : kind(k) {}
+    Kind kind;
+    std::string name;
+    int handles = 0;
+    // semaphore
+    LONG count = 0;
+    LONG maximum = 0;
+    // mutex
+    DWORD owner = 0;
+    uint32_t recursion = 0;
+    bool abandoned = false;
+    // event
+    bool manualReset = false;
+    bool signalled = false;
+    // thread
+    std::shared_ptr<ThreadRecord> thread;
+};
+
+// One lock guards all kernel state; every change that may end a wait wakes
+// all waits, which then re-check their own condition. The process has a
+// handful of threads, so this is cheap and leaves no room for lost wakes.
+struct Kernel {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::unordered_map<uintptr_t, std::shared_ptr<KObject>> handles;
+    std::unordered_map<std::string, std::weak_ptr<KObject>> names;
+    std::unordered_set<KObject*> mutexes;
+    std::unordered_map<DWORD, std::weak_ptr<ThreadRecord>> threads;
+    uintptr_t nextHandle = 0x1000;
+    DWORD nextThreadId = 4;
+    std::atomic<DWORD> mainThread{0};
+    int live = 0;
+    std::shared_ptr<KObject> noLive;
+    HANDLE noLiveHandle = nullptr;
+    int baseNice = 0;
+    std::atomic<mirvane::PriorityApplier> applier{nullptr};
+
+    HANDLE AddHandle(const std::shared_ptr<KObject>& object) {
+        const uintptr_t value = nextHandle;
+        nextHandle += 4;
+        handles.emplace(value, object);
+        ++object->handles;
+        return reinterpret_cast<HANDLE>(value);
+    }
+
+    std::shared_ptr<KObject> Find(HANDLE h) const {
+        auto it = handles.find(reinterpret_cast<uintptr_t>(h));
+        return it == handles.end() ? nullptr : it->second;
+    }
+};
+
+HANDLE PseudoProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+HANDLE PseudoThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+
+int CurrentNice(long systemId) {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(systemId));
+    return errno == 0 ? nice : 0;
+}
+
+// Never destroyed: detached threads may still finish while the process ends.
+Kernel& K() {
+    static Kernel* kernel = [] {
+        auto* k = new Kernel;
+        k->baseNice = CurrentNice(gettid());
+        k->noLive = std::make_shared<KObject>(Kind::Event);
+        k->noLive->manualReset = true;
+        k->noLive->signalled = true;
+        k->noLiveHandle = k->AddHandle(k->noLive);
+        // An advance of a manual clock must reach timed waits that sleep on
+        // the condition; taking the lock orders it after their last check.
+        mirvane::AddClockListener([k] {
+            std::lock_guard<std::mutex> guard(k->lock);
+            k->changed.notify_all();
+        });
+        return k;
+    }();
+    return *kernel;
+}
+
+thread_local DWORD tLastError = 0;
+thread_local bool tGone = false;  // this thread's record has been finished
+
+void EndThreadLocked(Kernel& k, ThreadRecord& record, DWORD exitCode);
+
+struct ThreadSlot {
+    std::shared_ptr<ThreadRecord> record;
+    ~ThreadSlot() {
+        tGone = true;
+        if (record && !record->platform) {
+            Kernel& k = K();
+            std::lock_guard<std::mutex> guard(k.lock);
+            EndThreadLocked(k, *record, 0);
+        }
+    }
+};
+thread_local ThreadSlot tSlot;
+
+std::shared_ptr<ThreadRecord> NewRecordLocked(Kernel& k) {
+    auto record = std::make_shared<ThreadRecord>();
+    record->id = k.nextThreadId;
+    k.nextThreadId += 4;
+    k.threads[record->id] = record;
+    return record;
+}
+
+// The calling thread's record; never call it while holding the kernel lock.
+const std::shared_ptr<ThreadRecord>& SelfPtr() {
+    if (tGone) {
+        // Calls from destructors that run after this thread's record was
+        // finished get a record of their own that nothing else refers to.
+        static std::shared_ptr<ThreadRecord>* ghost = [] {
+            Kernel& k = K();
+            std::lock_guard<std::mutex> guard(k.lock);
+            auto* g = new std::shared_ptr<ThreadRecord>(NewRecordLocked(k));
+            k.threads.erase((*g)->id);
+            (*g)->started = true;
+            return g;
+        }();
+        return *ghost;
+    }
+    if (!tSlot.record) {
+        Kernel& k = K();
+        std::lock_guard<std::mutex> guard(k.lock);
+        tSlot.record = NewRecordLocked(k);
+        tSlot.record->started = true;
+        tSlot.record->systemId = gettid();
+    }
+    return tSlot.record;
+}
+
+ThreadRecord& Self() { return *SelfPtr(); }
+
+void SetNoLiveLocked(Kernel& k, bool signalled) { k.noLive->signalled = signalled; }
+
+void EndThreadLocked(Kernel& k, ThreadRecord& record, DWORD exitCode) {
+    for (KObject* m : k.mutexes) {
+        if (m->owner == record.id) {
+            m->owner = 0;
+            m->recursion = 0;
+            m->abandoned = true;
+        }
+    }
+    if (record.ended) return;
+    record.ended = true;
+    record.exitCode = exitCode;
+    record.apcs.clear();
+    k.threads.erase(record.id);
+    if (record.platform && --k.live == 0) SetNoLiveLocked(k, true);
+    k.changed.notify_all();
+}
+
+bool ApplyNice(Kernel& k, long systemId, int nice) {
+    if (mirvane::PriorityApplier applier = k.applier.load()) return applier(systemId, nice);
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(systemId), nice) == 0;
+}
+
+bool ValidPriority(int priority) {
+    switch (priority) {
+    case THREAD_PRIORITY_IDLE:
+    case THREAD_PRIORITY_LOWEST:
+    case THREAD_PRIORITY_BELOW_NORMAL:
+    case THREAD_PRIORITY_NORMAL:
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+    case THREAD_PRIORITY_HIGHEST:
+    case THREAD_PRIORITY_TIME_CRITICAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int NiceFor(const Kernel& k, int priority) {
+    int offset = 0;
+    switch (priority) {
+    case THREAD_PRIORITY_IDLE: offset = 19; break;
+    case THREAD_PRIORITY_LOWEST: offset = 10; break;
+    case THREAD_PRIORITY_BELOW_NORMAL: offset = 5; break;
+    case THREAD_PRIORITY_ABOVE_NORMAL: offset = -5; break;
+    case THREAD_PRIORITY_HIGHEST: offset = -10; break;
+    case THREAD_PRIORITY_TIME_CRITICAL: offset = -20; break;
+    default: break;
+    }
+    return std::clamp(k.baseNice + offset, -20, 19);
+}
+
+void RunApcs(std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs) {
+    for (auto& apc : apcs) apc.first(apc.second);
+}
+
+void Trampoline(std::shared_ptr<ThreadRecord> record) {
+    tSlot.record = record;
+    Kernel& k = K();
+    std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs;
+    {
+        std::lock_guard<std::mutex> guard(k.lock);
+        record->systemId = gettid();
+        // A new system thread inherits its creator's nice value; a Win32
+        // thread starts at its own priority.
+        if (record->priority != THREAD_PRIORITY_NORMAL || CurrentNice(record->systemId) != k.baseNice) {
+            if (!ApplyNice(k, record->systemId, NiceFor(k, record->priority))) {
+                record->priority = THREAD_PRIORITY_NORMAL;
+                ApplyNice(k, record->systemId, k.baseNice);
+            }
+        }
+        apcs.swap(record->apcs);
+    }
+    DWORD exitCode = static_cast<DWORD>(-1);
+    try {
+        RunApcs(std::move(apcs));
+        exitCode = record->start(record->parameter);
+    } catch (...) {
+        // A start routine is a C frame: nothing may escape it.
+    }
+    std::lock_guard<std::mutex> guard(k.lock);
+    EndThreadLocked(k, *record, exitCode);
+}
+
+bool LaunchLocked(Kernel& k, const std::shared_ptr<ThreadRecord>& record) {
+    record->started = true;
+    if (k.live++ == 0) SetNoLiveLocked(k, false);
+    try {
+        std::thread(Trampoline, record).detach();
+    } catch (...) {
+        record->started = false;
+        if (--k.live == 0) SetNoLiveLocked(k, true);
+        return false;
+    }
+    return true;
+}
+
+// The thread a handle names, or null.
+std::shared_ptr<ThreadRecord> ThreadOfLocked(Kernel& k, HANDLE h,
+                                             const std::shared_ptr<ThreadRecord>& self) {
+    if (h == PseudoThread()) return self;
+    auto object = k.Find(h);
+    if (!object || object->kind != Kind::Thread) return nullptr;
+    return object->thread;
+}
+
+bool TryAcquireLocked(KObject& object, DWORD self, DWORD& result) {
+    switch (object.kind) {
+    case Kind::Semaphore:
+        if (object.count == 0) return false;
+        --object.count;
+        result = WAIT_OBJECT_0;
+        return true;
+    case Kind::Mutex:
+        if (object.owner == self) {
+            ++object.recursion;
+            result = WAIT_OBJECT_0;
+            return true;
+        }
+        if (object.owner != 0) return false;
+        object.owner = self;
+        object.recursion = 1;
+        result = object.abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+        object.abandoned = false;
+        return true;
+    case Kind::Event:
+        if (!object.signalled) return false;
+        if (!object.manualReset) object.signalled = false;
+        result = WAIT_OBJECT_0;
+        return true;
+    case Kind::Thread:
+        if (!object.thread->ended) return false;
+        result = WAIT_OBJECT_0;
+        return true;
+    }
+    return false;
+}
+
+DWORD WaitCore(HANDLE h, DWORD milliseconds, bool alertable, bool wakeable) {
+    const std::shared_ptr<ThreadRecord>& selfPtr = SelfPtr();
+    ThreadRecord& self = *selfPtr;
+    Kernel& k = K();
+    std::unique_lock<std::mutex> lock(k.lock);
+    std::shared_ptr<KObject> object;
+    std::shared_ptr<ThreadRecord> thread;
+    if (h == PseudoThread()) {
+        thread = selfPtr;  // never ends while it waits
+    } else if (h != nullptr && h != PseudoProcess()) {
+        object = k.Find(h);
+        if (!object) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+    } else if (h == nullptr && !wakeable) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    const bool timed = milliseconds != INFINITE;
+    const uint64_t deadline = timed ? mirvane::NowMs() + milliseconds : 0;
+    for (;;) {
+        if (self.suspendCount > 0) {
+            k.changed.wait(lock);
+            continue;
+        }
+        if (alertable && !self.apcs.empty()) {
+            std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs;
+            apcs.swap(self.apcs);
+            lock.unlock();
+            RunApcs(std::move(apcs));
+            return WAIT_IO_COMPLETION;
+        }
+        if (wakeable && self.woken) {
+            self.woken = false;
+            return mirvane::WAIT_WOKEN;
+        }
+        if (thread) {
+            if (thread->ended) return WAIT_OBJECT_0;
+        } else if (object) {
+            DWORD result = WAIT_FAILED;
+            if (TryAcquireLocked(*object, self.id, result)) return result;
+        }
+        if (!timed) {
+            k.changed.wait(lock);
+            continue;
+        }
+        const uint64_t now = mirvane::NowMs();
+        if (now >= deadline) return WAIT_TIMEOUT;
+        if (mirvane::UsingSystemClock())
+            k.changed.wait_for(lock, std::chrono::milliseconds(deadline - now));
+        else
+            k.changed.wait(lock);  // the clock's listener wakes us when it moves
+    }
+}
+
+template <typename Init>
+HANDLE CreateNamed(Kind kind, LPCSTR name, Init init) {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    const bool named = name != nullptr && *name != '\0';
+    if (named) {
+        auto it = k.names.find(name);
+        if (it != k.names.end()) {
+            auto existing = it->second.lock();
+            if (existing) {
+                if (existing->kind != kind) {
+                    SetLastError(ERROR_INVALID_HANDLE);
+                    return nullptr;
+                }
+                HANDLE h = k.AddHandle(existing);
+                SetLastError(ERROR_ALREADY_EXISTS);
+                return h;
+            }
+        }
+    }
+    auto object = std::make_shared<KObject>(kind);
+    init(*object);
+    if (named) {
+        object->name = name;
+        k.names[object->name] = object;
+    }
+    if (kind == Kind::Mutex) k.mutexes.insert(object.get());
+    HANDLE h = k.AddHandle(object);
+    SetLastError(ERROR_SUCCESS);
+    return h;
+}
+
+HANDLE OpenNamed(Kind kind, LPCSTR name) {
+    if (name == nullptr || *name == '\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto it = k.names.find(name);
+    std::shared_ptr<KObject> existing = it == k.names.end() ? nullptr : it->second.lock();
+    if (!existing) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    if (existing->kind != kind) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return k.AddHandle(existing);
+}
+
+// The object behind a handle if it is of the kind; else sets the error.
+std::shared_ptr<KObject> FindKindLocked(Kernel& k, HANDLE h, Kind kind) {
+    auto object = k.Find(h);
+    if (!object || object->kind != kind) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return object;
+}
+
+// Claims the role of main thread for the thread that loads the platform.
+const bool gMainClaimed = [] {
+    mirvane::SetMainThread();
+    return true;
+}();
+
+}  // namespace
+
+DWORD GetLastError() { return tLastError; }
+
+void SetLastError(DWORD code) { tLastError = code; }
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+DWORD GetCurrentThreadId() { return Self().id; }
+
+HANDLE GetCurrentProcess() { return PseudoProcess(); }
+
+HANDLE GetCurrentThread() { return PseudoThread(); }
+
+BOOL CloseHandle(HANDLE object) {
+    if (object == PseudoProcess() || object == PseudoThread()) return TRUE;
+    Kernel& k = K();
+    std::shared_ptr<KObject> released;  // freed after the lock is left
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto it = k.handles.find(reinterpret_cast<uintptr_t>(object));
+    if (it == k.handles.end() || it->second == k.noLive) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    released = std::move(it->second);
+    k.handles.erase(it);
+    if (--released->handles == 0) {
+        if (!released->name.empty()) k.names.erase(released->name);
+        if (released->kind == Kind::Mutex) k.mutexes.erase(released.get());
+        // A thread that never started never will: it leaves nothing behind.
+        if (released->kind == Kind::Thread && !released->thread->started)
+            k.threads.erase(released->thread->id);
+    }
+    return TRUE;
+}
+
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
+                     DWORD /*access*/, BOOL /*inherit*/, DWORD options) {
+    if (sourceProcess != PseudoProcess() || targetProcess != PseudoProcess() || target == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const std::shared_ptr<ThreadRecord>& self = SelfPtr();
+    Kernel& k = K();
+    {
+        std::lock_guard<std::mutex> guard(k.lock);
+        if (source == PseudoThread()) {
+            auto object = std::make_shared<KObject>(Kind::Thread);
+            object->thread = self;
+            *target = k.AddHandle(object);
+            return TRUE;
+        }
+        auto object = k.Find(source);
+        if (!object || object == k.noLive) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        *target = k.AddHandle(object);
+    }
+    if (options & DUPLICATE_CLOSE_SOURCE) CloseHandle(source);
+    return TRUE;
+}
+
+HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount,
+                        LPCSTR name) {
+    if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreateNamed(Kind::Semaphore, name, [&](KObject& o) {
+        o.count = initialCount;
+        o.maximum = maximumCount;
+    });
+}
+
+HANDLE OpenSemaphoreA(DWORD, BOOL, LPCSTR name) { return OpenNamed(Kind::Semaphore, name); }
+
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount) {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto object = FindKindLocked(k, semaphore, Kind::Semaphore);
+    if (!object) return FALSE;
+    if (releaseCount <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (releaseCount > object->maximum - object->count) {
+        SetLastError(ERROR_TOO_MANY_POSTS);
+        return FALSE;
+    }
+    if (previousCount) *previousCount = object->count;
+    object->count += releaseCount;
+    k.changed.notify_all();
+    return TRUE;
+}
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
+    const DWORD self = Self().id;
+    return CreateNamed(Kind::Mutex, name, [&](KObject& o) {
+        if (initialOwner) {
+            o.owner = self;
+            o.recursion = 1;
+        }
+    });
+}
+
+HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) { return OpenNamed(Kind::Mutex, name); }
+
+BOOL ReleaseMutex(HANDLE mutex) {
+    const DWORD self = Self().id;
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto object = FindKindLocked(k, mutex, Kind::Mutex);
+    if (!object) return FALSE;
+    if (object->owner != self) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    if (--object->recursion == 0) {
+        object->owner = 0;
+        k.changed.notify_all();
+    }
+    return TRUE;
+}
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
+    return CreateNamed(Kind::Event, name, [&](KObject& o) {
+        o.manualReset = manualReset != FALSE;
+        o.signalled = initialState != FALSE;
+    });
+}
+
+HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return OpenNamed(Kind::Event, name); }
+
+BOOL SetEvent(HANDLE event) {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto object = FindKindLocked(k, event, Kind::Event);
+    if (!object) return FALSE;
+    object->signalled = true;
+    k.changed.notify_all();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE event) {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto object = FindKindLocked(k, event, Kind::Event);
+    if (!object) return FALSE;
+    object->signalled = false;
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    return WaitCore(object, milliseconds, false, false);
+}
+
+DWORD WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable) {
+    return WaitCore(object, milliseconds, alertable != FALSE, false);
+}
+
+void Sleep(DWORD milliseconds) { SleepEx(milliseconds, FALSE); }
+
+DWORD SleepEx(DWORD milliseconds, BOOL alertable) {
+    if (milliseconds == 0 && !alertable) {
+        std::this_thread::yield();
+        return 0;
+    }
+    const DWORD result = WaitCore(GetCurrentProcess(), milliseconds, alertable != FALSE, false);
+    return result == WAIT_IO_COMPLETION ? WAIT_IO_COMPLETION : 0;
+}
+
+DWORD QueueUserAPC(PAPCFUNC function, HANDLE thread, ULONG_PTR data) {
+    if (function == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::shared_ptr<ThreadRecord>& self = SelfPtr();
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto target = ThreadOfLocked(k, thread, self);
+    if (!target || target->ended) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    target->apcs.emplace_back(function, data);
+    k.changed.notify_all();
+    return 1;
+}
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD creationFlags, LPDWORD threadId) {
+    if (start == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto record = NewRecordLocked(k);
+    record->platform = true;
+    record->start = start;
+    record->parameter = parameter;
+    record->suspendCount = (creationFlags & CREATE_SUSPENDED) ? 1 : 0;
+    auto object = std::make_shared<KObject>(Kind::Thread);
+    object->thread = record;
+    if (record->suspendCount == 0 && !LaunchLocked(k, record)) {
+        k.threads.erase(record->id);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    HANDLE h = k.AddHandle(object);
+    if (threadId) *threadId = record->id;
+    return h;
+}
+
+DWORD ResumeThread(HANDLE thread) {
+    const std::shared_ptr<ThreadRecord>& self = SelfPtr();
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto target = ThreadOfLocked(k, thread, self);
+    if (!target) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return static_cast<DWORD>(-1);
+    }
+    const DWORD previous = target->suspendCount;
+    if (previous == 0) return 0;
+    if (previous == 1 && target->platform && !target->started && !LaunchLocked(k, target)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return static_cast<DWORD>(-1);
+    }
+    --target->suspendCount;
+    k.changed.notify_all();
+    return previous;
+}
+
+DWORD SuspendThread(HANDLE thread) {
+    const std::shared_ptr<ThreadRecord>& self = SelfPtr();
+    Kernel& k = K();
+    std::unique_lock<std::mutex> lock(k.lock);
+    auto target = ThreadOfLocked(k, thread, self);
+    if (!target) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return static_cast<DWORD>(-1);
+    }
+    if (target->ended) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return static_cast<DWORD>(-1);
+    }
+    if (target->suspendCount >= MAXIMUM_SUSPEND_COUNT) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return static_cast<DWORD>(-1);
+    }
+    const DWORD previous = target->suspendCount++;
+    if (target == self) k.changed.wait(lock, [&] { return self->suspendCount == 0; });
+    return previous;
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+    if (!ValidPriority(priority)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::shared_ptr<ThreadRecord>& self = SelfPtr();
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto target = ThreadOfLocked(k, thread, self);
+    if (!target) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (target->started && !target->ended && target->systemId != 0 &&
+        !ApplyNice(k, target->systemId, NiceFor(k, priority))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    target->priority = priority;
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE thread) {
+    const std::shared_ptr<ThreadRecord>& self = SelfPtr();
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto target = ThreadOfLocked(k, thread, self);
+    if (!target) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return THREAD_PRIORITY_ERROR_RETURN;
+    }
+    return target->priority;
+}
+
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
+    const std::shared_ptr<ThreadRecord>& self = SelfPtr();
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto target = ThreadOfLocked(k, thread, self);
+    if (!target || exitCode == nullptr) {
+        SetLastError(target ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *exitCode = target->ended ? target->exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+namespace mirvane::detail {
+struct CriticalSectionState {
+    std::recursive_mutex lock;
+    std::atomic<DWORD> owner{0};  // written only by the owner, so a thread reading its own id owns it
+    uint32_t recursion = 0;
+};
+}  // namespace mirvane::detail
+
+void InitializeCriticalSection(LPCRITICAL_SECTION section) {
+    section->State = new mirvane::detail::CriticalSectionState;
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION section) {
+    const DWORD self = GetCurrentThreadId();
+    section->State->lock.lock();
+    section->State->owner.store(self, std::memory_order_relaxed);
+    ++section->State->recursion;
+}
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
+    const DWORD self = GetCurrentThreadId();
+    if (!section->State->lock.try_lock()) return FALSE;
+    section->State->owner.store(self, std::memory_order_relaxed);
+    ++section->State->recursion;
+    return TRUE;
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION section) {
+    auto* state = section->State;
+    if (state->owner.load(std::memory_order_relaxed) != GetCurrentThreadId()) return;
+    if (--state->recursion == 0) state->owner.store(0, std::memory_order_relaxed);
+    state->lock.unlock();
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION section) {
+    delete section->State;
+    section->State = nullptr;
+}
+
+namespace mirvane {
+
+void SetMainThread() { K().mainThread.store(Self().id); }
+
+DWORD MainThreadId() { return K().mainThread.load(); }
+
+bool IsMainThread() { return GetCurrentThreadId() == MainThreadId(); }
+
+DWORD WaitForObjectOrWake(HANDLE object, DWORD milliseconds) {
+    return WaitCore(object, milliseconds, false, true);
+}
+
+void WakeThread(DWORD threadId) {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto it = k.threads.find(threadId);
+    if (it == k.threads.end()) return;
+    if (auto record = it->second.lock()) {
+        record->woken = true;
+        k.changed.notify_all();
+    }
+}
+
+int LiveThreadCount() {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    return k.live;
+}
+
+void SetPriorityApplier(PriorityApplier applier) { K().applier.store(applier); }
+
+namespace detail {
+HANDLE NoLiveThreadsEvent() { return K().noLiveHandle; }
+}  // namespace detail
+
+}  // namespace mirvane

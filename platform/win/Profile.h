@@ -1,0 +1,83 @@
+// INI text as the Win32 profile calls (GetPrivateProfileString,
+// WritePrivateProfileString) read and change it, and the atomic file save
+// they and the registry store share.
+//
+// Reading: lines end in CR LF, LF or CR; blanks around section names, key
+// names and values are ignored; names compare without regard to case; the
+// first section and the first key of a name count; a line whose first
+// non-blank character is ';' is a comment; a value in one enclosing pair of
+// quotes ('"' or '\'') loses them.
+// Changing keeps every byte of the lines it does not touch: a key is
+// rewritten in its line; a new key goes after the last entry of its section
+// (before the blank and comment lines that lead to the next section), or
+// right after the header of a section without entries; a new section goes at
+// the end of the file, directly after its last line, as Windows NT places
+// them. New lines end in CR LF.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mirvane::profile {
+
+class IniText {
+public:
+    IniText() = default;
+    explicit IniText(const std::string& text);
+
+    std::string Text() const;
+
+    // The value of the first matching key, quotes stripped; false when the
+    // section or key is missing.
+    bool ReadValue(const std::string& section, const std::string& key, std::string& value) const;
+    bool HasSection(const std::string& section) const;
+    // Key names of the section in file order.
+    std::vector<std::string> KeyNames(const std::string& section) const;
+    // Section names in file order, each once.
+    std::vector<std::string> SectionNames() const;
+
+    // Changes answer whether the text changed. The caller makes sure that the
+    // names and the value fit the format (see CanHoldKey and so on).
+    bool WriteValue(const std::string& section, const std::string& key, const std::string& value);
+    // Removes the section's lines holding the key.
+    bool DeleteKey(const std::string& section, const std::string& key);
+    // Removes every section of that name with all its lines.
+    bool DeleteSection(const std::string& section);
+
+private:
+    struct Line {
+        std::string Content;
+        std::string Eol;  // "" only on a last line without a line break
+    };
+    enum class Kind { Blank, Comment, Section, Key, Other };
+    static Kind KindOf(const std::string& content, std::string* name, std::string* value);
+
+    // Index of the first header of the section; -1 when missing.
+    int FindSection(const std::string& section) const;
+    // One past the last line of the section that starts at header.
+    size_t SectionEnd(size_t header) const;
+    void EnsureLastLineEnds();
+
+    std::vector<Line> FLines;
+};
+
+// What the format can carry: a section name without ']', CR, LF or NUL; a
+// key name without '=', CR, LF or NUL that does not start with ';' or '['; a
+// value without CR, LF or NUL. Names must not be empty.
+bool CanHoldSection(const std::string& section);
+bool CanHoldKey(const std::string& key);
+bool CanHoldValue(const std::string& value);
+
+// Reads a whole file; false (and the errno in err) when it cannot be read.
+// A missing file reads as empty with err = ENOENT.
+bool ReadWholeFile(const std::string& path, std::string& bytes, int& err);
+
+}  // namespace mirvane::profile
+
+namespace mirvane {
+
+// Writes the bytes to a temporary file in the folder of path and renames it
+// over path, keeping the old file's permissions. Answers 0 or the errno.
+int WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+}  // namespace mirvane

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/util/FileTools.h"
+#include "support/TempDir.h"
+#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+using mirvane::test::TempDir;
+
+TEST(FileTools, SplitFirst) {
+    struct Case { const char* s; const char* delim; const char* head; const char* rest; };
+    const Case cases[] = {
+        {"a;b;c", ";", "a", "b;c"},
+        {"abc", ";", "abc", ""},
+        {"", ";", "", ""},
+        {";a", ";", "", "a"},
+        {"a;", ";", "a", ""},
+        {"a::b::c", "::", "a", "b::c"},
+        {"aXb", "x", "aXb", ""},   // exact, case and all
+        {"abc", "", "abc", ""},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.s, head = "old";
+        SplitFirst(s, c.delim, head);
+        EXPECT_EQ(head, c.head) << c.s;
+        EXPECT_EQ(s, c.rest) << c.s;
+    }
+    std::string list = "x;;y;z", item;
+    std::vector<std::string> items;
+    while (!list.empty()) {
+        SplitFirst(list, ";", item);
+        items.push_back(item);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"x", "", "y", "z"}));
+}
+
+class FileToolsFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("b.cpp", "12345");
+        dir.write("A.CPP", "");
+        dir.write("notes.txt", "");
+        dir.write("sub.cpp/inner.cpp", "");  // a folder that matches the mask
+    }
+    std::vector<std::string> Lines(const TStringList& l) {
+        std::vector<std::string> v;
+        for (int i = 0; i < l.Count(); ++i) v.push_back(l[i]);
+        return v;
+    }
+    TempDir dir;
+};
+
+TEST_F(FileToolsFolder, ListsFilesWithOneSeparator) {
+    const std::string d = dir.str();
+    const std::vector<std::string> expected = {d + "/A.CPP", d + "/b.cpp"};
+    for (const std::string& folder : {d, d + "/", d + "\\", d + "//"}) {
+        TStringList list;
+        EXPECT_TRUE(ListFolderFiles(folder, "*.cpp", &list)) << folder;
+        EXPECT_EQ(Lines(list), expected) << folder;
+    }
+}
+
+TEST_F(FileToolsFolder, ResultCountsEarlierLines) {
+    TStringList list;
+    EXPECT_FALSE(ListFolderFiles(dir.str(), "*.pas", &list));
+    EXPECT_EQ(list.Count(), 0);
+    list.Add("kept");
+    EXPECT_TRUE(ListFolderFiles(dir.str(), "*.pas", &list));
+    EXPECT_TRUE(ListFolderFiles(dir.str(), "*.txt", &list));
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"kept", dir.str() + "/notes.txt"}));
+    TStringList other;
+    EXPECT_FALSE(ListFolderFiles(dir.str() + "/missing", "*", &other));
+    EXPECT_FALSE(ListFolderFiles("", "*", &other));
+}
+
+TEST_F(FileToolsFolder, GetFileInfoFindsTheExactName) {
+    int size = -1, time = -1, attr = -1;
+    ASSERT_TRUE(GetFileInfo(dir.file("b.cpp"), size, time, attr));
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(time, FileAge(dir.file("b.cpp")));
+    EXPECT_EQ(attr, faArchive);
+    // Windows letter case: the stored name is found.
+    size = -1;
+    ASSERT_TRUE(GetFileInfo(dir.file("B.CPP"), size, time, attr));
+    EXPECT_EQ(size, 5);
+    // Wildcards are part of the name here, never a mask.
+    size = time = attr = -7;
+    EXPECT_FALSE(GetFileInfo(dir.file("b.*"), size, time, attr));
+    EXPECT_FALSE(GetFileInfo(dir.file("?.cpp"), size, time, attr));
+    EXPECT_FALSE(GetFileInfo(dir.file("missing"), size, time, attr));
+    EXPECT_FALSE(GetFileInfo(dir.str() + "/", size, time, attr));
+    EXPECT_EQ(std::vector<int>({size, time, attr}), std::vector<int>({-7, -7, -7}));
+    dir.write("x*", "abc");
+    dir.write("xa", "a");
+    ASSERT_TRUE(GetFileInfo(dir.file("x*"), size, time, attr));
+    EXPECT_EQ(size, 3);
+    ASSERT_TRUE(GetFileInfo(dir.file("sub.cpp"), size, time, attr));
+    EXPECT_EQ(attr, faDirectory);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "win/Paths.h"
+
+namespace {
+
+// Sets (or, with nullopt, removes) an environment variable for one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : FName(name) {
+        if (const char* old = std::getenv(name)) FOld = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (FOld) ::setenv(FName, FOld->c_str(), 1);
+        else ::unsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+TEST(Paths, DataFolderFollowsXdg) {
+    ScopedEnv home("HOME", "/home/tester");
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "/xdg/data/");
+        EXPECT_EQ(mirvane::DataFolder(), "/xdg/data/mirvane");
+    }
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+        EXPECT_EQ(mirvane::DataFolder(), "/home/tester/.local/share/mirvane");
+    }
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "relative/data");  // not absolute: ignored
+        EXPECT_EQ(mirvane::DataFolder(), "/home/tester/.local/share/mirvane");
+    }
+}
+
+TEST(Paths, DriveRootFromEnvironmentOrDataFolder) {
+    ScopedEnv xdg("XDG_DATA_HOME", "/xdg");
+    {
+        ScopedEnv root("MIRVANE_DRIVE_ROOT", "/srv/drives/");
+        EXPECT_EQ(mirvane::DriveRoot(), "/srv/drives");
+    }
+    ScopedEnv root("MIRVANE_DRIVE_ROOT", std::nullopt);
+    EXPECT_EQ(mirvane::DriveRoot(), "/xdg/mirvane/drives");
+    EXPECT_EQ(mirvane::NativePath("C:\\x"), "/xdg/mirvane/drives/c/x");
+}
+
+TEST(Paths, NativePathMapsDrivesAndSeparators) {
+    ScopedEnv root("MIRVANE_DRIVE_ROOT", "/r");
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"C:\\x\\y", "/r/c/x/y"},
+        {"c:/x/y.cpp", "/r/c/x/y.cpp"},
+        {"C:\\Program Files\\Mirvane\\", "/r/c/Program Files/Mirvane/"},
+        {"C:", "/r/c"},
+        {"C:\\", "/r/c"},
+        {"C:x", "/r/c/x"},
+        {"D:\\a\\\\b\\.\\c", "/r/d/a/b/c"},
+        {"D:\\a\\..\\b", "/r/d/b"},
+        {"D:\\..\\..\\etc\\passwd", "/r/d/etc/passwd"},  // never above the drive
+        {"D:\\a\\..\\..\\..\\b\\..", "/r/d"},
+        {"x\\y", "x/y"},
+        {"/abs/p", "/abs/p"},
+        {"..\\x", "../x"},  // no drive: only re-separated
+        {"", ""},
+        {"1:\\x", "1:/x"},  // not a drive letter
+    };
+    for (const Case& c : cases) EXPECT_EQ(mirvane::NativePath(c.in), c.out) << c.in;
+}
+
+TEST(Paths, HasDriveLetter) {
+    EXPECT_TRUE(mirvane::HasDriveLetter("C:"));
+    EXPECT_TRUE(mirvane::HasDriveLetter("z:\\"));
+    EXPECT_FALSE(mirvane::HasDriveLetter("C"));
+    EXPECT_FALSE(mirvane::HasDriveLetter("/c:"));
+    EXPECT_FALSE(mirvane::HasDriveLetter("\xC9:"));
+}
+
+}  // namespace

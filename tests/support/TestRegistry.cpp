@@ -1,0 +1,38 @@
+#include "support/TestRegistry.h"
+
+#include "win/RegistryStore.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace mirvane::test {
+
+namespace {
+
+reg::Hive HiveOf(HKEY root) {
+    reg::Hive hive;
+    if (!reg::HiveOfRoot(root, hive)) throw std::invalid_argument("not a predefined registry key");
+    return hive;
+}
+
+}  // namespace
+
+TestRegistry::TestRegistry() : FFolder(FDir.file("registry")) {
+    if (const char* old = std::getenv("MIRVANE_REGISTRY_DIR")) FOldValue = old;
+    ::setenv("MIRVANE_REGISTRY_DIR", FFolder.c_str(), 1);
+    reg::ResetRegistryStore();
+}
+
+TestRegistry::~TestRegistry() {
+    if (FOldValue) ::setenv("MIRVANE_REGISTRY_DIR", FOldValue->c_str(), 1);
+    else ::unsetenv("MIRVANE_REGISTRY_DIR");
+    reg::ResetRegistryStore();
+}
+
+std::string TestRegistry::HiveFile(HKEY root) const { return FFolder + "/" + reg::HiveName(HiveOf(root)) + ".reg"; }
+
+void TestRegistry::DenyWrites(HKEY root, bool deny) { reg::DenyRegistryWrites(HiveOf(root), deny); }
+
+void TestRegistry::Restart() { reg::ResetRegistryStore(); }
+
+}  // namespace mirvane::test

@@ -152,15 +152,6 @@ void TList::SetCapacity(int NewCapacity) {
 // TComponent
 
 namespace {
-bool IsValidIdent(const std::string& s) {
-    if (s.empty()) return false;
-    auto alpha = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!alpha(static_cast<unsigned char>(s[0]))) return false;
-    for (unsigned char c : s)
-        if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
-    return true;
-}
-
 void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
     auto it = std::find(list.begin(), list.end(), item);
     if (it != list.end()) list.erase(it);

@@ -178,22 +178,6 @@ void THandleStream::SetSize(int64_t NewSize) {
 }
 
 namespace {
-// The file a Windows name means here: drive paths mapped, and a file or
-// folder whose name differs only in letter case found, as Windows finds it.
-// A name that exists nowhere keeps its own last part (for a create).
-std::string HostPath(const std::string& FileName) {
-    std::string native = mirvane::NativePath(FileName);
-    struct stat st {};
-    if (::stat(native.c_str(), &st) == 0) return native;
-    size_t slash = native.rfind('/');
-    if (slash != std::string::npos && slash + 1 == native.size()) return native;
-    TSearchRec rec;
-    if (slash == std::string::npos) return mirvane::ReadFileEntry(native, rec) ? rec.Name : native;
-    std::string name = mirvane::ReadFileEntry(native, rec) ? rec.Name : native.substr(slash + 1);
-    std::string folder = slash == 0 ? std::string("/") : HostPath(native.substr(0, slash));
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 [[noreturn]] void FailOpen(int fd, bool create, const std::string& FileName) {
     if (fd >= 0) ::close(fd);
     if (create) throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName));
@@ -226,7 +210,7 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : THandleSt
         }
     }
     if (FileName.empty() || FileName.find('\0') != std::string::npos) FailOpen(-1, create, FileName);
-    const std::string path = HostPath(FileName);
+    const std::string path = mirvane::HostPath(FileName);
     // Without O_NONBLOCK a named pipe would hang the open until a peer came.
     int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) FailOpen(-1, create, FileName);

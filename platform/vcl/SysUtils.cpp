@@ -659,6 +659,20 @@ std::string LastName(const std::string& path) {
 
 bool FileExists(const std::string& fileName) { return ResolveExisting(fileName, Kind::File).has_value(); }
 
+std::string mirvane::HostPath(const std::string& fileName) {
+    if (std::optional<std::string> p = ResolveExisting(fileName, Kind::Any)) return *p;
+    return ResolveNew(fileName);
+}
+
+bool IsValidIdent(const std::string& s) {
+    if (s.empty()) return false;
+    auto alpha = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!alpha(static_cast<unsigned char>(s[0]))) return false;
+    for (unsigned char c : s)
+        if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
+    return true;
+}
+
 bool DirectoryExists(const std::string& dir) { return ResolveExisting(dir, Kind::Folder).has_value(); }
 
 bool CreateDir(const std::string& dir) {

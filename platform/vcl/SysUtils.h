@@ -254,4 +254,12 @@ bool MatchesFileMask(const std::string& name, const std::string& mask);
 // case as FileExists finds it; fills Time, Size, Attr and Name as FindFirst
 // would. False when it does not exist.
 bool ReadFileEntry(const std::string& fileName, TSearchRec& rec);
+// The path here for a Windows file name: drive paths mapped, an existing
+// file or folder found in any letter case; a name that does not exist keeps
+// its own last part below its folder found in any case (for a create).
+std::string HostPath(const std::string& fileName);
 }  // namespace mirvane
+
+// Whether a text is a Pascal identifier (letter or underscore first, then
+// letters, digits and underscores; ASCII only).
+bool IsValidIdent(const std::string& s);

@@ -1,6 +1,5 @@
 #include "vcl/IniFiles.h"
 
-#include "win/Paths.h"
 #include "win/Profile.h"
 
 #include <cerrno>
@@ -13,14 +12,14 @@ namespace {
 IniText Load(const std::string& fileName) {
     std::string bytes;
     int err = 0;
-    mirvane::profile::ReadWholeFile(mirvane::NativePath(fileName), bytes, err);
+    mirvane::profile::ReadWholeFile(mirvane::HostPath(fileName), bytes, err);
     return IniText(bytes);
 }
 
 // Reads the file, applies the change and saves it when it changed.
 template <typename Change>
 void Modify(const std::string& fileName, Change&& change) {
-    std::string path = mirvane::NativePath(fileName);
+    std::string path = mirvane::HostPath(fileName);
     std::string bytes;
     int err = 0;
     // A file that exists but cannot be read is not replaced: its content

@@ -4,8 +4,9 @@
 // change keep every byte.
 //
 // The file name is used as given: a relative name is relative to the
-// working folder (the class library would look in the Windows folder), and a
-// drive path ("C:\x.ini") maps below the drive root (win/Paths.h).
+// working folder (the class library would look in the Windows folder); a
+// drive path ("C:\x.ini") maps below the drive root and an existing file is
+// found in any letter case (HostPath).
 #pragma once
 
 #include "vcl/Classes.h"

@@ -11,6 +11,7 @@
 #include <functional>
 #include <utility>
 
+#include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "win/Kernel.h"
 
@@ -19,17 +20,17 @@ MIRVANE_EXCEPTION_CLASS(EThread, Exception);
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 using TThreadMethod = std::function<void()>;
-class TThread;
-using TThreadNotifyEvent = std::function<void(TThread* Sender)>;
 
-class TThread {
+class TThread : public TObject {
 public:
     // The system thread starts at the first Resume (or, when not created
     // suspended, at AfterConstruction): a thread freed before that leaves
     // no system thread behind.
     explicit TThread(bool CreateSuspended);
-    // A thread still running is told to terminate and waited for.
-    virtual ~TThread();
+    // A thread still running is told to terminate and waited for. A
+    // descendant whose Execute uses its own members stops the thread in its
+    // own destructor, before those members go.
+    ~TThread() override;
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 
@@ -61,8 +62,9 @@ public:
     // The exception that escaped Execute, kept instead of ending the process.
     std::exception_ptr FatalException() const { return FFatalException; }
 
-    // Runs on the main thread, through Synchronize, when the thread ends.
-    TThreadNotifyEvent OnTerminate;
+    // Runs on the main thread, through Synchronize, when the thread ends;
+    // Sender is the thread.
+    TNotifyEvent OnTerminate;
 
 protected:
     virtual void DoTerminate();

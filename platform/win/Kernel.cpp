@@ -247,12 +247,17 @@ void Trampoline(std::shared_ptr<ThreadRecord> record) {
         }
         apcs.swap(record->apcs);
     }
+    // Start routines and APCs are C frames: nothing may escape them.
+    for (auto& apc : apcs) {
+        try {
+            apc.first(apc.second);
+        } catch (...) {
+        }
+    }
     DWORD exitCode = static_cast<DWORD>(-1);
     try {
-        RunApcs(std::move(apcs));
         exitCode = record->start(record->parameter);
     } catch (...) {
-        // A start routine is a C frame: nothing may escape it.
     }
     std::lock_guard<std::mutex> guard(k.lock);
     EndThreadLocked(k, *record, exitCode);

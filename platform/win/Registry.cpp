@@ -209,7 +209,9 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
     if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
     std::string data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
 
-    // Writing what is there already needs no save.
+    // Writing what is there already needs no save (but a hive without write
+    // access refuses it all the same).
+    if (mirvane::reg::RegistryWritesDenied(key.Root)) return ERROR_ACCESS_DENIED;
     bool same = false;
     LONG r = mirvane::reg::ReadHive(key.Root, [&](const RegKey& root) -> LONG {
         const RegKey* k = Walk(root, key.Path);

@@ -608,6 +608,12 @@ void DenyRegistryWrites(Hive hive, bool deny) {
     StateOf(s, hive).Denied = deny;
 }
 
+bool RegistryWritesDenied(Hive hive) {
+    StoreState& s = Store();
+    std::lock_guard<std::mutex> lock(s.Mutex);
+    return StateOf(s, hive).Denied;
+}
+
 std::string LastRegistryError() { return tLastError; }
 
 LONG ReadHive(Hive hive, const std::function<LONG(const RegKey& root)>& fn) {

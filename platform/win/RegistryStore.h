@@ -111,6 +111,7 @@ void ResetRegistryStore();
 // Makes every change to the hive fail with ERROR_ACCESS_DENIED (as a hive
 // without write access does), or lifts that.
 void DenyRegistryWrites(Hive hive, bool deny);
+bool RegistryWritesDenied(Hive hive);
 
 // The text of the last damaged-file or file-system error on this thread.
 std::string LastRegistryError();

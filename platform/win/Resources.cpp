@@ -99,6 +99,14 @@ void* DlHandleOf(HMODULE module) {
     return path.empty() ? nullptr : dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
 }
 
+// An address inside a module opened by dlopen. The loader guards its link
+// maps with its own lock, which the thread checker cannot see.
+__attribute__((no_sanitize("thread"))) const void* DynamicSectionOf(void* handle) {
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+    return map->l_ld;
+}
+
 // Handles taken by LoadLibraryA, one per count, so FreeLibrary drops only
 // what was loaded that way.
 std::mutex gLibraryMutex;
@@ -279,9 +287,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return nullptr;
-    link_map* map = nullptr;
-    HMODULE module = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map) module = mirvane::ModuleFromAddress(map->l_ld);
+    HMODULE module = mirvane::ModuleFromAddress(DynamicSectionOf(handle));
     if (!module) {
         dlclose(handle);
         return nullptr;

@@ -43,6 +43,7 @@ using LRESULT = LONG_PTR;
 
 using HANDLE = void*;
 using PHANDLE = HANDLE*;
+using LPHANDLE = HANDLE*;
 using HGLOBAL = HANDLE;
 
 // Typed handles are distinct pointer types, so one kind cannot be passed

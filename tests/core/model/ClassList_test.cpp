@@ -122,7 +122,7 @@ TEST_F(ModelFixture, MarkAndSweepKeepsWhatIsFoundAgain) {
     TClassDescription* a = Add("A", "C:\\p\\one.cpp");
     TClassDescription* b = Add("B", "C:\\p\\one.cpp");
     TClassDescription* c = Add("C", "C:\\p\\two.cpp");
-    model.MarkFile("", 1);
+    model.MarkFile("", 0);
     // The run re-parses one.cpp and finds A (with its method) again.
     model.MarkFile("c:/P/ONE.CPP", 0);  // either separator and any case
     EXPECT_EQ(model.AddClass("A", 1), a);

@@ -265,6 +265,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniRefused,
                                            Refused{"", "k", "v"}, Refused{"s", "k", "line\r\n[x]"},
                                            Refused{"s", "k", "cr\r"}, Refused{"s", "k", "lf\n"}));
 
+TEST(TIniFile, FindsAnExistingFileInAnyLetterCase) {
+    TempDir dir;
+    dir.write("Project.mvsettings", "[General]\r\nk=1\r\n");
+    TIniFile ini(dir.file("PROJECT.MVSETTINGS"));
+    EXPECT_EQ(ini.ReadString("General", "k", ""), "1");
+    ini.WriteString("General", "k", "2");
+    EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{"Project.mvsettings"});
+    EXPECT_EQ(ReadFileBytes(dir.file("Project.mvsettings")), "[General]\r\nk=2\r\n");
+}
+
 TEST(TIniFile, WriteErrorsRaiseAndNameTheFile) {
     TempDir dir;
     std::string missingFolder = dir.file("no/such/folder/x.ini");

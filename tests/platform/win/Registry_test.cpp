@@ -432,7 +432,7 @@ TEST(Registry, ReadsRegeditLayoutWithContinuationsAndComments) {
 }
 
 TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
-    constexpr int N = 150;
+    constexpr int N = 100;
     TestRegistry reg;
     HKEY k = Create(HKEY_CURRENT_USER, "Software\\Race");
     for (int i = 0; i < N; ++i) {

@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the domain file reader: a damaged file may be
+// ignored or raise the model's file error, never crash, hang or leak.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "core/model/ClassInfoFileError.h"
+#include "core/model/ClassList.h"
+#include "core/model/DomainList.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/mirvane-domain-fuzz-" + std::to_string(getpid()) + ".domain";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    } else {
+        return 0;
+    }
+    TClasslist model;
+    model.AddClass("TOne", 1);
+    try {
+        model.Domains->LoadFromFile(path);
+    } catch (const EClassInfoFileError&) {
+    }
+    // Whatever was read must be consistent enough to save and free.
+    TMemoryStream out;
+    model.Domains->SaveToStream(&out, false);
+    model.MarkFile("", 0);
+    model.DeleteMarked(0, "");
+    return 0;
+}

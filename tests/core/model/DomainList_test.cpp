@@ -1,0 +1,166 @@
+#include "core/model/DomainList.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+#include "core/model/ClassInfoFileError.h"
+#include "core/model/ClassList.h"
+
+using mirvane::test::ReadFileBytes;
+using mirvane::test::TempDir;
+
+namespace {
+
+std::vector<std::string> Names(const TDomainList& l) {
+    std::vector<std::string> out;
+    for (int i = 0; i < l.Count(); ++i) out.push_back(l.Items(i)->Name);
+    return out;
+}
+
+TEST(DomainList, AddIsCaseInsensitiveAndRenameResorts) {
+    TClasslist model;
+    TDomainList& l = *model.Domains;
+    ASSERT_NE(l.AddDomain("core"), nullptr);
+    EXPECT_EQ(l.AddDomain("Core"), nullptr);
+    TDomain* b = l.AddDomain("B");
+    l.AddDomain("C");
+    EXPECT_EQ(Names(l), (std::vector<std::string>{"B", "C", "core"}));
+    b->SetName("a");
+    EXPECT_EQ(Names(l), (std::vector<std::string>{"a", "C", "core"}));
+    b->SetName("A");
+    EXPECT_EQ(l.Items(0), b);
+    EXPECT_EQ(l.FindDomain("CORE"), l.Items(2));
+}
+
+TEST(DomainList, MembershipByNameSurvivesFreeAndReturn) {
+    TClasslist model;
+    TDomain* d = model.Domains->AddDomain("D");
+    d->AddMemberName("TLater");
+    TClassDescription* later = model.AddClass("TLater", 1);
+    EXPECT_EQ(later->Domain, d);
+    // Flag clear: the name stays and the class comes back.
+    d->RemoveClass(later, false);
+    EXPECT_EQ(later->Domain, nullptr);
+    model.MarkFile("", 0);
+    model.DeleteMarked(0, "");
+    EXPECT_EQ(model.AddClass("TLater", 1)->Domain, d);
+    // Flag set: it does not.
+    d->RemoveClass(model.FindClass("TLater"), true);
+    model.MarkFile("", 0);
+    model.DeleteMarked(0, "");
+    EXPECT_EQ(model.AddClass("TLater", 1)->Domain, nullptr);
+}
+
+TEST(DomainList, ClassesStayInNameOrder) {
+    TClasslist model;
+    TDomain* d = model.Domains->AddDomain("D");
+    for (const char* n : {"b", "C", "a", "B"}) d->AddClass(model.AddClass(n, 1));
+    std::vector<std::string> order;
+    for (int i = 0; i < d->Count(); ++i) order.push_back(d->Items(i)->Name);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "B", "C"}));
+    EXPECT_EQ(d->ClassesSorted, 1);
+}
+
+struct DomainFileTest : ::testing::Test {
+    TempDir dir;
+    TClasslist model;
+    std::string file = dir.file("Project1.domain");
+
+    void Fill() {
+        TDomain* a = model.Domains->AddDomain("Alpha");
+        a->AddClass(model.AddClass("TOne", 1));
+        a->AddMemberName("TAbsent");
+        model.Domains->AddDomain("Beta")->AddMemberName("TTwo");
+    }
+};
+
+TEST_F(DomainFileTest, RoundTripIsByteForByte) {
+    Fill();
+    model.Domains->SaveToFile(file);
+    std::string bytes = ReadFileBytes(file);
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x16\x27\x00\x00\x16\x27\x00\x00", 8));
+    EXPECT_EQ(TDomainList::FileHeaderText().size(), 14u + 59u);
+    EXPECT_EQ(bytes.substr(16, 14), "Mirvane File, ");
+
+    TClasslist other;
+    other.AddClass("TTwo", 1);
+    other.Domains->LoadFromFile(file);
+    EXPECT_EQ(Names(*other.Domains), (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(other.Domains->Items(1)->Count(), 1);  // TTwo linked at once
+    EXPECT_EQ(other.Domains->Items(0)->MemberNameCount(), 2);
+    std::string again = dir.file("again.domain");
+    other.Domains->SaveToFile(again);
+    EXPECT_EQ(ReadFileBytes(again), bytes);
+}
+
+// A header that does not match (a short read inside it included) leaves
+// the domains as they were, without a report.
+TEST_F(DomainFileTest, ForeignHeadersAreIgnored) {
+    Fill();
+    model.Domains->SaveToFile(file);
+    std::string good = ReadFileBytes(file);
+    TClasslist target;
+    target.Domains->AddDomain("Keep");
+    for (size_t at : {0u, 4u, 8u, 12u, 20u, 80u}) {
+        std::string bad = good;
+        bad[at] ^= 0x40;
+        target.Domains->LoadFromFile(dir.write("bad.domain", bad));
+        EXPECT_EQ(Names(*target.Domains), std::vector<std::string>{"Keep"}) << at;
+    }
+    for (size_t cut : {0u, 3u, 9u, 15u, 50u, 16u + 72u}) {
+        target.Domains->LoadFromFile(dir.write("cut.domain", good.substr(0, cut)));
+        EXPECT_EQ(Names(*target.Domains), std::vector<std::string>{"Keep"}) << cut;
+    }
+}
+
+TEST_F(DomainFileTest, CutAfterTheHeaderKeepsWholeDomains) {
+    Fill();
+    model.Domains->SaveToFile(file);
+    std::string good = ReadFileBytes(file);
+    size_t header = 16 + TDomainList::FileHeaderText().size();
+    // Find where the second domain's entry starts: cut just inside it.
+    TClasslist one;
+    one.Domains->AddDomain("Alpha")->AddMemberName("TOne");
+    one.Domains->Items(0)->AddMemberName("TAbsent");
+    one.Domains->SaveToFile(dir.file("one.domain"));
+    size_t firstEnd = ReadFileBytes(dir.file("one.domain")).size();
+    for (size_t cut : {header, header + 2, firstEnd + 3, good.size() - 1}) {
+        TClasslist target;
+        target.Domains->AddDomain("Old");
+        try {
+            target.Domains->LoadFromFile(dir.write("cut.domain", good.substr(0, cut)));
+            FAIL() << cut;
+        } catch (const EClassInfoFileError& e) {
+            EXPECT_EQ(std::string(e.Message()),
+                      "The class information is invalid and cannot be read! Unexpected end of file.");
+        }
+        std::vector<std::string> expected;
+        if (cut > firstEnd) expected = {"Alpha"};
+        EXPECT_EQ(Names(*target.Domains), expected) << cut;
+    }
+}
+
+TEST_F(DomainFileTest, DuplicateDomainNamesAreDamage) {
+    std::string bytes = ReadFileBytes(mirvane::test::FixturePath("model/duplicate.domain"));
+    ASSERT_FALSE(bytes.empty());
+    TClasslist target;
+    EXPECT_THROW(target.Domains->LoadFromFile(mirvane::test::FixturePath("model/duplicate.domain")),
+                 EClassInfoFileError);
+    EXPECT_EQ(Names(*target.Domains), std::vector<std::string>{"Core"});
+}
+
+TEST_F(DomainFileTest, FailedSaveKeepsTheOldFile) {
+    Fill();
+    model.Domains->SaveToFile(file);
+    std::string before = ReadFileBytes(file);
+    EXPECT_THROW(model.Domains->SaveToFile(dir.file("missing/folder/x.domain")), Exception);
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_THROW(model.Domains->LoadFromFile(dir.file("absent.domain")), Exception);
+    // Only the file itself is left in the folder: no temporary files.
+    int count = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) count += e.is_regular_file();
+    EXPECT_EQ(count, 1);
+}
+
+}  // namespace

@@ -16,11 +16,6 @@
 using REGSAM = DWORD;
 using LSTATUS = LONG;
 
-// Error codes the registry calls answer that the basic set may lack.
-#ifndef ERROR_BAD_PATHNAME
-#define ERROR_BAD_PATHNAME 161L
-#endif
-
 // The predefined keys, with their Win32 values (sign-extended on 64 bits).
 inline const HKEY HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<LONG>(0x80000000)));
 inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<LONG>(0x80000001)));
@@ -56,7 +51,6 @@ constexpr DWORD REG_CREATED_NEW_KEY = 0x00000001;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 0x00000002;
 
 // Last-write times are not kept; the calls that report one leave it alone.
-struct _FILETIME;
 
 LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
                         REGSAM samDesired, LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,

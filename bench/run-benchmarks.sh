@@ -19,13 +19,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-cmake --preset release >/dev/null
-cmake --build --preset release
-
 shopt -s nullglob
+names=()
+for src in bench/*_bench.cpp; do names+=("$(basename "$src" .cpp)"); done
+if [ ${#names[@]} -eq 0 ]; then
+  echo "no benchmarks"
+  exit 0
+fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target "${names[@]}"
+
 ran=0
-for src in bench/*_bench.cpp; do
-  name=$(basename "$src" .cpp)
+for name in "${names[@]}"; do
   program="build/release/bin/$name"
   if [ ! -x "$program" ]; then
     echo "missing benchmark program $program" >&2

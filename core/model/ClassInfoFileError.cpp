@@ -1,33 +1,19 @@
 #include "core/model/ClassInfoFileError.h"
 
 #include "core/util/StreamTools.h"
+#include "win/Resources.h"
 
 namespace mirvane::model {
-
-namespace {
-const char* const kInvalidVersion = "The class information is not a valid version and cannot be read!\r\n\r\n";
-}
 
 std::string ModelMessage(unsigned Id) {
     switch (Id) {
     case SClassInfoVersion:
-        return std::string(kInvalidVersion) +
-               "Note: This error occurs when Mirvane tries to read a class information file saved with a "
-               "previous version of Mirvane.";
     case SClassInfoVersionFiles:
-        return std::string(kInvalidVersion) +
-               "Mirvane could restore the file information from this file, you can recreate the class "
-               "information by updating (reparsing) the files.";
     case SClassInfoVersionDomains:
-        return std::string(kInvalidVersion) +
-               "Mirvane could restore the file and domain information from this file, you can recreate the "
-               "class information by updating (reparsing) the files.";
     case SClassInfoEOF:
-        return "The class information is invalid and cannot be read! Unexpected end of file.";
     case SClassInfoLoadError:
-        return "The class information file \"%s\" could not be loaded because of the following error: %s";
     case SClassInfoSaveError:
-        return "The class information file \"%s\" could not be saved because of the following error: %s";
+        return mirvane::LoadStr(Id);
     default:
         return {};
     }

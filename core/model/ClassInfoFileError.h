@@ -35,7 +35,8 @@ enum : unsigned {
     SClassInfoSaveError = 65531,
 };
 
-// The text of one of the messages above; empty for another number.
+// The text of one of the messages above, from the string table; empty for
+// another number.
 std::string ModelMessage(unsigned Id);
 
 // Readers: a short read raises RaiseClassInfoEOF.

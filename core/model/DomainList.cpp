@@ -1,14 +1,11 @@
 #include "core/model/DomainList.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <unistd.h>
 
+#include "core/model/ClassInfoFile.h"
 #include "core/model/ClassInfoFileError.h"
 #include "core/model/ClassList.h"
 #include "core/util/StreamTools.h"
-#include "win/Paths.h"
 
 using namespace mirvane::model;
 
@@ -257,19 +254,6 @@ void TDomainList::SaveToFile(const std::string& FileName) {
     WriteString(&stream, header);
     SaveToStream(&stream, false);
 
-    // A failed save must not destroy the old file: write beside it, then
-    // rename over it.
-    static std::atomic<unsigned> counter{0};
-    std::string temp = FileName + Format(".%d-%u.tmp", static_cast<int>(getpid()), counter.fetch_add(1));
-    try {
-        TFileStream out(temp, fmCreate);
-        out.WriteBuffer(stream.Memory(), static_cast<int32_t>(stream.Size()));
-    } catch (...) {
-        DeleteFile(temp);
-        throw;
-    }
-    if (std::rename(mirvane::NativePath(temp).c_str(), mirvane::NativePath(FileName).c_str()) != 0) {
-        DeleteFile(temp);
-        throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName));
-    }
+    // Beside the old file, then renamed over it: a failed save keeps it.
+    ReplaceFileContents(FileName, stream.Memory(), stream.Size());
 }

@@ -1,7 +1,10 @@
-// The words of the model's codes, shared by every window and generator.
+// The words of the model's codes and the tree image index of every kind of
+// model node, shared by every window and generator, so that all of them
+// show the same words and pictures.
 // A code outside its table leaves the output as it was (DirectiveToStr
 // answers empty); VisibilityToStr and LanguageToStr also leave it for a
-// language other than 0 and 1.
+// language other than 0 and 1. Codes come from files, so every image
+// function answers for a code it does not know too (see each).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,34 @@ void MethodKindToStr(uint8_t Kind, std::string& Text);
 void ClassKindToStr(uint8_t Kind, std::string& Text);
 void DirectiveToStr(int Bit, uint8_t Language, std::string& Text);
 void LanguageToStr(uint8_t Language, std::string& Text);
+
+class TClassDescription;
+class TCommonClassList;
+class TFieldDescription;
+class TFileDescription;
+class TMethodDescription;
+
+// Whether some ancestor name along the class's chain equals AncestorName
+// (CompareIdent in the language of the class that names it); ancestors are
+// looked up in ListA first, then in ListB (either may be nil). The class's
+// own name is not compared; a chain that comes back to a class already seen
+// answers false. A nil class, or an empty wanted name, answers false.
+bool InheritsFromClass(TCommonClassList* ListA, TCommonClassList* ListB, const std::string& AncestorName,
+                       TClassDescription* Class);
+
+// Tree images. Unknown kinds count as a plain class (1) or a procedure,
+// unknown visibilities as public; a nil node answers -1 (no image).
+int GetClassImageIndex(TClassDescription* Class);
+int GetFieldImageIndex(TFieldDescription* Field);
+int GetMethodImageIndex(TMethodDescription* Method);
+int GetDomainImageIndex();
+int GetRoutinesImageIndex();
+// File tree images: 5 for nil.
+int GetFileImageIndex(TFileDescription* File);
+// By the name alone: 6 C++ header (".H", ".HPP", ".HXX"), 7 other C++ file
+// with a form file beside it, else 6; Pascal 3 with a form file, else 2;
+// 5 for an empty name.
+int GetFileKindImageIndex(const std::string& FileName);
 
 namespace mirvane::model {
 // The visibility word as a value (empty for an unknown code or language).

@@ -154,8 +154,13 @@ void TPascalTokenizer::Tokenize() {
     TIList& kinds = *Kinds;
     const unsigned char* const text = Bytes();
     const unsigned char* p = text;
-    const auto rest = [](const unsigned char* q) { return reinterpret_cast<const char*>(q); };
-    const auto toEnd = [&](const unsigned char* q) { return q + std::strlen(rest(q)); };
+    // The NUL, found once: the comment scans search up to it with memchr,
+    // which (unlike strchr) never looks at more than the rest of the text.
+    const unsigned char* const end = text + std::strlen(reinterpret_cast<const char*>(text));
+    const auto find = [end](const unsigned char* q, unsigned char c) {
+        const void* hit = std::memchr(q, c, static_cast<size_t>(end - q));
+        return hit ? static_cast<const unsigned char*>(hit) : nullptr;
+    };
 
     // Every look-ahead tests the character before it reads the next one, so
     // nothing is read behind the NUL.
@@ -197,8 +202,8 @@ void TPascalTokenizer::Tokenize() {
                 break;
             case '{': {
                 kind = *p == '$' ? pasCompilerDirective : pasBraceComment;
-                const char* q = std::strchr(rest(p), '}');
-                p = q ? reinterpret_cast<const unsigned char*>(q) + 1 : toEnd(p);
+                const unsigned char* q = find(p, '}');
+                p = q ? q + 1 : end;
                 break;
             }
             case '(':
@@ -206,9 +211,9 @@ void TPascalTokenizer::Tokenize() {
                     // From behind "(*" to the first "*)", so "(*)" does not close.
                     ++p;
                     for (;;) {
-                        const char* q = std::strchr(rest(p), '*');
-                        if (!q) { p = toEnd(p); break; }
-                        p = reinterpret_cast<const unsigned char*>(q) + 1;
+                        const unsigned char* q = find(p, '*');
+                        if (!q) { p = end; break; }
+                        p = q + 1;
                         if (*p == ')') { ++p; break; }
                     }
                     kind = pasParenComment;

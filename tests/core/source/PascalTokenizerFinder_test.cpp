@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ struct SearchCase {
     std::string word;
     Offsets found;
 };
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 class PascalSearch : public testing::TestWithParam<SearchCase> {};
 
@@ -155,6 +157,7 @@ struct TokenCase {
     std::string word;
     int32_t token;
 };
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
 
 class PascalFindToken : public testing::TestWithParam<TokenCase> {};
 

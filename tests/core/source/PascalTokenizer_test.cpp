@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,7 @@ struct KindCase {
     std::string text;
     Tokens tokens;
 };
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<KindCase>& KindCases() {
     static const std::vector<KindCase> cases = {
@@ -201,6 +203,18 @@ TEST(PascalTokenizer, CompilerDirectiveIsSeenAndCountsItsLines) {
         EXPECT_EQ(k.CurrentText(), "a");
         EXPECT_EQ(k.GetLine(), 1);
     }
+}
+
+TEST(PascalTokenizer, VisitAwayFromTheCursorCountsTheVisitedComment) {
+    Tokenized t("a(*x\r\n\r\ny*)b{\n}c");
+    TPascalTokenizer& k = t.tokenizer;
+    ASSERT_EQ(k.Index, 0);
+    EXPECT_EQ(k.Visit(1), pasParenComment);
+    EXPECT_EQ(k.GetLine(), 3);
+    EXPECT_EQ(k.Visit(3), pasBraceComment);
+    EXPECT_EQ(k.GetLine(), 4);
+    EXPECT_EQ(k.Visit(3), pasBraceComment);  // visited last: nothing moves
+    EXPECT_EQ(k.GetLine(), 4);
 }
 
 TEST(PascalTokenizer, NextOverCommentsStopsOnBlanks) {

@@ -1,0 +1,217 @@
+#include "core/project/CurrentProjectSettings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/project/OptionReading.h"
+#include "vcl/IniFiles.h"
+
+using mirvane::project::ReadInto;
+using mirvane::project::TLoadGuard;
+
+namespace {
+
+constexpr const char* kGeneral = "General";
+constexpr const char* kExclude = "Exclude From Parsing";
+constexpr const char* kWindowSettings = "Window Settings";
+constexpr const char* kBrowseHistory = "Browse History";
+
+// A file being written beside the real one; it disappears unless renamed
+// over it.
+class TTempFile {
+public:
+    explicit TTempFile(const std::string& Beside) : FPath(Beside + ".XXXXXX") {
+        FHandle = ::mkostemp(FPath.data(), O_CLOEXEC);
+        FCreated = FHandle >= 0;
+        if (!FCreated) return;
+        struct stat old;
+        ::fchmod(FHandle, ::stat(Beside.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    }
+    ~TTempFile() {
+        if (FHandle >= 0) ::close(FHandle);
+        if (FCreated && !FRenamed) ::unlink(FPath.c_str());
+    }
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    bool WriteAndClose(const std::string& Bytes) {
+        if (FHandle < 0) return false;
+        size_t done = 0;
+        bool ok = true;
+        while (ok && done < Bytes.size()) {
+            ssize_t n = ::write(FHandle, Bytes.data() + done, Bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else done += static_cast<size_t>(n);
+        }
+        if (::close(FHandle) != 0) ok = false;
+        FHandle = -1;
+        return ok;
+    }
+    bool RenameOver(const std::string& Target) {
+        FRenamed = ::rename(FPath.c_str(), Target.c_str()) == 0;
+        return FRenamed;
+    }
+
+private:
+    std::string FPath;
+    int FHandle = -1;
+    bool FCreated = false;
+    bool FRenamed = false;
+};
+
+}  // namespace
+
+TCurrentProjectSettings::TCurrentProjectSettings()
+    : ClassFilters(std::make_unique<TFilterList>()),
+      ExcludeList(std::make_unique<TStringList>()),
+      Placements(std::make_unique<TWindowPlacementList>()),
+      BrowseHistory(std::make_unique<TBrowseHistoryItemList>()) {
+    ExcludeList->SetSorted(true);
+    ExcludeList->SetDuplicates(dupIgnore);
+    Placements->Add("ClassView", 239);
+    Placements->Add("ContextBar", 43);
+    Placements->Add("ClassHierarchy", 239);
+    Placements->Add("BrowseHistory", 15);
+    Reset();
+}
+
+TCurrentProjectSettings::~TCurrentProjectSettings() = default;
+
+void TCurrentProjectSettings::Reset() {
+    ClassFilters->Clear();
+    ClassFilters->Current = -1;
+    ProjectFile.clear();
+    ExcludeList->Clear();
+    UseProjectExternals = false;
+    Placements->ClearSaved();
+    BrowseHistory->Clear();
+    FilterClasses = false;
+    SynchronizeContextBar = true;
+    SynchronizeContextBarSpeed = 1;
+    SynchronizeContextBarModeIdle = true;
+    ClassViewActivePage = 0;
+    ClassHierarchyTreeWidth = -1;
+    ClassHierarchyListHeight = -1;
+}
+
+std::string TCurrentProjectSettings::SettingsFileName() const {
+    return HasProject() ? ChangeFileExt(ProjectFile, ".mvsettings") : std::string();
+}
+
+std::string TCurrentProjectSettings::ClassInfoFileName() const {
+    return HasProject() ? ChangeFileExt(ProjectFile, ".cinfo") : std::string();
+}
+
+std::string TCurrentProjectSettings::ProjectName() const {
+    return HasProject() ? ChangeFileExt(ExtractFileName(ProjectFile), "") : std::string();
+}
+
+void TCurrentProjectSettings::SetProjectFile(const std::string& FileName) {
+    if (FileName != ProjectFile) ProjectFile = FileName;
+}
+
+void TCurrentProjectSettings::Load(const std::string& FileName) {
+    ProjectFile = FileName;
+    std::string settingsFile = SettingsFileName();
+    TLoadGuard guard;
+    {
+        TIniFile ini(settingsFile);
+        UseProjectExternals = mirvane::project::GuardedBool(guard, ini, kGeneral, "UseProjectExternals", false);
+        ReadInto(guard, ini, kGeneral, "SynchronizeContextBar", SynchronizeContextBar);
+        ReadInto(guard, ini, kGeneral, "SynchronizeContextBarSpeed", SynchronizeContextBarSpeed);
+        ReadInto(guard, ini, kGeneral, "SynchronizeContextBarModeIdle", SynchronizeContextBarModeIdle);
+        ReadInto(guard, ini, kGeneral, "ClassViewActivePage", ClassViewActivePage);
+        ReadInto(guard, ini, kGeneral, "ClassHierarchyTreeWidth", ClassHierarchyTreeWidth);
+        ReadInto(guard, ini, kGeneral, "ClassHierarchyListHeight", ClassHierarchyListHeight);
+    }
+    guard.Run([&] { Placements->LoadFromIniFile(settingsFile, kWindowSettings); });
+    guard.Run([&] { BrowseHistory->LoadFromIni(settingsFile, kBrowseHistory); });
+    guard.Run([&] { ClassFilters->LoadFromFile(settingsFile); });
+    guard.Run([&] {
+        TIniFile ini(settingsFile);
+        int count = ini.ReadInteger(kExclude, "Count", 0);
+        for (int i : mirvane::project::ExistingIndices(ini, kExclude, {"File"}, count)) {
+            std::string name = ini.ReadString(kExclude, "File" + IntToStr(i), "");
+            if (!name.empty()) ExcludeList->Add(name);
+        }
+    });
+    guard.Finish();
+}
+
+std::string TCurrentProjectSettings::SkeletonText() {
+    static const char* const lines[] = {
+        "; ***********************************************",
+        ";           Mirvane Settings File",
+        "; ***********************************************",
+        "",
+        "; This file is maintained by Mirvane",
+        "; All project dependend Mirvane",
+        "; settings are saved in this file",
+        ";",
+        "; DO NOT CHANGE THIS FILE MANUALLY!",
+        "",
+        "; General Project Options",
+        "[General]",
+        "",
+        "; Window Settings",
+        "[Window Settings\\ClassView]",
+        "",
+        "[Window Settings\\ContextBar]",
+        "",
+        "[Window Settings\\ClassHierarchy]",
+        "",
+        "[Window Settings\\BrowseHistory]",
+        "",
+        "; Files excluded from parsing",
+        "[Exclude From Parsing]",
+        "",
+        "; Browse History",
+        "[Browse History]",
+        "",
+        "; Class Filter Settings",
+        "[Class Filters]",
+    };
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text;
+}
+
+void TCurrentProjectSettings::WriteParts(const std::string& FileName) {
+    TIniFile ini(FileName);
+    ini.WriteBool(kGeneral, "UseProjectExternals", UseProjectExternals);
+    ini.WriteBool(kGeneral, "SynchronizeContextBar", SynchronizeContextBar);
+    ini.WriteInteger(kGeneral, "SynchronizeContextBarSpeed", SynchronizeContextBarSpeed);
+    ini.WriteBool(kGeneral, "SynchronizeContextBarModeIdle", SynchronizeContextBarModeIdle);
+    ini.WriteInteger(kGeneral, "ClassViewActivePage", ClassViewActivePage);
+    ini.WriteInteger(kGeneral, "ClassHierarchyTreeWidth", ClassHierarchyTreeWidth);
+    ini.WriteInteger(kGeneral, "ClassHierarchyListHeight", ClassHierarchyListHeight);
+    ini.WriteInteger(kExclude, "Count", ExcludeList->Count());
+    for (int i = 0; i < ExcludeList->Count(); ++i) ini.WriteString(kExclude, "File" + IntToStr(i), ExcludeList->Strings(i));
+    Placements->SaveToIniFile(FileName, kWindowSettings);
+    BrowseHistory->SaveToIni(FileName, kBrowseHistory);
+    ClassFilters->SaveToFile(FileName);
+}
+
+void TCurrentProjectSettings::Save() {
+    if (!HasProject()) return;
+    std::string settingsFile = SettingsFileName();
+    std::string target = mirvane::HostPath(settingsFile);
+    // The parts go into a new file beside the old one, which it replaces
+    // only once complete: a failure part way leaves the old file as it was.
+    TTempFile temp(target);
+    if (!temp.WriteAndClose(SkeletonText()))
+        throw EFCreateError(Format(mirvane::msg::SFCreateError, settingsFile));
+    WriteParts(temp.Path());
+    if (!temp.RenameOver(target)) throw EFCreateError(Format(mirvane::msg::SFCreateError, settingsFile));
+}
+
+bool TCurrentProjectSettings::IsExcluded(const std::string& FileName) const {
+    int index = 0;
+    return ExcludeList->Find(FileName, index);
+}

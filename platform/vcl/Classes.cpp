@@ -180,6 +180,7 @@ void TComponent::DestroyComponents() {
     while (!FComponents.empty()) {
         TComponent* instance = FComponents.back();
         Remove(instance);
+        instance->BeforeDestruction();
         delete instance;
     }
 }

@@ -54,6 +54,12 @@ public:
 
     // The object's class name as written in its declaration ("TStringList").
     std::string ClassName() const;
+
+    // Run once the most derived constructor has finished and once before the
+    // destructor starts, so virtual operations reach the derived class (a C++
+    // base constructor or destructor cannot call them).
+    virtual void AfterConstruction() {}
+    virtual void BeforeDestruction() {}
 };
 
 // Objects that can copy themselves from others of a kind they know.

@@ -37,7 +37,7 @@ public:
     // Starts a thread that was not created suspended, once the object is
     // whole (a thread must not run Execute on a half-built object).
     // mirvane::NewThread calls it.
-    void AfterConstruction();
+    void AfterConstruction() override;
 
     void Resume();
     void Suspend();

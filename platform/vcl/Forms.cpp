@@ -1,0 +1,872 @@
+// Forms, the application and the screen; modal loops with scripted answers.
+#include "vcl/Forms.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "vcl/Dialogs.h"
+#include "vcl/Threads.h"
+#include "win/Resources.h"
+
+namespace {
+
+struct AnswerEntry {
+    int id;
+    std::string caption;
+    mirvane::ModalAnswer answer;
+};
+
+std::deque<AnswerEntry>& Answers() {
+    static auto* list = new std::deque<AnswerEntry>();
+    return *list;
+}
+int gNextAnswerId = 1;
+
+std::vector<std::string>& Log() {
+    static auto* log = new std::vector<std::string>();
+    return *log;
+}
+
+bool TakeAnswer(const std::string& caption, mirvane::ModalAnswer& out) {
+    auto& list = Answers();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->caption.empty() || it->caption == caption) {
+            out = std::move(it->answer);
+            list.erase(it);
+            return true;
+        }
+    return false;
+}
+
+LRESULT AppWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_ACTIVATEAPP && Application != nullptr) {
+        Application->SetActive(wParam != 0);
+        return 0;
+    }
+    return DefWindowProcA(h, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+struct GlobalObjects {
+    GlobalObjects() {
+        Application = new TApplication(nullptr);
+        Screen = new TScreen(nullptr);
+    }
+};
+GlobalObjects gGlobals;
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Answers
+
+int mirvane::AddModalAnswer(const std::string& Caption, ModalAnswer Answer) {
+    int id = gNextAnswerId++;
+    Answers().push_back(AnswerEntry{id, Caption, std::move(Answer)});
+    return id;
+}
+
+void mirvane::RemoveModalAnswer(int Id) {
+    auto& list = Answers();
+    list.erase(std::remove_if(list.begin(), list.end(), [Id](const AnswerEntry& e) { return e.id == Id; }),
+               list.end());
+}
+
+void mirvane::ClearModalAnswers() { Answers().clear(); }
+int mirvane::PendingModalAnswers() { return static_cast<int>(Answers().size()); }
+const std::vector<std::string>& mirvane::ModalLog() { return Log(); }
+void mirvane::ClearModalLog() { Log().clear(); }
+
+void mirvane::ResetApplication() {
+    for (int round = 0; round < 4 && Screen->CustomFormCount() > 0; ++round) {
+        std::vector<TCustomForm*> forms;
+        for (int i = 0; i < Screen->CustomFormCount(); ++i) forms.push_back(Screen->CustomForms(i));
+        for (TCustomForm* f : forms) {
+            bool still = false;
+            for (int i = 0; i < Screen->CustomFormCount(); ++i) still |= Screen->CustomForms(i) == f;
+            if (still && f->Parent() == nullptr) f->Free();
+        }
+    }
+    Application->SetMainForm(nullptr);
+    Application->ResetTerminated();
+    Application->OnIdle = nullptr;
+    Application->OnException = nullptr;
+    Application->OnActivate = nullptr;
+    Application->OnDeactivate = nullptr;
+    Screen->OnActiveFormChange = nullptr;
+    Screen->OnActiveControlChange = nullptr;
+    Screen->SetCursor(crDefault);
+    ClearModalAnswers();
+    ClearModalLog();
+    HWND app = Application->Handle();
+    std::vector<HWND> others;
+    EnumWindows([&](HWND h) {
+        if (h != app) others.push_back(h);
+        return TRUE;
+    });
+    for (HWND h : others) DestroyWindow(h);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    ResetInputState();
+}
+
+// ---------------------------------------------------------------------------
+// TCustomForm
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>()) {
+    FCanvas->SetControl(this);
+    FVisible = false;
+    SetControlStyle(TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks});
+    SetBounds(0, 0, 320, 240);
+    SetParentColor(false);
+    SetColor(clBtnFace);
+    SetParentFont(false);
+    FFormState.Include(fsCreating);
+    Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+    if (!(ComponentState() & csDestroying)) Destroying();
+    if (Application->MainForm() == this) Application->SetMainForm(nullptr);
+    Screen->RemoveForm(this);
+    FCanvas->SetControl(nullptr);
+}
+
+void TCustomForm::AfterConstruction() {
+    TWinControl::AfterConstruction();
+    FFormState.Exclude(fsCreating);
+    DoCreate();
+}
+
+void TCustomForm::BeforeDestruction() {
+    Destroying();
+    TWinControl::BeforeDestruction();
+    if (FVisible) {
+        try {
+            Hide();
+        } catch (EModalNotAnswered&) {
+            throw;
+        } catch (...) {
+        }
+    }
+    DoDestroy();
+}
+
+void TCustomForm::DoCreate() {
+    if (OnCreate) OnCreate(this);
+}
+void TCustomForm::DoDestroy() {
+    if (OnDestroy) OnDestroy(this);
+}
+void TCustomForm::DoShow() {
+    if (OnShow) OnShow(this);
+}
+void TCustomForm::DoHide() {
+    if (OnHide) OnHide(this);
+}
+void TCustomForm::DoClose(TCloseAction& Action) {
+    if (OnClose) OnClose(this, Action);
+}
+void TCustomForm::Activate() {
+    if (OnActivate) OnActivate(this);
+}
+void TCustomForm::Deactivate() {
+    if (OnDeactivate) OnDeactivate(this);
+}
+void TCustomForm::Paint() {
+    if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::Show() {
+    SetVisible(true);
+    BringToFront();
+}
+
+void TCustomForm::Hide() { SetVisible(false); }
+
+void TCustomForm::SetVisible(bool Value) {
+    if (!Constructed()) AfterConstruction();
+    if (FVisible == Value) return;
+    TWinControl::SetVisible(Value);
+}
+
+void TCustomForm::CreateParams(TCreateParams& Params) {
+    TWinControl::CreateParams(Params);
+    if (Parent() == nullptr && ParentWindow() == nullptr) {
+        Params.WndParent = FFrameQuery ? nullptr : Application->Handle();
+        Params.Style &= ~(WS_CHILD | WS_GROUP | WS_TABSTOP);
+    }
+    Params.WindowClass.style = CS_DBLCLKS;
+    bool topLevel = Parent() == nullptr && ParentWindow() == nullptr;
+    if (FFormStyle == fsStayOnTop && topLevel) Params.ExStyle |= WS_EX_TOPMOST;
+    switch (FBorderStyle) {
+    case bsNone:
+        if (topLevel) Params.Style |= WS_POPUP;
+        break;
+    case bsSingle:
+    case bsToolWindow: Params.Style |= WS_CAPTION | WS_BORDER; break;
+    case bsSizeable:
+    case bsSizeToolWin: Params.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    case bsDialog:
+        Params.Style |= WS_POPUP | WS_CAPTION;
+        Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+        break;
+    }
+    if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) Params.ExStyle |= WS_EX_TOOLWINDOW;
+    if (FBorderStyle != bsNone) {
+        if (FBorderIcons.Contains(biSystemMenu)) Params.Style |= WS_SYSMENU;
+        if (FBorderStyle != bsDialog && FBorderStyle != bsToolWindow && FBorderStyle != bsSizeToolWin) {
+            if (FBorderIcons.Contains(biMinimize)) Params.Style |= WS_MINIMIZEBOX;
+            if (FBorderIcons.Contains(biMaximize)) Params.Style |= WS_MAXIMIZEBOX;
+        }
+        if (FBorderStyle == bsDialog && FBorderIcons.Contains(biHelp)) Params.ExStyle |= WS_EX_CONTEXTHELP;
+    }
+}
+
+void TCustomForm::CreateWnd() {
+    TWinControl::CreateWnd();
+    if (FWindowState != wsNormal) ApplyWindowState();
+}
+
+void TCustomForm::UpdateWindowStyles() {
+    if (!HandleAllocated()) return;
+    TCreateParams params;
+    CreateParams(params);
+    HWND h = Handle();
+    SetWindowLongA(h, GWL_STYLE, static_cast<LONG>(params.Style | (FVisible ? WS_VISIBLE : 0)));
+    SetWindowLongA(h, GWL_EXSTYLE, static_cast<LONG>(params.ExStyle));
+    SetWindowPos(h, (params.ExStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+    if (FBorderStyle == Value) return;
+    FBorderStyle = Value;
+    UpdateWindowStyles();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+    if (FBorderIcons == Value) return;
+    FBorderIcons = Value;
+    UpdateWindowStyles();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+    if (FFormStyle == Value) return;
+    FFormStyle = Value;
+    if (HandleAllocated() && Parent() == nullptr)
+        SetWindowPos(Handle(), Value == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TCustomForm::SetPosition(TPosition Value) { FPosition = Value; }
+
+TWindowState TCustomForm::WindowState() {
+    if (HandleAllocated() && Parent() == nullptr) {
+        if (IsIconic(Handle())) return wsMinimized;
+        if (IsZoomed(Handle())) return wsMaximized;
+        if (FVisible) return wsNormal;
+    }
+    return FWindowState;
+}
+
+void TCustomForm::SetWindowState(TWindowState Value) {
+    FWindowState = Value;
+    if (HandleAllocated() && FVisible) ApplyWindowState();
+}
+
+void TCustomForm::ApplyWindowState() {
+    if (!HandleAllocated() || Parent() != nullptr) return;
+    static const int commands[] = {SW_RESTORE, SW_MINIMIZE, SW_SHOWMAXIMIZED};
+    if (FVisible) ShowWindow(Handle(), commands[FWindowState]);
+}
+
+void TCustomForm::SetWindowToMonitor() {
+    if (FPosition != poScreenCenter || Parent() != nullptr) return;
+    int x = (Screen->Width() - Width()) / 2;
+    int y = (Screen->Height() - Height()) / 2;
+    SetBounds(std::max(x, 0), std::max(y, 0), Width(), Height());
+}
+
+void TCustomForm::UpdateShowing() {
+    TWinControl::UpdateShowing();
+}
+
+void TCustomForm::WndProc(TMessage& Message) {
+    std::weak_ptr<bool> alive = AliveToken();
+    switch (Message.Msg) {
+    case CM_SHOWINGCHANGED: {
+        if (FFormState.Contains(fsShowing)) throw EInvalidOperation("Cannot change Visible in OnShow or OnHide");
+        FFormState.Include(fsShowing);
+        struct Clear {
+            TCustomForm* f;
+            std::weak_ptr<bool> a;
+            ~Clear() {
+                if (!a.expired()) f->FFormState.Exclude(fsShowing);
+            }
+        } clear{this, alive};
+        if (Showing()) {
+            try {
+                DoShow();
+            } catch (EModalNotAnswered&) {
+                throw;
+            } catch (...) {
+                Application->HandleException(this);
+            }
+            if (alive.expired()) return;
+            if (Parent() != nullptr) {
+                TWinControl::WndProc(Message);
+                return;
+            }
+            SetWindowToMonitor();
+            if (FWindowState == wsMaximized) ShowWindow(Handle(), SW_SHOWMAXIMIZED);
+            else if (FWindowState == wsMinimized) ShowWindow(Handle(), SW_SHOWMINIMIZED);
+            else ShowWindow(Handle(), SW_SHOWNORMAL);
+        } else {
+            try {
+                DoHide();
+            } catch (EModalNotAnswered&) {
+                throw;
+            } catch (...) {
+                Application->HandleException(this);
+            }
+            if (alive.expired()) return;
+            if (Parent() != nullptr) {
+                TWinControl::WndProc(Message);
+                return;
+            }
+            ShowWindow(Handle(), SW_HIDE);
+        }
+        return;
+    }
+    case WM_ACTIVATE:
+        SetActive(LOWORD(Message.WParam) != WA_INACTIVE);
+        return;
+    case CM_ACTIVATE:
+        Activate();
+        return;
+    case CM_DEACTIVATE:
+        Deactivate();
+        return;
+    case WM_CLOSE:
+        Close();
+        return;
+    case WM_SYSCOMMAND:
+        if ((Message.WParam & 0xFFF0) == SC_MINIMIZE || (Message.WParam & 0xFFF0) == SC_MAXIMIZE ||
+            (Message.WParam & 0xFFF0) == SC_RESTORE) {
+            TWinControl::WndProc(Message);
+            if (!alive.expired()) FWindowState = WindowState();
+            return;
+        }
+        break;
+    case WM_GETDLGCODE:
+        Message.Result = 0;
+        return;
+    case CM_DIALOGKEY:
+        if (GetKeyState(VK_MENU) >= 0) {
+            WPARAM key = Message.WParam;
+            if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+                SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+                Message.Result = 1;
+                return;
+            }
+            if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
+                if (FActiveControl != nullptr && FActiveControl->Parent() != nullptr) {
+                    FActiveControl->Parent()->SelectNext(FActiveControl, key == VK_RIGHT || key == VK_DOWN, false);
+                    Message.Result = 1;
+                }
+                return;
+            }
+        }
+        break;
+    case CM_RELEASE:
+        Free();
+        return;
+    default:
+        break;
+    }
+    TWinControl::WndProc(Message);
+}
+
+void TCustomForm::PaintWindow(HDC DC) {
+    ControlCanvas()->Lock();
+    ControlCanvas()->SetHandle(DC);
+    try {
+        Paint();
+    } catch (...) {
+        ControlCanvas()->SetHandle(nullptr);
+        ControlCanvas()->Unlock();
+        throw;
+    }
+    ControlCanvas()->SetHandle(nullptr);
+    ControlCanvas()->Unlock();
+}
+
+bool TCustomForm::IsShortCut(TMessage& Message) {
+    const mirvane::MenuHooks& hooks = mirvane::GetMenuHooks();
+    if (FMenu == nullptr || hooks.MainMenuShortCut == nullptr) return false;
+    return hooks.MainMenuShortCut(FMenu, static_cast<WORD>(Message.WParam), KeyDataToShiftState(Message.LParam));
+}
+
+void TCustomForm::SetActive(bool Value) {
+    FActive = Value;
+    if (Value) {
+        if (FActiveControl == nullptr) FActiveControl = FindNextControl(nullptr, true, true, false);
+        HWND focus = FActiveControl != nullptr && FActiveControl->CanFocus() ? FActiveControl->Handle() : Handle();
+        ::SetFocus(focus);
+    }
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+    if (FActiveControl == Control) return;
+    if (Control != nullptr && (Control == this || GetParentForm(Control) != this || (FVisible && !Control->CanFocus())))
+        throw EInvalidOperation(mirvane::msg::SCannotFocus);
+    FActiveControl = Control;
+    if (FActive) ::SetFocus(Control != nullptr ? Control->Handle() : Handle());
+}
+
+void TCustomForm::FocusControl(TWinControl* Control) {
+    bool wasActive = FActive;
+    SetActiveControl(Control);
+    if (!wasActive) SetFocus();
+}
+
+void TCustomForm::SetFocus() {
+    if (FActive) return;
+    if (Parent() != nullptr) {
+        TWinControl::SetFocus();
+        return;
+    }
+    if (!(FVisible && Enabled())) throw EInvalidOperation(mirvane::msg::SCannotFocus);
+    HWND focus = FActiveControl != nullptr ? FActiveControl->Handle() : Handle();
+    ::SetFocus(focus);
+}
+
+bool TCustomForm::CanFocus() {
+    if (Parent() != nullptr) return TWinControl::CanFocus();
+    return FVisible && Enabled();
+}
+
+namespace {
+int gFocusCount = 0;
+bool SendFocusMessage(TWinControl* control, UINT msg) {
+    int count = gFocusCount;
+    if (control != nullptr) control->Perform(msg, 0, 0);
+    return gFocusCount == count;
+}
+}  // namespace
+
+bool TCustomForm::SetFocusedControl(TWinControl* Control) {
+    ++gFocusCount;
+    if (Parent() != nullptr) {
+        // A form inside a panel: its outer form keeps the focus books.
+        if (TCustomForm* outer = GetParentForm(Parent())) {
+            FActiveControl = Control != this ? Control : nullptr;
+            return outer->SetFocusedControl(Control);
+        }
+    }
+    FActiveControl = Control != this ? Control : nullptr;
+    Screen->SetActiveControl(Control);
+    Screen->SetActiveForm(this);
+    if (Control->ControlState().Contains(csFocusing)) return false;
+    TControlState st = Control->ControlState();
+    Control->SetControlState(st.Include(csFocusing));
+    std::weak_ptr<bool> alive = Control->AliveToken();
+    struct Clear {
+        TWinControl* c;
+        std::weak_ptr<bool> a;
+        ~Clear() {
+            if (!a.expired()) {
+                TControlState s = c->ControlState();
+                c->SetControlState(s.Exclude(csFocusing));
+            }
+        }
+    } clear{Control, alive};
+    static TCustomForm* focusedForm = nullptr;
+    if (focusedForm != nullptr && Screen->CustomFormCount() > 0) {
+        bool exists = false;
+        for (int i = 0; i < Screen->CustomFormCount(); ++i) exists |= Screen->CustomForms(i) == focusedForm;
+        if (!exists) focusedForm = nullptr;
+    }
+    if (focusedForm != this) {
+        if (focusedForm != nullptr) {
+            TCustomForm* old = focusedForm;
+            focusedForm = nullptr;
+            if (!SendFocusMessage(old, CM_DEACTIVATE)) return false;
+        }
+        focusedForm = this;
+        if (!SendFocusMessage(this, CM_ACTIVATE)) return false;
+    }
+    if (FFocusedControl == nullptr) FFocusedControl = this;
+    if (FFocusedControl != Control) {
+        while (FFocusedControl != nullptr && !FFocusedControl->ContainsControl(Control)) {
+            TWinControl* leaving = FFocusedControl;
+            FFocusedControl = FFocusedControl->Parent();
+            if (!SendFocusMessage(leaving, CM_EXIT)) return false;
+        }
+        while (FFocusedControl != Control) {
+            TWinControl* temp = Control;
+            while (temp->Parent() != FFocusedControl) temp = temp->Parent();
+            FFocusedControl = temp;
+            if (!SendFocusMessage(temp, CM_ENTER)) return false;
+        }
+        Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
+    }
+    return true;
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::Close() {
+    if (FFormState.Contains(fsModal)) {
+        FModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = caHide;
+    std::weak_ptr<bool> alive = AliveToken();
+    DoClose(action);
+    if (alive.expired() || action == caNone) return;
+    if (Application->MainForm() == this) {
+        Application->Terminate();
+        if (action == caFree) Release();
+        else Hide();
+        return;
+    }
+    switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Release(); break;
+    default: break;
+    }
+}
+
+void TCustomForm::CloseModal() {
+    TCloseAction action = caHide;
+    if (!CloseQuery()) {
+        FModalResult = mrNone;
+        return;
+    }
+    std::weak_ptr<bool> alive = AliveToken();
+    DoClose(action);
+    if (alive.expired()) return;
+    if (action == caNone) FModalResult = mrNone;
+    else if (action == caFree) Release();
+}
+
+void TCustomForm::Release() {
+    if (FReleasePosted) return;
+    FReleasePosted = true;
+    PostMessageA(Handle(), CM_RELEASE, 0, 0);
+}
+
+TModalResult TCustomForm::ShowModal() {
+    if (!Constructed()) AfterConstruction();
+    if (FVisible || !Enabled() || FFormState.Contains(fsModal))
+        throw EInvalidOperation(mirvane::msg::SCannotShowModal);
+    std::string caption = Caption();
+    Log().push_back(caption);
+    if (GetCapture() != nullptr) ReleaseCapture();
+    FFormState.Include(fsModal);
+    HWND activeBefore = GetActiveWindow();
+    std::weak_ptr<bool> alive = AliveToken();
+    // Every other window of the application is disabled meanwhile.
+    std::vector<HWND> disabled;
+    EnumWindows([&](HWND h) {
+        if (HandleAllocated() && h == Handle()) return TRUE;
+        if (IsWindowVisible(h) && IsWindowEnabled(h)) {
+            EnableWindow(h, FALSE);
+            disabled.push_back(h);
+        }
+        return TRUE;
+    });
+    auto restore = [&] {
+        for (HWND h : disabled)
+            if (IsWindow(h)) EnableWindow(h, TRUE);
+        if (!alive.expired()) {
+            if (FVisible) Hide();
+            FFormState.Exclude(fsModal);
+        }
+        if (activeBefore != nullptr && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
+    };
+    try {
+        Show();
+        FModalResult = mrNone;
+        bool answered = false;
+        for (;;) {
+            if (alive.expired()) break;
+            Application->ProcessMessages();
+            if (alive.expired()) break;
+            if (Application->Terminated()) FModalResult = mrCancel;
+            if (FModalResult != mrNone) {
+                CloseModal();
+                if (alive.expired() || FModalResult != mrNone) break;
+                continue;
+            }
+            if (mirvane::QueueHasWork()) continue;
+            mirvane::ModalAnswer answer;
+            if (!TakeAnswer(caption, answer))
+                throw EModalNotAnswered(Format(answered ? mirvane::msg::SModalLeftOpen : mirvane::msg::SModalNotAnswered,
+                                               caption));
+            answered = true;
+            answer(this);
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    TModalResult result = alive.expired() ? mrCancel : FModalResult;
+    restore();
+    return result;
+}
+
+TCustomForm* GetParentForm(TControl* Control) {
+    TControl* c = Control;
+    while (c != nullptr && c->Parent() != nullptr) c = c->Parent();
+    return dynamic_cast<TCustomForm*>(c);
+}
+
+TCustomForm* ValidParentForm(TControl* Control) {
+    TCustomForm* form = GetParentForm(Control);
+    if (form == nullptr)
+        throw EInvalidOperation(Format("Control '%s' has no parent window", Control != nullptr ? Control->Name() : std::string()));
+    return form;
+}
+
+// ---------------------------------------------------------------------------
+// TApplication
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+    if (FHandle != nullptr) DestroyWindow(FHandle);
+}
+
+HWND TApplication::Handle() {
+    if (FHandle == nullptr || !IsWindow(FHandle)) {
+        WNDCLASSA wc{};
+        if (!GetClassInfoA(nullptr, "TApplication", &wc)) {
+            wc.lpfnWndProc = AppWndProc;
+            wc.lpszClassName = "TApplication";
+            RegisterClassA(&wc);
+        }
+        FHandle = CreateWindowExA(0, "TApplication", FTitle.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0,
+                                  nullptr, nullptr, nullptr, nullptr);
+    }
+    return FHandle;
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
+}
+
+bool TApplication::ProcessMessage(MSG& Msg) {
+    static bool wakeInstalled = false;
+    if (!wakeInstalled) {
+        // A queued Synchronize call wakes a loop waiting for messages.
+        wakeInstalled = true;
+        mirvane::SetWakeMainThread([] { PostMessageA(nullptr, WM_NULL, 0, 0); });
+    }
+    if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (Msg.message == WM_QUIT) {
+        FTerminated = true;
+        return true;
+    }
+    // Keys go to the control first (CN_KEYDOWN ...): dialog keys and menus.
+    if (Msg.message >= WM_KEYFIRST && Msg.message <= WM_KEYLAST) {
+        HWND target = GetCapture();
+        if (target == nullptr) {
+            target = Msg.hwnd;
+            while (target != nullptr && FindControl(target) == nullptr) target = GetParent(target);
+            if (target == nullptr) target = Msg.hwnd;
+        }
+        if (SendMessageA(target, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0) {
+            CheckSynchronize();
+            return true;
+        }
+    }
+    TranslateMessage(&Msg);
+    DispatchMessageA(&Msg);
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    for (;;) {
+        bool any = ProcessMessage(msg);
+        if (mirvane::IsMainThread() && CheckSynchronize()) any = true;
+        if (!any) break;
+    }
+}
+
+bool TApplication::Idle() {
+    bool done = true;
+    if (OnIdle) OnIdle(this, done);
+    if (mirvane::IsMainThread()) CheckSynchronize();
+    return done;
+}
+
+void TApplication::HandleMessage() {
+    MSG msg;
+    if (!ProcessMessage(msg)) {
+        bool done = Idle();
+        if (done && !FTerminated && !mirvane::QueueHasWork()) WaitMessage();
+    }
+}
+
+void TApplication::Run() {
+    if (FMainForm != nullptr) FMainForm->Show();
+    while (!FTerminated) {
+        try {
+            HandleMessage();
+        } catch (EModalNotAnswered&) {
+            throw;
+        } catch (...) {
+            HandleException(this);
+        }
+        if (FMainForm == nullptr) break;
+    }
+}
+
+void TApplication::Terminate() {
+    FTerminated = true;
+    PostQuitMessage(0);
+}
+
+void TApplication::HandleException(TObject* Sender) {
+    std::exception_ptr current = std::current_exception();
+    if (!current) return;
+    try {
+        std::rethrow_exception(current);
+    } catch (EModalNotAnswered&) {
+        throw;
+    } catch (Exception& e) {
+        if (OnException) OnException(Sender, &e);
+        else ShowException(&e);
+    } catch (std::exception& e) {
+        Exception wrapped(e.what());
+        if (OnException) OnException(Sender, &wrapped);
+        else ShowException(&wrapped);
+    } catch (...) {
+        Exception wrapped("Unknown exception");
+        if (OnException) OnException(Sender, &wrapped);
+        else ShowException(&wrapped);
+    }
+}
+
+void TApplication::ShowException(Exception* E) {
+    std::string msg = E != nullptr ? E->Message() : std::string();
+    if (!msg.empty() && msg.back() > '.') msg += '.';
+    MessageBox(msg, FTitle, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
+    return MessageBoxA(Handle(), Text.c_str(), Caption.c_str(), Flags);
+}
+
+std::string TApplication::ExeName() const { return mirvane::GetModuleFileName(nullptr); }
+
+void TApplication::SetActive(bool Value) {
+    if (FActive == Value) return;
+    FActive = Value;
+    if (Value) {
+        if (OnActivate) OnActivate(this);
+    } else {
+        if (OnDeactivate) OnDeactivate(this);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TScreen
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
+    struct Builtin {
+        TCursor index;
+        LPCSTR system;
+        const char* own;
+    };
+    static const Builtin builtins[] = {
+        {crArrow, IDC_ARROW, nullptr},       {crCross, IDC_CROSS, nullptr},      {crIBeam, IDC_IBEAM, nullptr},
+        {crSizeNESW, IDC_SIZENESW, nullptr}, {crSizeNS, IDC_SIZENS, nullptr},    {crSizeNWSE, IDC_SIZENWSE, nullptr},
+        {crSizeWE, IDC_SIZEWE, nullptr},     {crUpArrow, IDC_UPARROW, nullptr},  {crHourGlass, IDC_WAIT, nullptr},
+        {crNo, IDC_NO, nullptr},             {crAppStart, IDC_APPSTARTING, nullptr}, {crHelp, IDC_HELP, nullptr},
+        {crHandPoint, IDC_HAND, nullptr},    {crSizeAll, IDC_SIZEALL, nullptr},  {crDrag, nullptr, "DRAG"},
+        {crNoDrop, nullptr, "NODROP"},       {crHSplit, nullptr, "HSPLIT"},      {crVSplit, nullptr, "VSPLIT"},
+        {crMultiDrag, nullptr, "MULTIDRAG"}, {crSQLWait, nullptr, "SQLWAIT"}};
+    for (const Builtin& b : builtins)
+        FCursors.emplace_back(b.index, b.system != nullptr ? LoadCursorA(nullptr, b.system)
+                                                           : mirvane::LoadBuiltinCursor(b.own));
+}
+
+TScreen::~TScreen() = default;
+
+TForm* TScreen::Forms(int Index) const { return dynamic_cast<TForm*>(FForms.at(static_cast<size_t>(Index))); }
+TForm* TScreen::ActiveForm() const { return dynamic_cast<TForm*>(FActiveForm); }
+
+int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+void TScreen::SetWidth(int Value) { mirvane::SetScreenSize(Value, Height()); }
+void TScreen::SetHeight(int Value) { mirvane::SetScreenSize(Width(), Value); }
+
+void TScreen::SetPixelsPerInch(int Value) {
+    FPixelsPerInch = Value;
+    mirvane::SetDefaultPixelsPerInch(Value);
+}
+
+void TScreen::SetCursor(TCursor Value) {
+    if (FCursor == Value) return;
+    FCursor = Value;
+    ::SetCursor(Cursors(Value == crDefault ? crArrow : Value));
+}
+
+HCURSOR TScreen::Cursors(int Index) const {
+    if (Index == crNone) return nullptr;
+    for (const auto& [i, h] : FCursors)
+        if (i == Index) return h;
+    for (const auto& [i, h] : FCursors)
+        if (i == crArrow) return h;
+    return nullptr;
+}
+
+void TScreen::SetCursors(int Index, HCURSOR Handle) {
+    if (Index == crDefault) return;
+    for (auto& [i, h] : FCursors)
+        if (i == Index) {
+            h = Handle != nullptr ? Handle : LoadCursorA(nullptr, IDC_ARROW);
+            return;
+        }
+    if (Handle != nullptr) FCursors.emplace_back(Index, Handle);
+}
+
+void TScreen::AddForm(TCustomForm* Form) { FForms.push_back(Form); }
+
+void TScreen::RemoveForm(TCustomForm* Form) {
+    FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
+    if (FActiveForm == Form) {
+        FActiveForm = nullptr;
+        if (OnActiveFormChange) OnActiveFormChange(this);
+    }
+    if (FActiveControl != nullptr && GetParentForm(FActiveControl) == Form) FActiveControl = nullptr;
+}
+
+void TScreen::SetActiveForm(TCustomForm* Form) {
+    if (FActiveForm == Form) return;
+    FActiveForm = Form;
+    if (OnActiveFormChange) OnActiveFormChange(this);
+}
+
+void TScreen::SetActiveControl(TWinControl* Control) {
+    if (FActiveControl == Control) return;
+    FActiveControl = Control;
+    if (OnActiveControlChange) OnActiveControlChange(this);
+}

@@ -1,0 +1,329 @@
+// The class library's forms, application and screen.
+//
+// Modal forms never block: ShowModal shows the form, runs the queue (the
+// form's OnShow and whatever it posted), then hands the live form to the
+// answer registered for it (mirvane::AddModalAnswer); the answer clicks,
+// types or sets ModalResult, and the loop goes on until ModalResult is set.
+// A modal form nobody answers raises EModalNotAnswered naming its caption.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vcl/Controls.h"
+
+class TMainMenu;
+
+MIRVANE_EXCEPTION_CLASS(EInvalidOperation, Exception);
+// A modal form or message dialog came up that nobody had answered. It is
+// not handled like other failures: it passes window procedures and
+// Application->HandleException on its way to the caller that ran the loop.
+MIRVANE_EXCEPTION_CLASS(EModalNotAnswered, Exception);
+
+namespace mirvane::msg {
+inline constexpr const char* SCannotShowModal = "Cannot make a visible window modal";
+inline constexpr const char* SCannotFocus =
+    "Cannot focus a disabled or invisible window";
+inline constexpr const char* SModalNotAnswered = "Modal dialog \"%s\" was not answered";
+inline constexpr const char* SModalLeftOpen =
+    "Modal dialog \"%s\" is still open after its answer";
+}  // namespace mirvane::msg
+
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = mirvane::SetOf<TBorderIcon>;
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormStateFlag { fsCreating, fsVisible, fsShowing, fsModal, fsActivated };
+using TFormState = mirvane::SetOf<TFormStateFlag>;
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrAll = 8;
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// ---------------------------------------------------------------------------
+
+class TCustomForm : public TWinControl {
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+
+    // OnCreate runs here; OnDestroy at the start of destruction, after the
+    // form is hidden.
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    // Shows and activates (brings to the front).
+    void Show();
+    void Hide();
+    void SetVisible(bool Value) override;
+    // Runs a modal loop (see the top of this file); answers ModalResult.
+    virtual TModalResult ShowModal();
+    // A modal form sets ModalResult to mrCancel. Otherwise CloseQuery, then
+    // OnClose with caHide; caFree releases the form, caMinimize minimises.
+    // Closing the main form terminates the application.
+    void Close();
+    virtual bool CloseQuery();
+    // Frees the form once the messages already queued have run.
+    void Release();
+
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons Value);
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle Value);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Value);
+    TWindowState WindowState();
+    void SetWindowState(TWindowState Value);
+    bool KeyPreview() const { return FKeyPreview; }
+    void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+    TFormState FormState() const { return FFormState; }
+    TMainMenu* Menu() const { return FMenu; }
+    void SetMenu(TMainMenu* Value) { FMenu = Value; }
+
+    // The focused control within the form (or the one to focus when the
+    // form becomes active).
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl* Control);
+    // Focuses Control when the form is active, else remembers it.
+    void FocusControl(TWinControl* Control);
+    // Called as the focus moves to Control inside the form: runs the exit
+    // and enter events along the way; answers false when a handler moved
+    // the focus elsewhere.
+    virtual bool SetFocusedControl(TWinControl* Control);
+    bool Active() const { return FActive; }
+    // The form's menu took the key as a shortcut.
+    virtual bool IsShortCut(TMessage& Message);
+    void SetFocus() override;
+    bool CanFocus() override;
+
+    TCanvas* Canvas() const { return FCanvas.get(); }
+    TControlCanvas* ControlCanvas() const { return FCanvas.get(); }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnPaint;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+protected:
+    void WndProc(TMessage& Message) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void PaintWindow(HDC DC) override;
+    virtual void Paint();
+    // The show and hide steps; overrides run their own steps around them.
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& Action);
+    virtual void DoCreate();
+    virtual void DoDestroy();
+    virtual void Activate();
+    virtual void Deactivate();
+    void UpdateShowing() override;
+    // Makes the window as the form's settings ask for (styles, topmost).
+    void UpdateWindowStyles();
+
+private:
+    friend class TApplication;
+    friend class TWinControl;
+    void SetActive(bool Value);
+    void SetWindowToMonitor();
+    void CloseModal();
+    void ApplyWindowState();
+
+    std::unique_ptr<TControlCanvas> FCanvas;
+    TModalResult FModalResult = mrNone;
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
+    TFormStyle FFormStyle = fsNormal;
+    TPosition FPosition = poDesigned;
+    TWindowState FWindowState = wsNormal;
+    bool FKeyPreview = false;
+    TFormState FFormState;
+    TMainMenu* FMenu = nullptr;
+    TWinControl* FActiveControl = nullptr;
+    TWinControl* FFocusedControl = nullptr;
+    bool FActive = false;
+    bool FReleasePosted = false;
+};
+
+class TForm : public TCustomForm {
+public:
+    explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+};
+
+// The form a control sits on (its outermost form), or null.
+TCustomForm* GetParentForm(TControl* Control);
+// As GetParentForm; EInvalidOperation when there is none.
+TCustomForm* ValidParentForm(TControl* Control);
+
+// ---------------------------------------------------------------------------
+
+using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+using TExceptionEvent = std::function<void(TObject* Sender, Exception* E)>;
+
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* AOwner);
+    ~TApplication() override;
+
+    // A hidden window of its own (the owner of the application's dialogs).
+    HWND Handle();
+    // Creates T as the application's component, makes the first one the
+    // main form.
+    template <typename T>
+    void CreateForm(T*& Reference) {
+        Reference = mirvane::Make<T>(this);
+        if (FMainForm == nullptr) FMainForm = Reference;
+    }
+    TCustomForm* MainForm() const { return FMainForm; }
+    void SetMainForm(TCustomForm* Value) { FMainForm = Value; }
+    // Runs queued messages until the queue is empty (paints and due timers
+    // included); WM_QUIT sets Terminated.
+    void ProcessMessages();
+    // One message, or idle processing and a wait when there is none.
+    void HandleMessage();
+    // Shows the main form and runs the message loop until Terminate (or the
+    // main form closes).
+    void Run();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Clears Terminated (a host running several scripts in one process).
+    void ResetTerminated() { FTerminated = false; }
+    // The failure's report: OnException when set, else the error box.
+    void HandleException(TObject* Sender);
+    void ShowException(Exception* E);
+    // Win32's MessageBox through the scripted-dialog path.
+    int MessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
+    bool Active() const { return FActive; }
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& Value) { FTitle = Value; }
+    std::string ExeName() const;
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+    // Runs OnIdle; answers Done.
+    bool Idle();
+
+    TIdleEvent OnIdle;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TExceptionEvent OnException;
+
+    // Internal: the active state of the whole application changed.
+    void SetActive(bool Value);
+    // Internal: a message from the queue, as the class library's loop
+    // handles it (key messages to the control first); true when handled.
+    bool ProcessMessage(MSG& Msg);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    HWND FHandle = nullptr;
+    TCustomForm* FMainForm = nullptr;
+    bool FTerminated = false;
+    bool FActive = false;
+    bool FShowHint = true;
+    std::string FTitle;
+};
+
+// ---------------------------------------------------------------------------
+
+class TScreen : public TComponent {
+public:
+    explicit TScreen(TComponent* AOwner);
+    ~TScreen() override;
+
+    int FormCount() const { return static_cast<int>(FForms.size()); }
+    TForm* Forms(int Index) const;
+    int CustomFormCount() const { return static_cast<int>(FForms.size()); }
+    TCustomForm* CustomForms(int Index) const { return FForms.at(static_cast<size_t>(Index)); }
+    TForm* ActiveForm() const;
+    TCustomForm* ActiveCustomForm() const { return FActiveForm; }
+    TWinControl* ActiveControl() const { return FActiveControl; }
+
+    int Width() const;
+    int Height() const;
+    void SetWidth(int Value);
+    void SetHeight(int Value);
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int Value);
+
+    // The cursor shown while not crDefault (a busy cursor over the whole
+    // application).
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor Value);
+    // The cursor handles by index; the built-in ones (crArrow .. crSize)
+    // are the system's and the split and drag cursors the platform's own.
+    // Setting an index (a cursor resource) replaces it.
+    HCURSOR Cursors(int Index) const;
+    void SetCursors(int Index, HCURSOR Handle);
+
+    TNotifyEvent OnActiveFormChange;
+    TNotifyEvent OnActiveControlChange;
+
+    // Internal: forms add and remove themselves; activation reports here.
+    void AddForm(TCustomForm* Form);
+    void RemoveForm(TCustomForm* Form);
+    void SetActiveForm(TCustomForm* Form);
+    void SetActiveControl(TWinControl* Control);
+
+private:
+    std::vector<TCustomForm*> FForms;  // in creation order
+    TCustomForm* FActiveForm = nullptr;
+    TWinControl* FActiveControl = nullptr;
+    TCursor FCursor = crDefault;
+    int FPixelsPerInch = 96;
+    std::vector<std::pair<int, HCURSOR>> FCursors;
+};
+
+// The one application and screen of the process (libplatform's).
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// ---------------------------------------------------------------------------
+// Answers for modal forms and dialogs
+
+namespace mirvane {
+
+// A modal form waiting for its answer.
+using ModalAnswer = std::function<void(TCustomForm* Form)>;
+
+// Queues an answer for the next modal form whose caption equals Caption
+// (any form when empty). Answers are used once, oldest first. Answers the
+// entry's id.
+int AddModalAnswer(const std::string& Caption, ModalAnswer Answer);
+void RemoveModalAnswer(int Id);
+void ClearModalAnswers();
+int PendingModalAnswers();
+// Every modal form shown, by caption, in order (a test checks what came).
+const std::vector<std::string>& ModalLog();
+void ClearModalLog();
+
+// Resets the application and screen state between tests: closes and frees
+// every form, clears answers, the queue and the input state.
+void ResetApplication();
+
+}  // namespace mirvane

@@ -1,0 +1,167 @@
+// The window manager's own state, shared by the Window*.cpp files only.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "win/Window.h"
+
+namespace mirvane::wnd {
+
+struct WndClass {
+    std::string name;
+    WNDCLASSA wc{};
+    ATOM atom = 0;
+};
+
+struct Wnd {
+    HWND handle = nullptr;
+    WndClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    std::string text;
+    DWORD style = 0;  // without WS_VISIBLE, which `visible` keeps
+    DWORD exStyle = 0;
+    bool visible = false;
+    HWND parent = nullptr;  // child windows only
+    HWND owner = nullptr;   // top-level windows only
+    std::vector<HWND> children;  // Z order, front first
+    RECT rect{};    // in the parent's client coordinates (screen for top level)
+    RECT client{};  // client area relative to the window's top-left corner
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    bool created = false;
+    bool destroying = false;
+    bool dead = false;
+    int showState = 0;  // 0 normal, 1 minimised, 2 maximised
+    RECT restoreRect{};
+    bool activeCaption = false;
+    bool redraw = true;
+    // Painting
+    bool needPaint = false;
+    bool erase = false;
+    RECT update{};  // client coordinates
+    bool ncDirty = false;
+    std::unique_ptr<Surface> surface;  // top-level windows
+    LRESULT pressedCaptionButton = HTNOWHERE;
+    HICON icons[2] = {nullptr, nullptr};
+    void* font = nullptr;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT interval = 0;
+    TIMERPROC proc = nullptr;
+    uint64_t due = 0;
+    uint64_t seq = 0;
+};
+
+using KeyState = std::array<BYTE, 256>;
+
+struct QueuedMsg {
+    MSG msg{};
+    std::shared_ptr<const KeyState> keys;  // input messages: the key state then
+    LRESULT hit = HTCLIENT;                // input messages: the hit test then
+    bool input = false;
+};
+
+struct HeldDC {
+    HDC dc = nullptr;
+    HWND hwnd = nullptr;
+    bool window = false;  // whole window (GetWindowDC), else client area
+    RECT extraClip{};     // window coordinates of the paint area, when set
+    bool hasExtraClip = false;
+};
+
+struct State {
+    std::vector<std::unique_ptr<WndClass>> classes;
+    std::unordered_map<uintptr_t, std::shared_ptr<Wnd>> windows;
+    uintptr_t nextHandle = 0x10020;
+    uintptr_t desktopHandle = 0x10010;
+    std::vector<HWND> topLevel;  // Z order, front first
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    int activating = 0;
+    int sendDepth = 0;
+    DWORD lastError = 0;
+    std::vector<Timer> timers;
+    uint64_t timerSeq = 0;
+    UINT_PTR nextThreadTimerId = 0x7FFF0000;
+    // The queue: the only part other threads touch.
+    std::mutex queueLock;
+    std::deque<QueuedMsg> posted;
+    std::unordered_set<uintptr_t> liveHandles;
+    bool quitPosted = false;
+    int quitCode = 0;
+    // Input
+    KeyState keys{};       // as of the input message last taken from the queue
+    KeyState asyncKeys{};  // as of the input given so far
+    POINT cursor{0, 0};
+    HCURSOR cursorHandle = nullptr;
+    DWORD messageTime = 0;
+    POINT messagePos{0, 0};
+    DWORD lastClickTime = 0;
+    HWND lastClickWnd = nullptr;
+    UINT lastClickMsg = 0;
+    POINT lastClickPt{0, 0};
+    bool lastClickValid = false;
+    // Screen
+    int screenW = 1024;
+    int screenH = 768;
+    Surface desktop;
+    std::vector<HeldDC> dcs;
+    HWND lockedUpdate = nullptr;
+    DWORD ccMajor = 4;
+    DWORD ccMinor = 71;
+};
+
+State& S();
+Wnd* Find(HWND h);
+std::shared_ptr<Wnd> Hold(HWND h);
+bool IsChildStyle(const Wnd* w);
+Wnd* Root(Wnd* w);
+std::vector<HWND>& SiblingList(Wnd* w);
+POINT WindowScreenPos(const Wnd* w);
+POINT ClientScreenPos(const Wnd* w);
+RECT WindowScreenRect(const Wnd* w);
+bool VisibleNow(const Wnd* w);
+bool InTree(HWND root, HWND h);
+void CollectTree(Wnd* w, std::vector<HWND>& out);  // pre-order, back to front
+// Calls the window's current procedure (keeping the window alive meanwhile).
+LRESULT Call(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT Send(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+void ActivateNext(HWND leaving);
+
+struct FrameMetrics {
+    int frame = 0;    // sizing, dialog or thin frame, each side
+    int edge = 0;     // client or static edge, each side
+    int caption = 0;  // caption height
+};
+FrameMetrics Frame(DWORD style, DWORD exStyle);
+struct CaptionButtons {
+    RECT close{}, max{}, min{}, help{};
+};
+CaptionButtons CaptionButtonRects(const Wnd* w);
+
+// WindowPaint.cpp
+void ForgetDCs(HWND h);
+void RetargetDCs();
+void ResizeDesktop();
+LRESULT DefNcHitTest(Wnd* w, POINT screen);
+void DefNcPaint(Wnd* w);
+void DefEraseBackground(Wnd* w, HDC dc);
+// The first window waiting for WM_PAINT (filtered), or null.
+HWND NextWindowToPaint(HWND filter);
+void PaintTree(HWND h);
+// WM_NCPAINT when the frame is due, then WM_PAINT when the client is.
+LRESULT DispatchPaint(HWND h);
+
+}  // namespace mirvane::wnd

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+class FormsTest : public ::testing::Test {
+protected:
+    void TearDown() override { mirvane::ResetApplication(); }
+};
+
+TEST_F(FormsTest, AlignedControlsAreLaidOutInTheClassLibraryOrder) {
+    TForm* form = mirvane::Make<TForm>(Application);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    auto* top = new TCustomControl(form);
+    top->SetParent(form);
+    top->SetHeight(10);
+    top->SetAlign(alTop);
+    auto* client = new TCustomControl(form);
+    client->SetParent(form);
+    client->SetAlign(alClient);
+    auto* left = new TCustomControl(form);
+    left->SetParent(form);
+    left->SetWidth(30);
+    left->SetAlign(alLeft);
+    auto* top2 = new TCustomControl(form);
+    top2->SetParent(form);
+    top2->SetBounds(0, 0, 10, 5);  // above the first top control by coordinate
+    top2->SetAlign(alTop);
+    EXPECT_EQ(top2->BoundsRect(), TRect(0, 0, 200, 5));
+    EXPECT_EQ(top->BoundsRect(), TRect(0, 5, 200, 15));
+    EXPECT_EQ(left->BoundsRect(), TRect(0, 15, 30, 100));
+    EXPECT_EQ(client->BoundsRect(), TRect(30, 15, 200, 100));
+    form->Free();
+}
+
+TEST_F(FormsTest, ModalFormRunsItsAnswerAfterOnShow) {
+    TForm* form = mirvane::Make<TForm>(Application);
+    form->SetCaption("Answer me");
+    bool shown = false;
+    form->OnShow = [&](TObject*) { shown = true; };
+    mirvane::AddModalAnswer("Answer me", [&](TCustomForm* f) {
+        EXPECT_TRUE(shown);
+        f->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_FALSE(form->Visible());
+    form->Free();
+}
+
+TEST_F(FormsTest, UnansweredModalDialogRaisesNamingItsCaption) {
+    TForm* form = mirvane::Make<TForm>(Application);
+    form->SetCaption("Nobody home");
+    try {
+        form->ShowModal();
+        FAIL() << "no error";
+    } catch (EModalNotAnswered& e) {
+        EXPECT_NE(e.Message().find("Nobody home"), std::string::npos);
+    }
+    EXPECT_FALSE(form->Visible());
+    form->Free();
+}
+
+TEST_F(FormsTest, MessageDialogIsAnsweredThroughItsButtonsAndNests) {
+    mirvane::AddModalAnswer("Confirm", [](TCustomForm* f) {
+        TMessageForm* m = mirvane::AsMessageForm(f);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->Message(), "Go on?");
+        EXPECT_EQ(m->ButtonCaptions(), (std::vector<std::string>{"&Yes", "&No", "Cancel"}));
+        // A nested dialog from inside the answer.
+        mirvane::AddModalAnswer("Warning", [](TCustomForm* w) { w->SetModalResult(mrOk); });
+        EXPECT_EQ(MessageDlg("Inner", mtWarning, TMsgDlgButtons{mbOK}, 0), mrOk);
+        m->Button(mbNo)->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        m->Button(mbNo)->Perform(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    });
+    EXPECT_EQ(MessageDlg("Go on?", mtConfirmation, mbYesNoCancel, 0), mrNo);
+    EXPECT_EQ(mirvane::PendingModalAnswers(), 0);
+}
+
+}  // namespace

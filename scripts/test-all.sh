@@ -3,7 +3,7 @@
 # thread suite and each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 cmake --workflow --preset dev

@@ -623,6 +623,12 @@ TWinControl::~TWinControl() {
         Remove(child);
         child->Free();
     }
+    // Leave the parent and the screen while this is still a windowed control:
+    // by ~TControl the parent could no longer tell which list it sits in.
+    if (Screen != nullptr && Screen->ActiveControl() != nullptr &&
+        (Screen->ActiveControl() == this || ContainsControl(Screen->ActiveControl())))
+        Screen->SetActiveControl(nullptr);
+    if (FParent != nullptr) FParent->RemoveControl(this);
 }
 
 HWND TWinControl::Handle() {

@@ -80,3 +80,26 @@ TEST_F(FormsTest, MessageDialogIsAnsweredThroughItsButtonsAndNests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormsTest, AWindowedControlFreedAloneLeavesItsParentAndTheScreen) {
+    TForm* form = mirvane::Make<TForm>(Application);
+    form->SetBounds(0, 0, 200, 100);
+    auto* panel = new TCustomControl(form);
+    panel->SetParent(form);
+    auto* inner = new TCustomControl(form);
+    inner->SetParent(panel);
+    form->Show();
+    Screen->SetActiveControl(inner);
+    const int before = form->ControlCount();
+    panel->Free();  // takes its child along
+    EXPECT_EQ(form->ControlCount(), before - 1);
+    EXPECT_EQ(Screen->ActiveControl(), nullptr);
+    // The parent's lists hold nothing freed: a realign and a repaint walk them.
+    form->Realign();
+    form->Repaint();
+    form->Free();
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "toolsapi/ToolsAPI.h"
+
+TIToolServices* ToolServices = nullptr;

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "StdCtrlsInput_test.h"
+#include "vcl/Buttons.h"
+#include "win/Clock.h"
+
+using namespace controls_test;
+
+namespace {
+
+class ButtonsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = mirvane::Make<TForm>(Application);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(100, 100, 300, 200);
+    }
+    void TearDown() override { mirvane::ResetApplication(); }
+    TSpeedButton* Add(int x, int y) {
+        auto* b = new TSpeedButton(form);
+        b->SetParent(form);
+        b->SetBounds(x, y, 40, 30);
+        return b;
+    }
+    void Show() {
+        form->Show();
+        Application->ProcessMessages();
+    }
+    TForm* form = nullptr;
+};
+
+// A glyph strip of one 8 x 8 image: red with the transparent olive in its
+// bottom-left corner.
+void RedGlyph(TBitmap& bmp, int images = 1) {
+    bmp.SetSize(8 * images, 8);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(TRect(0, 0, 8 * images, 8));
+    if (images > 1) {
+        bmp.Canvas()->Brush()->SetColor(clBlue);
+        bmp.Canvas()->FillRect(TRect(8, 0, 16, 8));
+    }
+    bmp.Canvas()->SetPixels(0, 7, clOlive);
+}
+
+TEST_F(ButtonsTest, GroupButtonsStayDownOneAtATime) {
+    auto* a = Add(10, 10);
+    auto* b = Add(60, 10);
+    auto* plain = Add(110, 10);
+    a->SetGroupIndex(1);
+    b->SetGroupIndex(1);
+    int clicks = 0;
+    a->OnClick = b->OnClick = plain->OnClick = [&](TObject*) { ++clicks; };
+    Show();
+    Click(a, 5, 5);
+    EXPECT_TRUE(a->Down());
+    Click(b, 5, 5);
+    EXPECT_TRUE(b->Down());
+    EXPECT_FALSE(a->Down());
+    Click(b, 5, 5);  // without AllowAllUp the last one stays down
+    EXPECT_TRUE(b->Down());
+    a->SetAllowAllUp(true);  // shared by the whole group
+    EXPECT_TRUE(b->AllowAllUp());
+    Click(b, 5, 5);
+    EXPECT_FALSE(b->Down());
+    Click(plain, 5, 5);
+    EXPECT_FALSE(plain->Down());
+    EXPECT_EQ(clicks, 5);
+    // Released elsewhere: no click.
+    mirvane::ResetInputState();
+    Press(plain, 5, 5);
+    EXPECT_EQ(plain->State(), bsDown);
+    Release(plain, 200, 150);
+    EXPECT_EQ(clicks, 5);
+    EXPECT_EQ(plain->State(), bsUp);
+}
+
+TEST_F(ButtonsTest, GlyphGoesWhereTheLayoutPutsIt) {
+    struct Case {
+        TButtonLayout layout;
+        int x, y;  // where the glyph's top-left corner lands in a 40 x 30 button
+    };
+    // No caption: the glyph is centred across, and Margin -1 centres it along.
+    const Case cases[] = {{blGlyphLeft, 16, 11}, {blGlyphRight, 16, 11}, {blGlyphTop, 16, 11}, {blGlyphBottom, 16, 11}};
+    TBitmap glyph;
+    RedGlyph(glyph);
+    for (const Case& c : cases) {
+        auto* b = Add(10, 10);
+        b->SetGlyph(&glyph);
+        b->SetLayout(c.layout);
+        Show();
+        EXPECT_EQ(PixelAt(b, c.x + 1, c.y + 1), RGB(255, 0, 0)) << c.layout;
+        EXPECT_EQ(PixelAt(b, c.x, c.y + 7), Sys(clBtnFace)) << "transparent corner";
+        b->SetMargin(4);
+        Application->ProcessMessages();
+        int gx = c.layout == blGlyphLeft ? 2 + 4 : c.layout == blGlyphRight ? 38 - 4 - 8 : 16;
+        int gy = c.layout == blGlyphTop ? 2 + 4 : c.layout == blGlyphBottom ? 28 - 4 - 8 : 11;
+        EXPECT_EQ(PixelAt(b, gx + 1, gy + 1), RGB(255, 0, 0)) << c.layout;
+        b->Free();
+    }
+}
+
+TEST_F(ButtonsTest, DisabledButtonShowsItsSecondGlyph) {
+    TBitmap strip;
+    RedGlyph(strip, 2);
+    auto* b = Add(10, 10);
+    b->SetGlyph(&strip);
+    EXPECT_EQ(b->NumGlyphs(), 2);
+    Show();
+    EXPECT_EQ(PixelAt(b, 17, 12), RGB(255, 0, 0));
+    b->SetEnabled(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(PixelAt(b, 17, 12), RGB(0, 0, 255));
+}
+
+TEST_F(ButtonsTest, FlatButtonShowsItsEdgeOnlyWhileThePointerIsOverIt) {
+    mirvane::ManualClock clock(0);
+    mirvane::SetClock(&clock);
+    struct Restore {
+        ~Restore() { mirvane::SetClock(nullptr); }
+    } restore;
+    auto* b = Add(10, 10);
+    b->SetFlat(true);
+    Show();
+    MoveTo(form, 200, 150);
+    EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnFace));
+    MoveTo(b, 10, 10);
+    EXPECT_TRUE(b->MouseInControl());
+    EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnHighlight));
+    EXPECT_EQ(PixelAt(b, 10, 29), Sys(clBtnShadow));
+    MoveTo(form, 200, 150);
+    clock.Advance(200);
+    Application->ProcessMessages();
+    EXPECT_FALSE(b->MouseInControl());
+    EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnFace));
+}
+
+}  // namespace

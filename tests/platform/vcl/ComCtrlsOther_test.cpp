@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vcl/ComCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+// A fresh click through WindowFromPoint and the queue.
+void Click(TControl* c, int x, int y) {
+    mirvane::ResetInputState();
+    POINT p = c->ClientToScreen(TPoint(x, y));
+    mirvane::InputMouseMove(p);
+    mirvane::InputMouseButton(mirvane::MouseButton::Left, true, p);
+    mirvane::InputMouseButton(mirvane::MouseButton::Left, false, p);
+    Application->ProcessMessages();
+}
+
+class CommonControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = mirvane::Make<TForm>(Application);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(50, 50, 400, 300);
+        form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override { mirvane::ResetApplication(); }
+    // The control painted at once, after whatever was waiting to paint.
+    uint32_t Pixel(TControl* c, int x, int y) {
+        Application->ProcessMessages();
+        c->Repaint();
+        mirvane::Surface* s = mirvane::WindowSurface(form->Handle());
+        TPoint p = c->ClientToScreen(TPoint(x, y));
+        TPoint f = form->ClientToScreen(TPoint(0, 0));
+        return s->At(p.x - f.x, p.y - f.y);
+    }
+    static uint32_t Px(TColor c) { return mirvane::ColorRefToPixel(ColorToRGB(c)); }
+    TForm* form = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// List view
+
+TEST_F(CommonControlsTest, ColumnClickSortsByThatColumnThroughOnCompare) {
+    auto* lv = new TListView(form);
+    lv->SetParent(form);
+    lv->SetBounds(0, 0, 300, 200);
+    lv->SetViewStyle(vsReport);
+    lv->SetBorderStyle(bsNone);
+    for (auto [caption, width] : {std::pair{"Field", 120}, {"Type", 110}, {"Visibility", 70}}) {
+        TListColumn* col = lv->Columns()->Add();
+        col->SetCaption(caption);
+        col->SetWidth(width);
+    }
+    struct Row {
+        const char* name;
+        const char* type;
+    };
+    for (Row r : {Row{"FCount", "Integer"}, Row{"FAge", "Word"}, Row{"FName", "String"}, Row{"FBase", "Integer"}}) {
+        TListItem* item = lv->Items()->Add();
+        item->SetCaption(r.name);
+        item->SubItems()->Add(r.type);
+    }
+    int sortColumn = -1;
+    lv->OnColumnClick = [&](TObject*, TListColumn* column) {
+        sortColumn = column->Index();
+        lv->AlphaSort();
+    };
+    lv->OnCompare = [&](TObject*, TListItem* a, TListItem* b, intptr_t, int& r) {
+        r = sortColumn == 0 ? AnsiCompareStr(a->Caption(), b->Caption())
+                            : AnsiCompareStr(a->SubItems()->Strings(sortColumn - 1), b->SubItems()->Strings(sortColumn - 1));
+    };
+    auto captions = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < lv->Items()->Count(); ++i) out.push_back(lv->Items()->Item(i)->Caption());
+        return out;
+    };
+    int hh = lv->HeaderHeight();
+    Click(lv, 130, hh / 2);  // "Type"
+    EXPECT_EQ(sortColumn, 1);
+    // Equal types keep their order (a stable sort).
+    EXPECT_EQ(captions(), (std::vector<std::string>{"FCount", "FBase", "FName", "FAge"}));
+    Click(lv, 10, hh / 2);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"FAge", "FBase", "FCount", "FName"}));
+    // A press on one header and a release on another is no click.
+    sortColumn = -1;
+    mirvane::ResetInputState();
+    mirvane::InputMouseButton(mirvane::MouseButton::Left, true, lv->ClientToScreen(TPoint(10, hh / 2)));
+    mirvane::InputMouseButton(mirvane::MouseButton::Left, false, lv->ClientToScreen(TPoint(130, hh / 2)));
+    Application->ProcessMessages();
+    EXPECT_EQ(sortColumn, -1);
+}
+
+TEST_F(CommonControlsTest, ListViewSelectsByClickAndReportsTheChange) {
+    auto* lv = new TListView(form);
+    lv->SetParent(form);
+    lv->SetBounds(0, 0, 300, 200);
+    lv->SetViewStyle(vsReport);
+    lv->SetBorderStyle(bsNone);
+    lv->Columns()->Add()->SetWidth(100);
+    lv->Columns()->Add()->SetWidth(100);
+    for (const char* t : {"one", "two", "three"}) lv->Items()->Add()->SetCaption(t);
+    std::vector<std::string> log;
+    lv->OnSelectItem = [&](TObject*, TListItem* item, bool selected) {
+        log.push_back((selected ? "+" : "-") + item->Caption());
+    };
+    int hh = lv->HeaderHeight(), rh = lv->RowHeight();
+    EXPECT_EQ(lv->GetItemAt(10, hh + rh + 2), lv->Items()->Item(1));
+    EXPECT_EQ(lv->GetItemAt(150, hh + rh + 2), nullptr);  // a sub-item cell
+    lv->SetRowSelect(true);
+    EXPECT_EQ(lv->GetItemAt(150, hh + rh + 2), lv->Items()->Item(1));
+    EXPECT_EQ(lv->GetItemAt(10, hh + 3 * rh + 2), nullptr);
+    Click(lv, 10, hh + rh + 2);
+    Click(lv, 150, hh + 2);
+    EXPECT_EQ(lv->Selected(), lv->Items()->Item(0));
+    EXPECT_EQ(log, (std::vector<std::string>{"+two", "-two", "+one"}));
+    // The selected row is drawn highlighted across (row select, focused).
+    EXPECT_EQ(Pixel(lv, 150, hh + 1), Px(clHighlight));
+    EXPECT_EQ(Pixel(lv, 150, hh + rh + 1), Px(clWindow));
+    EXPECT_EQ(Pixel(lv, 50, 0), Px(clBtnHighlight));  // the header button's lit edge
+    lv->Items()->Delete(0);
+    EXPECT_EQ(lv->Selected(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Page and tab controls
+
+TEST_F(CommonControlsTest, HiddenTabsAreSkippedByClicksAndNextPage) {
+    auto* pc = new TPageControl(form);
+    pc->SetParent(form);
+    pc->SetBounds(0, 0, 300, 200);
+    std::vector<TTabSheet*> pages;
+    for (const char* caption : {"General", "Hidden", "Browsing", "Code"}) {
+        auto* sheet = new TTabSheet(form);
+        sheet->SetPageControl(pc);
+        sheet->SetCaption(caption);
+        pages.push_back(sheet);
+    }
+    pages[1]->SetTabVisible(false);
+    EXPECT_EQ(pc->ActivePage(), pages[0]);
+    EXPECT_EQ(pages[1]->TabIndex(), -1);
+    EXPECT_EQ(pages[2]->TabIndex(), 1);
+    int changes = 0;
+    bool allow = true;
+    pc->OnChanging = [&](TObject*, bool& ok) { ok = allow; };
+    pc->OnChange = [&](TObject*) { ++changes; };
+    // The second tab shown belongs to the third page.
+    TRect tab = pc->TabRect(1);
+    Click(pc, tab.left + 4, tab.top + 4);
+    EXPECT_EQ(pc->ActivePage(), pages[2]);
+    EXPECT_TRUE(pages[2]->Visible());
+    EXPECT_FALSE(pages[0]->Visible());
+    EXPECT_EQ(changes, 1);
+    pc->SelectNextPage(false);
+    EXPECT_EQ(pc->ActivePage(), pages[0]);
+    pc->SelectNextPage(false);  // wraps round, past the hidden one
+    EXPECT_EQ(pc->ActivePage(), pages[3]);
+    allow = false;
+    pc->SelectNextPage(true);
+    EXPECT_EQ(pc->ActivePage(), pages[3]);
+    EXPECT_EQ(changes, 3);
+    // A page without a tab can still be shown from code, without events.
+    pc->SetActivePage(pages[1]);
+    EXPECT_EQ(pc->ActivePageIndex(), 1);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(pc->FindNextPage(pages[3], true, true), pages[0]);
+    EXPECT_EQ(pc->FindNextPage(pages[0], true, false), pages[1]);
+}
+
+TEST_F(CommonControlsTest, PagesWithoutTabsFillTheFrameAndShowNoTabRow) {
+    auto* pc = new TPageControl(form);
+    pc->SetParent(form);
+    pc->SetBounds(0, 0, 200, 150);
+    auto* withTab = new TTabSheet(form);
+    withTab->SetPageControl(pc);
+    withTab->SetCaption("One");
+    TRect tabbed = pc->DisplayRect();
+    EXPECT_GT(tabbed.top, 4);
+    EXPECT_EQ(withTab->BoundsRect(), tabbed);
+    withTab->SetTabVisible(false);
+    EXPECT_EQ(pc->DisplayRect(), TRect(4, 4, 196, 146));
+    EXPECT_EQ(withTab->BoundsRect(), TRect(4, 4, 196, 146));
+    EXPECT_EQ(pc->IndexOfTabAt(10, 2), -1);
+    EXPECT_EQ(Pixel(pc, 0, 0), Px(clBtnHighlight));  // the frame starts at the top
+}
+
+TEST_F(CommonControlsTest, TabControlClickChangesTheIndexThroughTheEvents) {
+    auto* tc = new TTabControl(form);
+    tc->SetParent(form);
+    tc->SetBounds(0, 0, 300, 100);
+    tc->Tabs()->Add("Classes");
+    tc->Tabs()->Add("Files");
+    EXPECT_EQ(tc->TabIndex(), 0);
+    int changes = 0;
+    tc->OnChange = [&](TObject*) { ++changes; };
+    tc->SetTabIndex(1);  // code changes are silent
+    EXPECT_EQ(changes, 0);
+    TRect first = tc->TabRect(0);
+    Click(tc, first.left + 4, first.top + 4);
+    EXPECT_EQ(tc->TabIndex(), 0);
+    EXPECT_EQ(changes, 1);
+    tc->Tabs()->Delete(1);
+    tc->Tabs()->Delete(0);
+    EXPECT_EQ(tc->TabIndex(), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Bars
+
+TEST_F(CommonControlsTest, ProgressBarClampsStepsAndPaintsBlocks) {
+    auto* pb = new TProgressBar(form);
+    pb->SetParent(form);
+    pb->SetBounds(10, 10, 102, 18);
+    pb->SetMax(4);
+    pb->SetPosition(7);
+    EXPECT_EQ(pb->Position(), 4);
+    pb->SetPosition(-3);
+    EXPECT_EQ(pb->Position(), 0);
+    pb->SetStep(3);
+    pb->StepIt();
+    EXPECT_EQ(pb->Position(), 3);
+    pb->StepIt();  // past the end: starts over
+    EXPECT_EQ(pb->Position(), 2);
+    pb->SetPosition(2);
+    int w = pb->ClientWidth();
+    EXPECT_EQ(Pixel(pb, 2, pb->ClientHeight() / 2), Px(clHighlight));
+    EXPECT_EQ(Pixel(pb, w - 3, pb->ClientHeight() / 2), Px(clBtnFace));
+}
+
+TEST_F(CommonControlsTest, GroupedCheckButtonsKeepOneDown) {
+    auto* bar = new TToolBar(form);
+    bar->SetParent(form);
+    std::vector<TToolButton*> buttons;
+    int clicks = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new TToolButton(form);
+        b->SetParent(bar);
+        b->SetStyle(i == 2 ? tbsSeparator : tbsCheck);
+        b->SetGrouped(true);
+        b->OnClick = [&](TObject*) { ++clicks; };
+        buttons.push_back(b);
+    }
+    EXPECT_EQ(buttons[1]->Left(), bar->ButtonWidth());
+    Click(buttons[0], 5, 5);
+    EXPECT_TRUE(buttons[0]->Down());
+    Click(buttons[1], 5, 5);
+    EXPECT_TRUE(buttons[1]->Down());
+    EXPECT_FALSE(buttons[0]->Down());
+    Click(buttons[1], 5, 5);  // the last one down stays down
+    EXPECT_TRUE(buttons[1]->Down());
+    Click(buttons[2], 3, 5);  // a separator does nothing
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(CommonControlsTest, StatusBarShowsSimpleTextAndPanels) {
+    auto* sb = new TStatusBar(form);
+    sb->SetParent(form);
+    EXPECT_EQ(sb->Top(), form->ClientHeight() - sb->Height());
+    sb->Panels()->Add()->SetWidth(50);
+    sb->Panels()->Add()->SetWidth(50);
+    EXPECT_EQ(sb->PanelRect(0), TRect(0, 2, 50, sb->ClientHeight()));
+    EXPECT_EQ(sb->PanelRect(1).right, sb->ClientWidth() - 15);  // the last one reaches the grip
+    sb->SetSizeGrip(false);
+    EXPECT_EQ(sb->PanelRect(1).right, sb->ClientWidth());
+    sb->SetSimplePanel(true);
+    sb->SetSimpleText("Ready");
+    EXPECT_EQ(sb->PanelRect(0), TRect(0, 2, sb->ClientWidth(), sb->ClientHeight()));
+    EXPECT_EQ(Pixel(sb, 0, 2), Px(clBtnShadow));  // the lowered panel's edge
+}
+
+TEST_F(CommonControlsTest, UpDownStepsItsAssociateWithinItsRange) {
+    auto* edit = new TCustomControl(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 60, 21);
+    auto* ud = new TUpDown(form);
+    ud->SetParent(form);
+    ud->SetMin(0);
+    ud->SetMax(20);
+    ud->SetAssociate(edit);
+    EXPECT_EQ(edit->Width(), 60 - ud->Width());
+    EXPECT_EQ(ud->Left(), edit->Left() + edit->Width());
+    EXPECT_EQ(edit->Text(), "0");
+    std::vector<TUDBtnType> clicks;
+    ud->OnClick = [&](TObject*, TUDBtnType b) { clicks.push_back(b); };
+    Click(ud, 4, 2);
+    EXPECT_EQ(ud->Position(), 1);
+    edit->SetText("20");  // typed by the user
+    Click(ud, 4, 2);
+    EXPECT_EQ(ud->Position(), 20);
+    Click(ud, 4, ud->Height() - 2);
+    EXPECT_EQ(ud->Position(), 19);
+    EXPECT_EQ(edit->Text(), "19");
+    EXPECT_EQ(clicks, (std::vector<TUDBtnType>{btNext, btNext, btPrev}));
+    ud->SetMax(5000);
+    ud->SetPosition(1500);
+    EXPECT_EQ(edit->Text(), "1,500");
+}
+
+}  // namespace

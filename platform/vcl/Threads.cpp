@@ -92,12 +92,21 @@ void TThread::AfterConstruction() {
 }
 
 void TThread::Resume() {
+    // A thread that frees itself may be gone as soon as the resume lets it
+    // run: record the running state first and touch nothing afterwards; only
+    // a resume that leaves it suspended (or fails) puts the state back.
+    const bool wasStarted = FStarted.exchange(true);
+    const bool wasSuspended = FSuspended.exchange(false);
     const DWORD previous = ResumeThread(FHandle);
-    if (previous == static_cast<DWORD>(-1))
-        throw EThread(Format("Thread error: cannot resume (%u)", GetLastError()));
-    if (previous == 1) {
-        FStarted.store(true);
-        FSuspended.store(false);
+    if (previous == static_cast<DWORD>(-1)) {
+        const DWORD error = GetLastError();
+        FStarted.store(wasStarted);
+        FSuspended.store(wasSuspended);
+        throw EThread(Format("Thread error: cannot resume (%u)", error));
+    }
+    if (previous > 1) {
+        FStarted.store(wasStarted);
+        FSuspended.store(wasSuspended);
     }
 }
 

@@ -42,23 +42,33 @@ struct LoadedObject {
     bool main;
 };
 
+// The loader fills these records under its own lock, which ThreadSanitizer
+// cannot see; the callback runs under that same lock, so it reads them
+// uninstrumented (and copies the name without an intercepted strlen).
+__attribute__((no_sanitize("thread"))) std::string LoaderString(const char* text) {
+    std::string out;
+    if (text)
+        for (const char* p = text; *p; ++p) out.push_back(*p);
+    return out;
+}
+
+__attribute__((no_sanitize("thread"))) int AddLoadedObject(dl_phdr_info* info, size_t, void* data) {
+    auto* list = static_cast<std::vector<LoadedObject>*>(data);
+    const void* inside = nullptr;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+            inside = reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            break;
+        }
+    }
+    bool main = list->empty();
+    if (inside) list->push_back({main ? std::string() : LoaderString(info->dlpi_name), inside, main});
+    return 0;
+}
+
 std::vector<LoadedObject> ListLoadedObjects() {
     std::vector<LoadedObject> out;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) -> int {
-            auto* list = static_cast<std::vector<LoadedObject>*>(data);
-            const void* inside = nullptr;
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                if (info->dlpi_phdr[i].p_type == PT_LOAD) {
-                    inside = reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
-                    break;
-                }
-            }
-            bool main = list->empty();
-            if (inside) list->push_back({main ? std::string() : std::string(info->dlpi_name ? info->dlpi_name : ""), inside, main});
-            return 0;
-        },
-        &out);
+    dl_iterate_phdr(AddLoadedObject, &out);
     return out;
 }
 

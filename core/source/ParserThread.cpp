@@ -1,0 +1,290 @@
+#include "core/source/ParserThread.h"
+
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "core/model/ClassList.h"
+#include "core/model/IncludeFilesList.h"
+#include "core/project/MVSettings.h"
+#include "core/source/CPPParser.h"
+#include "core/source/PascalParser.h"
+#include "core/util/KernelNames.h"
+#include "core/util/SharedLoadMemoryStream.h"
+#include "core/util/SourceUtils.h"
+#include "core/util/SyncObjects.h"
+#include "vcl/SysUtils.h"
+#include "win/Paths.h"
+
+namespace mirvane::parsethreads {
+namespace {
+
+std::mutex& HookMutex() {
+    static std::mutex m;
+    return m;
+}
+TParseFaultHook& HookSlot() {
+    static TParseFaultHook hook;
+    return hook;
+}
+
+}  // namespace
+
+TParseFaultHook SetParseFaultHook(TParseFaultHook Hook) {
+    std::lock_guard<std::mutex> guard(HookMutex());
+    TParseFaultHook previous = std::move(HookSlot());
+    HookSlot() = std::move(Hook);
+    return previous;
+}
+
+}  // namespace mirvane::parsethreads
+
+namespace {
+
+using mirvane::parsethreads::TParseStep;
+
+void FaultPoint(TParseStep Step, const std::string& FileName) {
+    mirvane::parsethreads::TParseFaultHook hook;
+    {
+        std::lock_guard<std::mutex> guard(mirvane::parsethreads::HookMutex());
+        hook = mirvane::parsethreads::HookSlot();
+    }
+    if (hook) hook(Step, FileName);
+}
+
+// Every ParseFileInThread of the process, one after the other.
+std::mutex& EntryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::unique_ptr<TStringList> SortedCopy(TStrings* Source) {
+    auto list = std::make_unique<TStringList>();
+    list->SetSorted(true);
+    list->SetDuplicates(dupIgnore);
+    if (Source)
+        for (int i = 0; i < Source->Count(); ++i) list->Add(Source->Strings(i));
+    return list;
+}
+
+std::unique_ptr<TStringList> NewSortedList() { return SortedCopy(nullptr); }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsUncName(const std::string& Name) { return Name.size() >= 2 && IsSeparator(Name[0]) && IsSeparator(Name[1]); }
+
+// A drive, a UNC name or a path from this system's root.
+bool IsAbsoluteName(const std::string& Name) {
+    return mirvane::HasDriveLetter(Name) || IsUncName(Name) || (!Name.empty() && Name[0] == '/');
+}
+
+// Names that denote one file compare alike: separators and "." / ".."
+// resolved, letters in any case (files are keyed without regard to case).
+struct TFileKeyLess {
+    bool operator()(const std::string& a, const std::string& b) const { return AnsiCompareText(a, b) < 0; }
+};
+std::string FileKey(const std::string& Name) {
+    std::string key = NormalizePath(Name);
+    for (char& c : key)
+        if (c == '\\') c = '/';
+    return key;
+}
+
+}  // namespace
+
+bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, TStrings* SearchFolders,
+                    std::string& Resolved) {
+    if (Name.empty()) return false;
+    if (IsAbsoluteName(Name)) {
+        if (!FileExists(Name)) return false;
+        Resolved = Name;
+        return true;
+    }
+    std::string candidate;
+    if (IsSeparator(Name[0])) {
+        // The including file's root: its drive, else this system's root.
+        const std::string drive = mirvane::HasDriveLetter(IncludingFile) ? IncludingFile.substr(0, 2) : "";
+        candidate = drive.empty() ? "/" + Name.substr(1) : drive + Name;
+    } else {
+        candidate = ExtractFilePath(IncludingFile) + Name;
+    }
+    if (FileExists(candidate)) {
+        Resolved = NormalizePath(candidate);
+        return true;
+    }
+    if (IsSeparator(Name[0]) || !SearchFolders) return false;
+    for (int i = 0; i < SearchFolders->Count(); ++i) {
+        const std::string folder = SearchFolders->Strings(i);
+        if (folder.empty()) continue;
+        candidate = IncludeTrailingBackslash(folder) + Name;
+        if (FileExists(candidate)) {
+            Resolved = NormalizePath(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+TAbstractParserThread::TAbstractParserThread(const std::string& AFileName, TClasslist* AClassList,
+                                             TStrings* AIncludesFound, TStrings* ASkipList,
+                                             TStrings* ASearchFolders)
+    : TThread(true), FileName(AFileName), ClassList(AClassList), IncludesFound(AIncludesFound) {
+    // The settings are read here, on the caller's thread, and copied.
+    int priority = tpNormal;
+    if (Settings) {
+        priority = Settings->ParsePriority;
+        ParseImplementation = Settings->ParseImplementation;
+        FLoadRetries = Settings->LoadRetries;
+    }
+    if (priority < tpIdle || priority > tpTimeCritical) priority = tpNormal;
+    // A new thread runs at normal priority already; setting it costs more
+    // than many a parse.
+    if (priority != tpNormal) SetPriority(static_cast<TThreadPriority>(priority));
+
+    FaultPoint(TParseStep::OpenSemaphore, AFileName);
+    ParseSemaphore = std::make_unique<TSemaphore>(ParseSemaphoreName());
+    SkipList = SortedCopy(ASkipList);
+    SearchFolders = SortedCopy(ASearchFolders);
+    Includes = NewSortedList();
+    SetFreeOnTerminate(true);
+}
+
+TAbstractParserThread::~TAbstractParserThread() = default;
+
+void TAbstractParserThread::DoParse(const std::string&, TCustomMemoryStream*) {}
+
+void TAbstractParserThread::Signal() noexcept {
+    if (FDone) FDone->store(true, std::memory_order_release);
+    if (ParseSemaphore) ParseSemaphore->Release(1);
+}
+
+void TAbstractParserThread::Execute() {
+    try {
+        Run();
+    } catch (...) {
+        // Nothing leaves the thread; the caller is released below.
+    }
+    Signal();
+}
+
+bool TAbstractParserThread::InSkipList(const std::string& Name) const {
+    if (SkipList->Count() == 0) return false;
+    if (SkipList->IndexOf(Name) >= 0) return true;
+    const std::string key = FileKey(Name);
+    for (int i = 0; i < SkipList->Count(); ++i)
+        if (AnsiCompareText(FileKey(SkipList->Strings(i)), key) == 0) return true;
+    return false;
+}
+
+void TAbstractParserThread::Run() {
+    auto queue = NewSortedList();
+    auto done = NewSortedList();
+    // Every file taken into this run, the file itself first: an include
+    // that leads back to one of them is not parsed again.
+    std::set<std::string, TFileKeyLess> visited{FileKey(FileName)};
+    queue->Add(FileName);
+    while (queue->Count() > 0) {
+        Includes->Clear();
+        const std::string name = queue->Strings(0);
+        queue->Delete(0);
+        const bool self = name == FileName;
+        if (!InSkipList(name)) {
+            if (!self) ClassList->MarkFile(name, 0);
+            ParseOneFile(name);
+        }
+        if (!self) done->Add(name);
+        for (int i = 0; i < Includes->Count(); ++i) {
+            std::string resolved;
+            if (!ResolveInclude(Includes->Strings(i), name, SearchFolders.get(), resolved)) continue;
+            if (!visited.insert(FileKey(resolved)).second) continue;
+            if (done->IndexOf(resolved) < 0) queue->Add(resolved);
+        }
+    }
+
+    TIncludeFilesList* includeLists = ClassList->Includes.get();
+    if (includeLists) {
+        if (done->Count() == 0) {
+            includeLists->Remove(FileName);
+        } else {
+            TIncludeUnit* unit = includeLists->Add(FileName);
+            unit->Clear();
+            for (int i = 0; i < done->Count(); ++i) unit->Add(done->Strings(i));
+        }
+    }
+    if (IncludesFound)
+        for (int i = 0; i < done->Count(); ++i) IncludesFound->Add(done->Strings(i));
+}
+
+void TAbstractParserThread::ParseOneFile(const std::string& Name) {
+    if (!FileExists(Name)) return;
+    int triesLeft = FLoadRetries;
+    for (;;) {
+        try {
+            FaultPoint(TParseStep::LoadFile, Name);
+            TSharedLoadMemoryStream stream;
+            stream.LoadFromFile(Name);
+            const char nul = 0;
+            stream.Seek(0, soFromEnd);
+            stream.WriteBuffer(&nul, 1);
+            stream.SetPosition(0);
+            DoParse(Name, &stream);
+            return;
+        } catch (const Exception&) {
+            if (triesLeft <= 0) return;  // dropped without a word
+            --triesLeft;
+            Sleep(100);
+        }
+    }
+}
+
+void TPascalParserThread::DoParse(const std::string& AFileName, TCustomMemoryStream* Stream) {
+    TPascalFileParser parser(AFileName, Stream, ClassList);
+    parser.ParseImplementation = ParseImplementation;
+    parser.Run();
+    Includes->Assign(parser.Includes.get());
+}
+
+void TCPPParserThread::DoParse(const std::string& AFileName, TCustomMemoryStream* Stream) {
+    TCPPFileParser parser(AFileName, Stream, ClassList);
+    parser.Parse();
+    Includes->Assign(parser.Includes.get());
+}
+
+// ---------------------------------------------------------------------------
+
+void ParseFileInThread(TClasslist* ClassList, const std::string& FileName, TStrings* IncludesFound,
+                       TStrings* SkipList, TStrings* SearchFolders) {
+    std::lock_guard<std::mutex> serial(EntryMutex());
+    FaultPoint(TParseStep::CreateSemaphore, FileName);
+    TSemaphore semaphore(ParseSemaphoreName(), 0, 1);  // freed on every path
+
+    FaultPoint(TParseStep::CreateThread, FileName);
+    TAbstractParserThread* worker;
+    if (IsCppFile(FileName))
+        worker = new TCPPParserThread(FileName, ClassList, IncludesFound, SkipList, SearchFolders);
+    else
+        worker = new TPascalParserThread(FileName, ClassList, IncludesFound, SkipList, SearchFolders);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    worker->FDone = done;
+    try {
+        FaultPoint(TParseStep::StartThread, FileName);
+        worker->Resume();
+    } catch (...) {
+        delete worker;  // never started: no system thread to wait for
+        throw;
+    }
+    // The worker frees itself; from here on it is not touched.
+    for (;;) {
+        semaphore.Wait(INFINITE, true);
+        const DWORD result = semaphore.LastWaitResult();
+        // An APC ends the wait without a count: wait again. A count taken
+        // while the flag is unset is a stray one: wait again. A count taken
+        // before the worker's own release leaves that release for the next
+        // call, whose first wait then finds its flag unset and waits on.
+        if (result == WAIT_IO_COMPLETION) continue;
+        if (done->load(std::memory_order_acquire)) return;
+        if (result != WAIT_OBJECT_0) std::this_thread::yield();  // a failed wait: look again
+    }
+}

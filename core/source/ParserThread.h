@@ -1,0 +1,118 @@
+// The parser worker threads and ParseFileInThread, the one entry through
+// which a source file (with every include file that can be found) is parsed
+// into a model.
+//
+// The handshake: the caller creates the process's named parse semaphore
+// (initial count 0, maximum 1), builds the worker suspended (the worker
+// opens the semaphore itself), resumes it and waits, without time limit and
+// alertable, until its own worker has released the semaphore. The worker
+// touches the model and the caller's lists only before that release and
+// frees itself afterwards.
+//
+// One ParseFileInThread runs at a time in the process: with one named
+// semaphore of maximum 1, two releases at once could lose a wake-up. Each
+// call has its own done flag, so a wait that ends for another reason (an
+// APC, a stray count) waits again.
+//
+// The caller holds the model lock when other threads may touch the model;
+// the worker takes no lock of its own (it would wait for its own caller).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "vcl/Threads.h"
+
+class TClasslist;
+class TCustomMemoryStream;
+class TSemaphore;
+class TStringList;
+class TStrings;
+
+class TAbstractParserThread : public TThread {
+public:
+    // Created suspended; copies the settings it needs, the skip list and the
+    // search folders, and opens the named parse semaphore (the silent EAbort
+    // when there is none: no system thread is left behind then).
+    TAbstractParserThread(const std::string& AFileName, TClasslist* AClassList, TStrings* AIncludesFound,
+                          TStrings* ASkipList, TStrings* ASearchFolders);
+    ~TAbstractParserThread() override;
+
+    std::string FileName;
+    TClasslist* ClassList;                 // not owned
+    TStrings* IncludesFound;               // not owned; may be nil
+    std::unique_ptr<TStringList> SkipList;  // sorted, duplicates ignored
+    std::unique_ptr<TSemaphore> ParseSemaphore;
+    std::unique_ptr<TStringList> SearchFolders;  // sorted: tried alphabetically
+    bool ParseImplementation = false;
+    std::unique_ptr<TStringList> Includes;  // names the parser listed for the file parsed last
+
+protected:
+    void Execute() override;
+    // Parses one loaded file; Stream holds the text followed by one NUL.
+    virtual void DoParse(const std::string& AFileName, TCustomMemoryStream* Stream);
+
+private:
+    friend void ParseFileInThread(TClasslist*, const std::string&, TStrings*, TStrings*, TStrings*);
+    void Run();
+    void ParseOneFile(const std::string& Name);
+    bool InSkipList(const std::string& Name) const;
+    // Sets the caller's done flag and releases the semaphore: the last
+    // touch of anything the caller owns.
+    void Signal() noexcept;
+
+    int FLoadRetries = 1;
+    std::shared_ptr<std::atomic<bool>> FDone;
+};
+
+class TPascalParserThread : public TAbstractParserThread {
+public:
+    using TAbstractParserThread::TAbstractParserThread;
+
+protected:
+    void DoParse(const std::string& AFileName, TCustomMemoryStream* Stream) override;
+};
+
+class TCPPParserThread : public TAbstractParserThread {
+public:
+    using TAbstractParserThread::TAbstractParserThread;
+
+protected:
+    void DoParse(const std::string& AFileName, TCustomMemoryStream* Stream) override;
+};
+
+// Parses FileName (a Pascal file by its extension, else C++) and its
+// include files into ClassList and returns when the worker has finished.
+// IncludesFound (may be nil) gets every include file handled on the file's
+// behalf; SkipList names files not parsed again (they still count as
+// includes); SearchFolders are where include names are searched. Raises
+// ESemaphoreError "Cannot create semaphore." before anything else when the
+// semaphore cannot be made, and passes on a failure to build or start the
+// worker (nothing is left waiting or running then).
+void ParseFileInThread(TClasslist* ClassList, const std::string& FileName, TStrings* IncludesFound,
+                       TStrings* SkipList, TStrings* SearchFolders);
+
+// Resolves an include name against the file that includes it. Absolute
+// names (a drive "C:\...", a UNC name "\\server\..." or a path from this
+// system's root "/...") are found when the file exists and come back
+// unchanged. A name with one leading backslash starts at the including
+// file's root: its drive, or this system's root for a host path. Any other
+// name is tried beside the including file, then in each search folder in
+// the list's order; a found name has its "." and ".." parts resolved.
+bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, TStrings* SearchFolders,
+                    std::string& Resolved);
+
+namespace mirvane::parsethreads {
+
+// The steps at which tests inject failures. LoadFile comes before every
+// attempt to load a file, with its name.
+enum class TParseStep { CreateSemaphore, OpenSemaphore, CreateThread, StartThread, LoadFile };
+// Called at each step; a hook raises to make that step fail as the system
+// call would. Empty: no hook.
+using TParseFaultHook = std::function<void(TParseStep Step, const std::string& FileName)>;
+// Answers the hook set before.
+TParseFaultHook SetParseFaultHook(TParseFaultHook Hook);
+
+}  // namespace mirvane::parsethreads

@@ -751,6 +751,8 @@ void InputKey(WORD virtKey, bool down);
 void InputChar(char ch);
 // Forgets pressed keys and buttons and the double-click memory.
 void ResetInputState();
+// Forgets only the last press, so the next one is no double-click.
+void ForgetDoubleClick();
 // The name of a system or built-in cursor ("IDC_ARROW"), empty for others.
 std::string SystemCursorName(HCURSOR cursor);
 // A cursor of the platform's own, by name ("HSPLIT"); the same handle for

@@ -485,6 +485,8 @@ void mirvane::ResetInputState() {
     s.capture = nullptr;
 }
 
+void mirvane::ForgetDoubleClick() { S().lastClickValid = false; }
+
 SHORT GetKeyState(int virtKey) {
     BYTE b = S().keys[static_cast<size_t>(virtKey & 0xFF)];
     int v = ((b & 0x80) ? 0xFF80 : 0) | (b & 0x01);

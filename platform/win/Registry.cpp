@@ -156,6 +156,8 @@ LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM 
     if (LONG r = SplitPath(lpSubKey, sub); r != ERROR_SUCCESS) return r;
     OpenKey key{base.Root, base.Path, samDesired};
     key.Path.insert(key.Path.end(), sub.begin(), sub.end());
+    // The hive file could not hold a deeper key.
+    if (key.Path.size() > mirvane::reg::MaxKeyDepth) return ERROR_INVALID_PARAMETER;
 
     // Most calls open a key that exists: answer them without the file lock.
     LONG r = mirvane::reg::ReadHive(base.Root, [&](const RegKey& root) -> LONG {

@@ -257,6 +257,9 @@ private:
             start = sep + 1;
         }
         if (FoldName(parts[0]) != root.Folded) Fail(Format("the key \"%s\" is not in %s", path, HiveName(FHive)));
+        // Deeper keys would overflow the stack when written or freed.
+        if (parts.size() - 1 > MaxKeyDepth)
+            Fail(Format("a key is nested deeper than %d levels", static_cast<int>(MaxKeyDepth)));
         RegKey* key = &root;
         for (size_t i = 1; i < parts.size(); ++i) {
             if (!ValidKeyName(parts[i])) Fail(Format("the key \"%s\" has an invalid name", path));
@@ -289,18 +292,15 @@ private:
             if (!IsBlank(line[pos])) Fail("unexpected text after a value");
     }
 
-    std::string HexBytes(std::string list) {
-        // Continuation lines end in a backslash.
-        for (;;) {
-            std::string t = TrimBlanks(list);
-            if (t.empty() || t.back() != '\\') {
-                list = t;
-                break;
-            }
-            t.pop_back();
+    std::string HexBytes(const std::string& first) {
+        // Continuation lines end in a backslash. Appended in place: a long
+        // value must not cost time in the square of its lines.
+        std::string list = TrimBlanks(first);
+        while (!list.empty() && list.back() == '\\') {
+            list.pop_back();
             if (FIndex + 1 >= FLines.size()) Fail("a continued value has no next line");
             ++FIndex;
-            list = t + TrimBlanks(FLines[FIndex]);
+            list += TrimBlanks(FLines[FIndex]);
         }
         std::string out;
         if (list.empty()) return out;

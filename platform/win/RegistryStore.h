@@ -92,6 +92,9 @@ private:
 std::string HiveText(const RegKey& root, Hive hive);
 std::unique_ptr<RegKey> ParseHiveText(const std::string& text, Hive hive, const std::string& fileName);
 
+// Keys nest at most this many levels below the hive, as on Windows.
+constexpr size_t MaxKeyDepth = 512;
+
 // Whether a key or value name can be stored (no CR, LF; keys no '\' and at
 // most 255 characters).
 bool ValidKeyName(const std::string& name);

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -479,6 +480,75 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
         }
     }
     RegCloseKey(k);
+}
+
+// A key path of `depth` levels below HKEY_CURRENT_USER.
+std::string DeepPath(size_t depth) {
+    std::string p = "HKEY_CURRENT_USER";
+    for (size_t i = 0; i < depth; ++i) p += "\\k";
+    return p;
+}
+
+// A damaged file may nest keys without end: writing or freeing such a tree
+// overflowed the stack (the very deep case came from the fuzzer).
+TEST(Registry, KeysNestedBeyondTheLimitAreDamage) {
+    using mirvane::reg::Hive;
+    using mirvane::reg::MaxKeyDepth;
+    using mirvane::reg::ParseHiveText;
+
+    auto root = ParseHiveText("REGEDIT4\r\n[" + DeepPath(MaxKeyDepth) + "]\r\n\"v\"=\"x\"\r\n", Hive::CurrentUser,
+                              "deep.reg");
+    auto again = ParseHiveText(mirvane::reg::HiveText(*root, Hive::CurrentUser), Hive::CurrentUser, "deep.reg");
+    const mirvane::reg::RegKey* k = again.get();
+    for (size_t i = 0; i < MaxKeyDepth && k; ++i) k = k->FindSubKey("k");
+    ASSERT_NE(k, nullptr);
+    ASSERT_NE(k->FindValue("v"), nullptr);
+    EXPECT_EQ(k->FindValue("v")->Data, std::string("x\0", 2));
+
+    for (size_t depth : {MaxKeyDepth + 1, size_t(200000)}) {
+        try {
+            ParseHiveText("REGEDIT4\n\n[" + DeepPath(depth) + "]\n", Hive::CurrentUser, "deep.reg");
+            ADD_FAILURE() << depth << " levels were read";
+        } catch (const mirvane::reg::ERegistryFileError& e) {
+            EXPECT_EQ(e.FileName(), "deep.reg");
+            EXPECT_EQ(e.Line(), 3);
+        }
+    }
+}
+
+// Keys the file could not hold again are refused, so a save never damages the hive.
+TEST(Registry, CreatingAKeyBeyondTheLimitFails) {
+    TestRegistry reg;
+    const std::string deepest = DeepPath(mirvane::reg::MaxKeyDepth).substr(std::strlen("HKEY_CURRENT_USER\\"));
+    HKEY k = Create(HKEY_CURRENT_USER, deepest.c_str());
+    ASSERT_NE(k, nullptr);
+    HKEY deeper = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(k, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(deeper, nullptr);
+    RegCloseKey(k);
+
+    reg.Restart();
+    HKEY again = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, deepest.c_str(), 0, KEY_READ, &again), ERROR_SUCCESS);
+    RegCloseKey(again);
+}
+
+// Each continuation line once copied the whole list read so far: a large
+// byte list took minutes.
+TEST(Registry, LongContinuedByteListsReadInLinearTime) {
+    constexpr size_t Lines = 100000;
+    std::string text = "REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n\"b\"=hex:";
+    for (size_t i = 0; i < Lines; ++i) text += "5a,\\\r\n  ";
+    text += "00\r\n";
+    auto start = std::chrono::steady_clock::now();
+    auto root = mirvane::reg::ParseHiveText(text, mirvane::reg::Hive::CurrentUser, "long.reg");
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    const mirvane::reg::RegKey* a = root->FindSubKey("A");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->FindValue("b"), nullptr);
+    EXPECT_EQ(a->FindValue("b")->Data, std::string(Lines, 'Z') + '\0');
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ TMVSettings::TMVSettings(const std::string& IDEExecutable)
       ClassImageAssignments(std::make_unique<TClassImageAssignmentList>()),
       HelpExportConfiguration(std::make_unique<THelpExportConfiguration>()),
       ProjectSettings(std::make_unique<TCurrentProjectSettings>()),
+      EditorPositions(std::make_unique<TEditorFileInfoList>()),
       HelpConfigMRU(std::make_unique<TStringList>()),
       DialogPlacements(std::make_unique<TWindowPlacementList>()) {
     std::copy(TCODEBUILD_CPP_TEMPLATES.begin(), TCODEBUILD_CPP_TEMPLATES.end(), CppCodeTemplates.begin());

@@ -15,6 +15,7 @@
 #include "core/project/CurrentProjectSettings.h"
 #include "core/project/HelpExportConfiguration.h"
 #include "core/project/WindowPlacementSettings.h"
+#include "core/source/EditorStreams.h"
 #include "core/util/VersionInfo.h"
 #include "generate/code/CodeTemplates.h"
 #include "vcl/Classes.h"
@@ -189,6 +190,7 @@ public:
     std::unique_ptr<TClassImageAssignmentList> ClassImageAssignments;
     std::unique_ptr<THelpExportConfiguration> HelpExportConfiguration;
     std::unique_ptr<TCurrentProjectSettings> ProjectSettings;
+    std::unique_ptr<TEditorFileInfoList> EditorPositions;
     std::unique_ptr<TStringList> HelpConfigMRU;
     std::unique_ptr<TWindowPlacementList> DialogPlacements;
     std::unique_ptr<TVersionInfo> VersionInfo;

@@ -1,8 +1,10 @@
 // The class model at project scale: 100,000 classes, each with 10 methods
 // of two parameters and 10 fields, over 1,000 files, with two window slots
 // and records on every object. Prints classes added per second, lookups
-// per second, a parse-run style re-mark of every file with a sweep of half
-// the model (members per second), and resident bytes per member.
+// per second, the model saved to and loaded from a class-information file
+// (MB/s and model objects per second), a parse-run style re-mark of every
+// file with a sweep of half the model (members per second), and resident
+// bytes per member.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/model/ClassInfoFile.h"
 #include "core/model/ClassList.h"
+#include "core/model/FilesList.h"
 
 namespace {
 
@@ -46,6 +50,59 @@ void AddMembers(TClassDescription* c, const TParameterList& params) {
 void Touch(TRepObject* o, int s1, int s2) {
     o->Representations()->GetRepresentation(s1)->State = 1;
     o->Representations()->GetRepresentation(s2)->State = 2;
+}
+
+// The ".cinfo" round of the whole model: saved to memory and to a file,
+// loaded from memory and from the file.
+struct ClassInfoFigures {
+    double Bytes = 0;
+    long Objects = 0;  // classes, methods and fields
+    double Save = 0;
+    double SaveFile = 0;
+    double Load = 0;
+    double LoadFile = 0;
+};
+
+ClassInfoFigures MeasureClassInfo(TClasslist* model) {
+    ClassInfoFigures r;
+    TFilesList files;
+    for (int f = 0; f < kFiles; ++f) files.AddFile(FileOf(f));
+    r.Objects = model->TotalCount();
+
+    TMemoryStream saved;
+    double t0 = Seconds();
+    SaveClassInfoStream(&saved, model, &files);
+    double t1 = Seconds();
+    r.Save = t1 - t0;
+    r.Bytes = static_cast<double>(saved.Size());
+
+    char folder[] = "/tmp/mirvane-bench-XXXXXX";
+    if (!mkdtemp(folder)) return r;
+    const std::string file = std::string(folder) + "/external.cinfo";
+    t0 = Seconds();
+    SaveClassInfoFile(file, model, &files);
+    r.SaveFile = Seconds() - t0;
+
+    {
+        saved.SetPosition(0);
+        TClasslist loaded;
+        TFilesList loadedFiles;
+        t0 = Seconds();
+        LoadClassInfoStream(&saved, &loaded, &loadedFiles);
+        r.Load = Seconds() - t0;
+        if (loaded.TotalCount() != r.Objects)
+            std::printf("cinfo load: %d objects, not %ld\n", loaded.TotalCount(), r.Objects);
+    }
+    {
+        TClasslist loaded;
+        TFilesList loadedFiles;
+        t0 = Seconds();
+        LoadClassInfoFile(file, &loaded, &loadedFiles);
+        r.LoadFile = Seconds() - t0;
+    }
+    std::remove(file.c_str());
+    rmdir(folder);
+    return r;
 }
 
 }  // namespace
@@ -91,6 +148,8 @@ int main() {
     }
     double t3 = Seconds();
 
+    const ClassInfoFigures cinfo = MeasureClassInfo(model.get());
+
     // A parse run: the project start marks everything stale, every file is
     // re-marked and half of its classes are found again; the sweep frees
     // the other half.
@@ -115,6 +174,12 @@ int main() {
                 t1 - t0);
     std::printf("lookups:                %.0f per second (class + method + field, %d found)\n",
                 lookups / (t3 - t2), found);
+    std::printf("cinfo save:             %.0f MB/s, %.0f objects per second (%.1f MB, %.3f s; to a file %.3f s)\n",
+                cinfo.Bytes / 1e6 / cinfo.Save, static_cast<double>(cinfo.Objects) / cinfo.Save, cinfo.Bytes / 1e6,
+                cinfo.Save, cinfo.SaveFile);
+    std::printf("cinfo load:             %.0f MB/s, %.0f objects per second (%ld objects, %.3f s; from a file %.3f s)\n",
+                cinfo.Bytes / 1e6 / cinfo.Load, static_cast<double>(cinfo.Objects) / cinfo.Load, cinfo.Objects,
+                cinfo.Load, cinfo.LoadFile);
     std::printf("re-mark and sweep:      %.0f members per second (re-mark %.3f s, sweep %.3f s, %d classes left)\n",
                 static_cast<double>(members) / (t6 - t4), t5 - t4, t6 - t5, model->Count());
     std::printf("resident bytes/member:  %.0f (%ld members, %.1f MB)\n",

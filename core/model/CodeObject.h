@@ -64,11 +64,13 @@ public:
     }
     void SetValid(uint8_t Mark) { Valid = Mark; }
 
+    // The mark first: it fills the padding behind Language, which keeps
+    // every member object 8 bytes smaller.
+    uint8_t Valid = 1;  // 1 found by the latest parse, 0 stale
     int32_t StartLine = -1;
     int32_t EndLine = -1;
     int32_t StartPos = -1;
     int32_t EndPos = -1;
-    uint8_t Valid = 1;  // 1 found by the latest parse, 0 stale
 
 protected:
     void ReadCodePart(TStream* Stream);

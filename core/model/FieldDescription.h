@@ -11,7 +11,7 @@
 class TClassDescription;
 
 // The property part of a field.
-class TPropertyDescription : public TObject {
+class TPropertyDescription : public TObject, public mirvane::model::PooledObject {
 public:
     void Assign(const TPropertyDescription* Other) {
         Params = Other->Params;
@@ -45,9 +45,10 @@ public:
     // A property is a field with IsProperty 1 and a property part.
     bool IsPropertyDeclared() const { return IsProperty != 0 && PropertyInfo != nullptr; }
 
+    // The small fields first, where they pack behind the code part.
     uint8_t Visibility = vsPublic;
-    TClassDescription* OwnerClass = nullptr;  // not owned
     uint8_t IsProperty = 0;
+    TClassDescription* OwnerClass = nullptr;  // not owned
     std::unique_ptr<TPropertyDescription> PropertyInfo;
     std::string FieldType;
     std::string Suffix;  // C++ array brackets after the declarator

@@ -62,26 +62,27 @@ std::string TParameter::GetText(int Options) const {
 // ---------------------------------------------------------------------------
 
 TParameter* TParameterList::Add(std::unique_ptr<TParameter> Parameter) {
-    FItems.push_back(std::move(Parameter));
-    return FItems.back().get();
+    TParameter* p = Parameter.get();
+    FItems.Append(std::move(Parameter));
+    return p;
 }
 
 TParameter* TParameterList::Items(int Index) const {
     if (Index < 0 || Index >= Count()) throw EListError(Format(mirvane::msg::SListIndexError, Index));
-    return FItems[static_cast<size_t>(Index)].get();
+    return FItems[static_cast<size_t>(Index)];
 }
 
 void TParameterList::Assign(const TParameterList* Other) {
     if (Other == this) return;
     Language = Other->Language;
     Clear();
-    for (const auto& p : Other->FItems) FItems.push_back(std::make_unique<TParameter>(*p));
+    for (const TParameter* p : Other->FItems) FItems.Append(std::make_unique<TParameter>(*p));
 }
 
 int TParameterList::Compare(const TParameterList* Other) const {
     if (Count() != Other->Count()) return Count() - Other->Count();
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        int c = FItems[i]->CompareType(Other->FItems[i].get());
+    for (size_t i = 0; i < FItems.Count(); ++i) {
+        int c = FItems[i]->CompareType(Other->FItems[i]);
         if (c != 0) return c;
     }
     return 0;
@@ -90,7 +91,7 @@ int TParameterList::Compare(const TParameterList* Other) const {
 std::string TParameterList::GetText(bool Full) const {
     const char* sep = Full && Language != 1 ? "; " : ", ";
     std::string s;
-    for (size_t i = 0; i < FItems.size(); ++i) {
+    for (size_t i = 0; i < FItems.Count(); ++i) {
         if (i > 0) s += sep;
         const TParameter& p = *FItems[i];
         if (Language == 1) {

@@ -25,7 +25,7 @@ enum : int {
     doNoAccessors = 16,   // GetDeclarationText: property without accessors
 };
 
-class TParameter : public TObject {
+class TParameter : public TObject, public mirvane::model::PooledObject {
 public:
     explicit TParameter(uint8_t ALanguage = 0) : Language(ALanguage) {}
 
@@ -40,7 +40,7 @@ public:
     std::string DefaultValue;
 };
 
-class TParameterList : public TObject {
+class TParameterList : public TObject, public mirvane::model::PooledObject {
 public:
     explicit TParameterList(uint8_t ALanguage) : Language(ALanguage) {}
 
@@ -48,8 +48,8 @@ public:
     TParameter* Add(std::unique_ptr<TParameter> Parameter);
     // Raises EListError for an index outside 0..Count-1.
     TParameter* Items(int Index) const;
-    int Count() const { return static_cast<int>(FItems.size()); }
-    void Clear() { FItems.clear(); }
+    int Count() const { return static_cast<int>(FItems.Count()); }
+    void Clear() { FItems.Clear(); }
     // Takes the other's language and copies its parameters.
     void Assign(const TParameterList* Other);
     // Count difference, else the first type difference; 0 when alike.
@@ -59,14 +59,17 @@ public:
     // pieces gave parameters.
     int ParseText(const std::string& Text);
 
+private:
+    // Two parameters live in the list itself; Language fills its padding.
+    [[no_unique_address]] mirvane::model::InlineOwnedArray<TParameter, 2> FItems;
+
+public:
     uint8_t Language;
 
 private:
     int ParsePascalGroup(const std::string& Group);
     bool ParseCppParameter(const std::string& Text);
     TParameter* NewParameter();
-
-    std::vector<std::unique_ptr<TParameter>> FItems;
 };
 
 class TMethodDescription : public TCodeObject {
@@ -86,12 +89,13 @@ public:
     // Options: itHeadOnly.
     std::string GetImplementationText(int Options) const;
 
-    TClassDescription* OwnerClass = nullptr;  // not owned
+    // The small fields first, where they pack behind the code part.
     uint8_t Kind = mkProcedure;
     uint8_t Visibility = vsPublic;
+    uint16_t Directives = 0;
+    TClassDescription* OwnerClass = nullptr;  // not owned
     std::string ResultType;
     std::unique_ptr<TParameterList> Parameters;
-    uint16_t Directives = 0;
     std::string MessageName;
 
 protected:

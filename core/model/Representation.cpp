@@ -23,8 +23,8 @@ TRepresentations::TRepresentations(TRepresentationManager* AManager) : Manager(A
     // Counting the slots and registering happen in one hold, so a slot
     // allocated meanwhile cannot leave this set one entry short.
     Hold hold(Manager->Lock);
-    Entries.resize(Manager->FSlotIds.size());
-    FRegistration = Manager->RecordSets.size();
+    FEntries.Resize(static_cast<uint32_t>(Manager->FSlotIds.size()));
+    FRegistration = static_cast<uint32_t>(Manager->RecordSets.size());
     Manager->RecordSets.push_back(this);
 }
 
@@ -36,14 +36,14 @@ TRepresentation* TRepresentations::GetRepresentation(int Slot) {
     Hold hold(Manager->Lock);
     int index = Manager->IndexOfSlotLocked(Slot);
     if (index < 0) return nullptr;
-    auto& entry = Entries[static_cast<size_t>(index)];
-    if (!entry) entry = std::make_unique<TRepresentation>(this);
-    return entry.get();
+    TRepresentation*& entry = FEntries.At(static_cast<size_t>(index));
+    if (!entry) entry = new TRepresentation(this);
+    return entry;
 }
 
 void TRepresentations::ResetAll() {
     Hold hold(Manager->Lock);
-    for (auto& e : Entries)
+    for (TRepresentation* e : FEntries)
         if (e) e->Reset();
 }
 
@@ -51,8 +51,7 @@ void TRepresentations::ResetSlot(int Slot) {
     Hold hold(Manager->Lock);
     int index = Manager->IndexOfSlotLocked(Slot);
     if (index < 0) return;
-    auto& entry = Entries[static_cast<size_t>(index)];
-    if (entry) entry->Reset();
+    if (TRepresentation* entry = FEntries[static_cast<size_t>(index)]) entry->Reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -71,7 +70,7 @@ int TRepresentationManager::AllocateSlot() {
     FSlotIds.push_back(slot);
     // The new entry of each set stays nil until a window asks for it: the
     // answer is the same zeroed record, without a record per object per window.
-    for (TRepresentations* set : RecordSets) set->Entries.emplace_back();
+    for (TRepresentations* set : RecordSets) set->FEntries.Append(nullptr);
     return slot;
 }
 
@@ -80,7 +79,7 @@ void TRepresentationManager::FreeSlot(int Slot) {
     int index = IndexOfSlotLocked(Slot);
     if (index < 0) return;
     FSlotIds.erase(FSlotIds.begin() + index);
-    for (TRepresentations* set : RecordSets) set->Entries.erase(set->Entries.begin() + index);
+    for (TRepresentations* set : RecordSets) set->FEntries.EraseAt(static_cast<uint32_t>(index));
 }
 
 int TRepresentationManager::IndexOfSlot(int Slot) {
@@ -111,8 +110,8 @@ int TRepresentationManager::RecordSetCount() {
 void TRepresentationManager::Register(TRepresentations* Records) {
     Hold hold(Lock);
     if (Records->FRegistration < RecordSets.size() && RecordSets[Records->FRegistration] == Records) return;
-    Records->Entries.resize(FSlotIds.size());
-    Records->FRegistration = RecordSets.size();
+    Records->FEntries.Resize(static_cast<uint32_t>(FSlotIds.size()));
+    Records->FRegistration = static_cast<uint32_t>(RecordSets.size());
     RecordSets.push_back(Records);
 }
 
@@ -123,9 +122,9 @@ void TRepresentationManager::Unregister(TRepresentations* Records) {
     // Constant time: the last set takes the freed place.
     TRepresentations* last = RecordSets.back();
     RecordSets[pos] = last;
-    last->FRegistration = pos;
+    last->FRegistration = static_cast<uint32_t>(pos);
     RecordSets.pop_back();
-    Records->FRegistration = static_cast<size_t>(-1);
+    Records->FRegistration = TRepresentations::kUnregistered;
 }
 
 TRepresentationManager* RepresentationManager() {

@@ -9,13 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "core/model/ObjectPool.h"
 #include "core/util/SyncObjects.h"
 #include "vcl/Classes.h"
 
 class TRepresentations;
 
 // The state of one object in one window.
-class TRepresentation : public TObject {
+class TRepresentation : public TObject, public mirvane::model::PooledObject {
 public:
     explicit TRepresentation(TRepresentations* AOwner) : Owner(AOwner) {}
 
@@ -38,7 +39,7 @@ class TRepresentationManager;
 
 // The records of one object, one entry per allocated slot, aligned with the
 // manager's slot list. An entry stays nil until a window asks for it.
-class TRepresentations : public TObject {
+class TRepresentations : public TObject, public mirvane::model::PooledObject {
 public:
     explicit TRepresentations(TRepresentationManager* AManager);
     ~TRepresentations() override;
@@ -54,15 +55,18 @@ public:
     void ResetSlot(int Slot);
 
     // The entries as they stand (nil where unused), in slot order.
-    int EntryCount() const { return static_cast<int>(Entries.size()); }
-    TRepresentation* Entry(int Index) const { return Entries[static_cast<size_t>(Index)].get(); }
+    int EntryCount() const { return static_cast<int>(FEntries.Count()); }
+    TRepresentation* Entry(int Index) const { return FEntries[static_cast<size_t>(Index)]; }
 
     TRepresentationManager* const Manager;
 
 private:
     friend class TRepresentationManager;
-    std::vector<std::unique_ptr<TRepresentation>> Entries;
-    size_t FRegistration = 0;  // position in the manager's RecordSets
+    static constexpr uint32_t kUnregistered = UINT32_MAX;
+
+    // Most objects are seen by one or two windows at a time.
+    [[no_unique_address]] mirvane::model::InlineOwnedArray<TRepresentation, 2> FEntries;
+    uint32_t FRegistration = kUnregistered;  // position in the manager's RecordSets
 };
 
 // Hands out slot numbers and keeps every record set aligned with them.
@@ -108,7 +112,8 @@ private:
 TRepresentationManager* RepresentationManager();
 
 // The base of every displayable model object.
-class TRepresentedObject : public TObject {
+// Model objects come from the model's pool (ObjectPool.h).
+class TRepresentedObject : public TObject, public mirvane::model::PooledObject {
 public:
     explicit TRepresentedObject(TRepresentationManager* AManager) : Manager(AManager) {}
     ~TRepresentedObject() override;

@@ -3,10 +3,15 @@
 // insert or a delete moves at most one block, and a position finds its
 // block through the block start positions. A parser adding classes in
 // random order, or a sweep removing half of them, costs n log n, not n^2.
+//
+// Most lists are short (the members of one class), and there are millions
+// of them: the first block is held in the list itself and grows by halves,
+// so a short list costs one heap block sized close to its entries.
 #pragma once
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,10 +31,7 @@ public:
         if (compare == FCompare) return;
         FCompare = compare;
         if (FCount < 2) return;
-        std::vector<E> all;
-        all.reserve(FCount);
-        for (auto& b : FBlocks)
-            for (auto& e : b) all.push_back(std::move(e));
+        std::vector<E> all = TakeAll();
         std::stable_sort(all.begin(), all.end(), [this](const E& a, const E& b) {
             return FCompare(FKey(a), FKey(b)) < 0;
         });
@@ -40,30 +42,37 @@ public:
 
     E& operator[](int index) {
         auto [b, o] = Locate(index);
-        return FBlocks[b][o];
+        return Block(b)[o];
     }
     const E& operator[](int index) const {
         auto [b, o] = Locate(index);
-        return FBlocks[b][o];
+        return Block(b)[o];
     }
 
     // First position whose key is not below name; answers whether that
     // position holds an equal key.
     bool Find(const std::string& name, int& index) const {
+        if (FCount == 0) {
+            index = 0;
+            return false;
+        }
         // The first block whose last key is not below name.
-        auto bit = std::lower_bound(FBlocks.begin(), FBlocks.end(), name,
-                                    [this](const std::vector<E>& blk, const std::string& n) {
-                                        return FCompare(FKey(blk.back()), n) < 0;
-                                    });
-        if (bit == FBlocks.end()) {
+        size_t lo = 0;
+        size_t hi = BlockCount();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            if (FCompare(FKey(Block(mid).back()), name) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo == BlockCount()) {
             index = FCount;
             return false;
         }
-        size_t b = static_cast<size_t>(bit - FBlocks.begin());
-        auto it = std::lower_bound(bit->begin(), bit->end(), name, [this](const E& e, const std::string& n) {
+        const std::vector<E>& blk = Block(lo);
+        auto it = std::lower_bound(blk.begin(), blk.end(), name, [this](const E& e, const std::string& n) {
             return FCompare(FKey(e), n) < 0;
         });
-        index = FStarts[b] + static_cast<int>(it - bit->begin());
+        index = Start(lo) + static_cast<int>(it - blk.begin());
         return FCompare(FKey(*it), name) == 0;
     }
 
@@ -71,10 +80,10 @@ public:
     int EndOfRun(const std::string& name, int index) const {
         if (index >= FCount) return FCount;
         auto [b, o] = Locate(index);
-        while (b < FBlocks.size()) {
-            const auto& blk = FBlocks[b];
+        while (b < BlockCount()) {
+            const std::vector<E>& blk = Block(b);
             while (o < blk.size()) {
-                if (FCompare(FKey(blk[o]), name) != 0) return FStarts[b] + static_cast<int>(o);
+                if (FCompare(FKey(blk[o]), name) != 0) return Start(b) + static_cast<int>(o);
                 ++o;
             }
             ++b;
@@ -85,39 +94,35 @@ public:
 
     // Inserts at a position (0..Count); the caller keeps the order.
     void Insert(int index, E value) {
-        if (FBlocks.empty()) {
-            FBlocks.emplace_back();
-            FStarts.push_back(0);
-        }
         size_t b;
         size_t o;
         if (index >= FCount) {
-            b = FBlocks.size() - 1;
-            o = FBlocks[b].size();
+            b = BlockCount() - 1;
+            o = Block(b).size();
         } else {
             std::tie(b, o) = Locate(index);
         }
-        auto& blk = FBlocks[b];
+        std::vector<E>& blk = Block(b);
+        if (blk.size() == blk.capacity()) {
+            // By halves from four up: a class's ten members take twelve
+            // places, not sixteen.
+            blk.reserve(std::max<size_t>(4, blk.size() + blk.size() / 2));
+        }
         blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
         ++FCount;
-        for (size_t i = b + 1; i < FStarts.size(); ++i) ++FStarts[i];
+        for (size_t i = b; i < FTail.size(); ++i) ++FTail[i].Start;
         if (blk.size() > kMaxBlock) Split(b);
     }
 
     // Removes the entry at a position and hands it back.
     E Take(int index) {
         auto [b, o] = Locate(index);
-        auto& blk = FBlocks[b];
+        std::vector<E>& blk = Block(b);
         E value = std::move(blk[o]);
         blk.erase(blk.begin() + static_cast<std::ptrdiff_t>(o));
         --FCount;
-        if (blk.empty()) {
-            FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(b));
-            FStarts.erase(FStarts.begin() + static_cast<std::ptrdiff_t>(b));
-            for (size_t i = b; i < FStarts.size(); ++i) --FStarts[i];
-        } else {
-            for (size_t i = b + 1; i < FStarts.size(); ++i) --FStarts[i];
-        }
+        for (size_t i = b; i < FTail.size(); ++i) --FTail[i].Start;
+        if (blk.empty()) DropBlock(b);
         return value;
     }
 
@@ -126,16 +131,22 @@ public:
     template <typename Pred>
     int RemoveIf(Pred pred) {
         int removed = 0;
-        for (auto& blk : FBlocks) {
+        for (size_t b = 0; b < BlockCount(); ++b) {
+            std::vector<E>& blk = Block(b);
             auto it = std::remove_if(blk.begin(), blk.end(), pred);
             removed += static_cast<int>(blk.end() - it);
             blk.erase(it, blk.end());
         }
         if (removed == 0) return 0;
         FCount -= removed;
+        if (FTail.empty()) {
+            if (FCount == 0) FHead.shrink_to_fit();
+            return removed;
+        }
         // Join what is left into well-filled blocks again.
         std::vector<std::vector<E>> blocks;
-        for (auto& blk : FBlocks) {
+        for (size_t b = 0; b < BlockCount(); ++b) {
+            std::vector<E>& blk = Block(b);
             if (blk.empty()) continue;
             if (!blocks.empty() && blocks.back().size() + blk.size() <= kMaxBlock / 2 + kMaxBlock / 4) {
                 auto& last = blocks.back();
@@ -144,29 +155,29 @@ public:
                 blocks.push_back(std::move(blk));
             }
         }
-        FBlocks = std::move(blocks);
-        RecountStarts();
+        SetBlocks(std::move(blocks));
         return removed;
     }
 
     void Clear() {
-        FBlocks.clear();
-        FBlocks.shrink_to_fit();
-        FStarts.clear();
-        FStarts.shrink_to_fit();
+        FHead.clear();
+        FHead.shrink_to_fit();
+        FTail.clear();
+        FTail.shrink_to_fit();
         FCount = 0;
     }
 
     template <typename F>
     void ForEach(F f) const {
-        for (const auto& blk : FBlocks)
-            for (const auto& e : blk) f(e);
+        for (const auto& e : FHead) f(e);
+        for (const auto& t : FTail)
+            for (const auto& e : t.Items) f(e);
     }
 
     // The entries in order (copies).
     std::vector<E> ToVector() const {
         std::vector<E> all;
-        all.reserve(FCount);
+        all.reserve(static_cast<size_t>(FCount));
         ForEach([&](const E& e) { all.push_back(e); });
         return all;
     }
@@ -174,49 +185,96 @@ public:
 private:
     static constexpr size_t kMaxBlock = 512;
 
+    // A block after the first, with the position of its first entry.
+    struct TailBlock {
+        std::vector<E> Items;
+        int Start = 0;
+    };
+
+    // Block 0 is FHead (empty only when the list is); blocks 1.. are FTail.
+    size_t BlockCount() const { return 1 + FTail.size(); }
+    std::vector<E>& Block(size_t b) { return b == 0 ? FHead : FTail[b - 1].Items; }
+    const std::vector<E>& Block(size_t b) const { return b == 0 ? FHead : FTail[b - 1].Items; }
+    int Start(size_t b) const { return b == 0 ? 0 : FTail[b - 1].Start; }
+
     std::pair<size_t, size_t> Locate(int index) const {
-        auto it = std::upper_bound(FStarts.begin(), FStarts.end(), index);
-        size_t b = static_cast<size_t>(it - FStarts.begin()) - 1;
-        return {b, static_cast<size_t>(index - FStarts[b])};
+        if (FTail.empty() || index < FTail.front().Start) return {0, static_cast<size_t>(index)};
+        auto it = std::upper_bound(FTail.begin(), FTail.end(), index,
+                                   [](int i, const TailBlock& t) { return i < t.Start; });
+        size_t b = static_cast<size_t>(it - FTail.begin());  // a tail block, counted from 1
+        return {b, static_cast<size_t>(index - FTail[b - 1].Start)};
     }
 
     void Split(size_t b) {
-        auto& blk = FBlocks[b];
+        std::vector<E>& blk = Block(b);
         size_t half = blk.size() / 2;
-        std::vector<E> tail(std::make_move_iterator(blk.begin() + static_cast<std::ptrdiff_t>(half)),
-                            std::make_move_iterator(blk.end()));
+        TailBlock tail;
+        tail.Items.assign(std::make_move_iterator(blk.begin() + static_cast<std::ptrdiff_t>(half)),
+                          std::make_move_iterator(blk.end()));
         blk.erase(blk.begin() + static_cast<std::ptrdiff_t>(half), blk.end());
-        int start = FStarts[b] + static_cast<int>(half);
-        FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(tail));
-        FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b) + 1, start);
+        tail.Start = Start(b) + static_cast<int>(half);
+        // The new block is block b + 1, which is FTail[b].
+        FTail.insert(FTail.begin() + static_cast<std::ptrdiff_t>(b), std::move(tail));
+    }
+
+    // Removes an empty block; the first block is replaced by the next one.
+    void DropBlock(size_t b) {
+        if (b == 0) {
+            if (FTail.empty()) {
+                FHead.shrink_to_fit();
+                return;
+            }
+            FHead = std::move(FTail.front().Items);
+            FTail.erase(FTail.begin());
+        } else {
+            FTail.erase(FTail.begin() + static_cast<std::ptrdiff_t>(b - 1));
+        }
+    }
+
+    std::vector<E> TakeAll() {
+        std::vector<E> all;
+        all.reserve(static_cast<size_t>(FCount));
+        for (size_t b = 0; b < BlockCount(); ++b)
+            for (auto& e : Block(b)) all.push_back(std::move(e));
+        return all;
     }
 
     void Rebuild(std::vector<E> all) {
-        FBlocks.clear();
-        FStarts.clear();
-        FCount = static_cast<int>(all.size());
+        std::vector<std::vector<E>> blocks;
         for (size_t i = 0; i < all.size(); i += kMaxBlock / 2) {
             size_t end = std::min(all.size(), i + kMaxBlock / 2);
-            FBlocks.emplace_back(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(i)),
-                                 std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(end)));
+            blocks.emplace_back(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(i)),
+                                std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(end)));
         }
-        RecountStarts();
+        SetBlocks(std::move(blocks));
     }
 
-    void RecountStarts() {
-        FStarts.resize(FBlocks.size());
-        int start = 0;
-        for (size_t i = 0; i < FBlocks.size(); ++i) {
-            FStarts[i] = start;
-            start += static_cast<int>(FBlocks[i].size());
+    // Takes non-empty blocks in order and recounts the positions.
+    void SetBlocks(std::vector<std::vector<E>> blocks) {
+        FTail.clear();
+        if (blocks.empty()) {
+            FHead.clear();
+            FCount = 0;
+            return;
         }
+        FHead = std::move(blocks.front());
+        int start = static_cast<int>(FHead.size());
+        FTail.reserve(blocks.size() - 1);
+        for (size_t i = 1; i < blocks.size(); ++i) {
+            TailBlock t;
+            t.Start = start;
+            start += static_cast<int>(blocks[i].size());
+            t.Items = std::move(blocks[i]);
+            FTail.push_back(std::move(t));
+        }
+        FCount = start;
     }
 
-    std::vector<std::vector<E>> FBlocks;
-    std::vector<int> FStarts;
+    std::vector<E> FHead;
+    std::vector<TailBlock> FTail;
     int FCount = 0;
     NameCompare FCompare;
-    KeyOf FKey;
+    [[no_unique_address]] KeyOf FKey;
 };
 
 // Sorts by the Name of the object an entry points to.

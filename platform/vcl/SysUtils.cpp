@@ -343,19 +343,102 @@ int CompareFolded(const std::string& a, const std::string& b) {
     return a.size() < b.size() ? -1 : (a.size() == b.size() ? 0 : 1);
 }
 
-}  // namespace
-
-int AnsiCompareText(const std::string& a, const std::string& b) {
+// The table path: every level in turn, for any bytes.
+int CollateText(const std::string& a, const std::string& b) {
     if (int d = CompareElements(a, b, [](const ElementCursor& c) { return int(c.Base()); })) return d;
     if (int d = CompareElements(a, b, [](const ElementCursor& c) { return int(c.Current().accent); })) return d;
     if (int d = CompareMarks(a, b)) return d;
     return CompareFolded(a, b);
 }
 
-int AnsiCompareStr(const std::string& a, const std::string& b) {
-    if (int d = AnsiCompareText(a, b)) return d;
+int CollateStr(const std::string& a, const std::string& b) {
+    if (int d = CollateText(a, b)) return d;
     if (int d = CompareElements(a, b, [](const ElementCursor& c) { return int(c.Current().upper); })) return d;
     return CompareStr(a, b);
+}
+
+// Names and paths are nearly always plain ASCII. An ASCII byte other than
+// the two marks is one element with a base weight, no accent and no mark,
+// so for such text the levels collapse into one pass: the first base
+// difference decides, then the length, then (case-sensitive) the first case
+// difference. Anything else takes the table path.
+struct FastWeights {
+    std::array<uint16_t, 256> base{};  // 0: not for the fast path
+    std::array<uint8_t, 256> upper{};
+};
+
+constexpr FastWeights BuildFastWeights() {
+    FastWeights f;
+    for (int c = 0; c < 0x80; ++c) {
+        const Weight& w = kWeights[c];
+        if (w.base == 0 || w.base2 != 0 || w.accent != 0 || w.mark != 0) continue;
+        f.base[c] = w.base;
+        f.upper[c] = w.upper;
+    }
+    return f;
+}
+
+constexpr FastWeights kFast = BuildFastWeights();
+
+// What the one pass relies on: two different fast bytes of one base weight
+// are the two cases of a letter, and fold to one byte.
+constexpr bool FastWeightsHold() {
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 256; ++y) {
+            if (x == y || kFast.base[x] == 0 || kFast.base[x] != kFast.base[y]) continue;
+            if (kFast.upper[x] == kFast.upper[y] || kCase.upper[x] != kCase.upper[y]) return false;
+        }
+    return true;
+}
+static_assert(FastWeightsHold());
+
+// Answers false when either string needs the table path.
+bool FastCollate(const std::string& a, const std::string& b, bool withCase, int& result) {
+    const auto* p = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* q = reinterpret_cast<const unsigned char*>(b.data());
+    const size_t n = std::min(a.size(), b.size());
+    // Equal bytes are equal on every level, whatever they hold.
+    if (a.size() == b.size() && std::memcmp(p, q, n) == 0) {
+        result = 0;
+        return true;
+    }
+    int caseOrder = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t x = kFast.base[p[i]];
+        const uint16_t y = kFast.base[q[i]];
+        if (x == 0 || y == 0) return false;
+        if (x != y) {
+            result = x < y ? -1 : 1;
+            return true;
+        }
+        if (caseOrder == 0 && p[i] != q[i]) caseOrder = kFast.upper[p[i]] < kFast.upper[q[i]] ? -1 : 1;
+    }
+    const std::string& longer = a.size() > b.size() ? a : b;
+    for (size_t i = n; i < longer.size(); ++i)
+        if (kFast.base[U(longer[i])] == 0) return false;
+    if (a.size() != b.size()) result = a.size() < b.size() ? -1 : 1;
+    else result = withCase ? caseOrder : 0;
+    return true;
+}
+
+}  // namespace
+
+// The table path alone, for the test that holds the fast path to it.
+namespace mirvane::detail {
+int TableCompareText(const std::string& a, const std::string& b) { return CollateText(a, b); }
+int TableCompareStr(const std::string& a, const std::string& b) { return CollateStr(a, b); }
+}  // namespace mirvane::detail
+
+int AnsiCompareText(const std::string& a, const std::string& b) {
+    int result;
+    if (FastCollate(a, b, false, result)) return result;
+    return CollateText(a, b);
+}
+
+int AnsiCompareStr(const std::string& a, const std::string& b) {
+    int result;
+    if (FastCollate(a, b, true, result)) return result;
+    return CollateStr(a, b);
 }
 
 bool AnsiSameText(const std::string& a, const std::string& b) {

@@ -139,6 +139,13 @@ std::string LowerCase(const std::string& s);      // ASCII only
 std::string AnsiUpperCase(const std::string& s);  // Windows-1252
 std::string AnsiLowerCase(const std::string& s);  // Windows-1252
 
+namespace mirvane::detail {
+// The table path of AnsiCompareText and AnsiCompareStr without their quick
+// pass for plain ASCII; the tests hold the two to the same order.
+int TableCompareText(const std::string& a, const std::string& b);
+int TableCompareStr(const std::string& a, const std::string& b);
+}  // namespace mirvane::detail
+
 namespace mirvane {
 // One byte through the Windows-1252 case mapping.
 unsigned char AnsiUpperChar(unsigned char c);

@@ -1,0 +1,167 @@
+#include "core/model/ObjectPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+#include <vector>
+
+using mirvane::model::InlineOwnedArray;
+using mirvane::model::SlabPool;
+
+namespace {
+
+struct Block {
+    void* Address;
+    size_t Size;
+    unsigned char Fill;
+};
+
+// Every block is writable over its whole size and keeps what was written
+// until it is released: no two live blocks overlap.
+TEST(SlabPool, LiveBlocksAreAlignedAndKeepTheirContents) {
+    SlabPool pool;
+    std::mt19937 rng(7);
+    std::vector<Block> live;
+    for (int i = 0; i < 20000; ++i) {
+        size_t size = 1 + rng() % SlabPool::kMaxObject;
+        void* p = pool.Allocate(size);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % SlabPool::kGranule, 0u);
+        auto fill = static_cast<unsigned char>(i);
+        std::memset(p, fill, size);
+        live.push_back({p, size, fill});
+        if (rng() % 3 == 0) {
+            size_t k = rng() % live.size();
+            Block b = live[k];
+            const auto* bytes = static_cast<const unsigned char*>(b.Address);
+            for (size_t j = 0; j < b.Size; ++j) ASSERT_EQ(bytes[j], b.Fill) << "block " << k << " byte " << j;
+            pool.Release(b.Address, b.Size);
+            live[k] = live.back();
+            live.pop_back();
+        }
+    }
+    for (const Block& b : live) {
+        const auto* bytes = static_cast<const unsigned char*>(b.Address);
+        for (size_t j = 0; j < b.Size; ++j) ASSERT_EQ(bytes[j], b.Fill);
+        pool.Release(b.Address, b.Size);
+    }
+}
+
+TEST(SlabPool, ReleasedCellsAreReusedBeforeNewSlabsAreTaken) {
+    SlabPool pool;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 5000; ++i) blocks.push_back(pool.Allocate(40));
+    size_t slabs = pool.SlabCount();
+    for (void* p : blocks) pool.Release(p, 40);
+    blocks.clear();
+    for (int i = 0; i < 5000; ++i) blocks.push_back(pool.Allocate(40));
+    EXPECT_LE(pool.SlabCount(), slabs);
+    std::set<void*> distinct(blocks.begin(), blocks.end());
+    EXPECT_EQ(distinct.size(), blocks.size());
+    for (void* p : blocks) pool.Release(p, 40);
+}
+
+TEST(SlabPool, EmptiedSlabsGoBackExceptOneSparePerSize) {
+    SlabPool pool;
+    std::vector<void*> small;
+    std::vector<void*> large;
+    for (int i = 0; i < 20000; ++i) {
+        small.push_back(pool.Allocate(24));
+        large.push_back(pool.Allocate(160));
+    }
+    EXPECT_GT(pool.SlabCount(), 40u);
+    // Free in an order that empties slabs while others are still in use.
+    std::mt19937 rng(3);
+    std::shuffle(small.begin(), small.end(), rng);
+    for (void* p : small) pool.Release(p, 24);
+    for (void* p : large) pool.Release(p, 160);
+    EXPECT_EQ(pool.SlabCount(), 2u);
+    // The slabs handed back serve again.
+    void* p = pool.Allocate(88);
+    std::memset(p, 1, 88);
+    pool.Release(p, 88);
+}
+
+TEST(SlabPool, LargeAndEmptyRequestsAreServed) {
+    SlabPool pool;
+    void* large = pool.Allocate(SlabPool::kMaxObject + 1);
+    std::memset(large, 0, SlabPool::kMaxObject + 1);
+    pool.Release(large, SlabPool::kMaxObject + 1);
+    EXPECT_EQ(pool.SlabCount(), 0u);
+    void* none = pool.Allocate(0);
+    EXPECT_NE(none, nullptr);
+    pool.Release(none, 0);
+    pool.Release(nullptr, 16);
+}
+
+// ---------------------------------------------------------------------------
+
+// Counts live instances, so a leak or a double free shows.
+struct Counted {
+    explicit Counted(int v) : Value(v) { ++Live; }
+    ~Counted() { --Live; }
+    int Value;
+    static int Live;
+};
+int Counted::Live = 0;
+
+std::vector<int> Values(const InlineOwnedArray<Counted, 2>& a) {
+    std::vector<int> out;
+    for (Counted* c : a) out.push_back(c ? c->Value : -1);
+    return out;
+}
+
+TEST(InlineOwnedArray, GrowsPastTheInlineRoomAndShrinksBack) {
+    {
+        InlineOwnedArray<Counted, 2> a;
+        for (int i = 0; i < 9; ++i) a.Append(std::make_unique<Counted>(i));
+        EXPECT_EQ(a.Count(), 9u);
+        EXPECT_EQ(Values(a), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+        a.EraseAt(0);
+        a.EraseAt(3);
+        EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 3, 5, 6, 7, 8}));
+        while (a.Count() > 2) a.EraseAt(a.Count() - 1);
+        EXPECT_EQ(Values(a), (std::vector<int>{1, 2}));
+        a.Append(std::make_unique<Counted>(10));
+        a.Append(nullptr);
+        EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 10, -1}));
+        EXPECT_EQ(Counted::Live, 3);
+        a.At(3) = new Counted(11);
+        a.EraseAt(1);
+        EXPECT_EQ(Values(a), (std::vector<int>{1, 10, 11}));
+        a.Resize(1);
+        EXPECT_EQ(Values(a), (std::vector<int>{1}));
+        a.Resize(4);
+        EXPECT_EQ(Values(a), (std::vector<int>{1, -1, -1, -1}));
+        EXPECT_EQ(Counted::Live, 1);
+    }
+    EXPECT_EQ(Counted::Live, 0);
+}
+
+TEST(InlineOwnedArray, MovesTakeTheEntriesOver) {
+    {
+        InlineOwnedArray<Counted, 2> small;
+        small.Append(std::make_unique<Counted>(1));
+        InlineOwnedArray<Counted, 2> big;
+        for (int i = 0; i < 5; ++i) big.Append(std::make_unique<Counted>(i));
+        InlineOwnedArray<Counted, 2> a(std::move(small));
+        InlineOwnedArray<Counted, 2> b(std::move(big));
+        EXPECT_EQ(small.Count(), 0u);
+        EXPECT_EQ(big.Count(), 0u);
+        EXPECT_EQ(Values(a), (std::vector<int>{1}));
+        EXPECT_EQ(Values(b), (std::vector<int>{0, 1, 2, 3, 4}));
+        a = std::move(b);
+        EXPECT_EQ(Values(a), (std::vector<int>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(Counted::Live, 5);
+        a.Clear();
+        EXPECT_EQ(a.Count(), 0u);
+        EXPECT_EQ(Counted::Live, 0);
+        a.Append(std::make_unique<Counted>(7));
+        EXPECT_EQ(Values(a), (std::vector<int>{7}));
+    }
+    EXPECT_EQ(Counted::Live, 0);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The block list against a plain sorted vector: the same positions, finds
+// and runs after inserts that split blocks, takes that empty them (the
+// first one included), one-pass removals and a change of the rule.
+#include "core/model/SortedBlockList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vcl/SysUtils.h"
+
+using mirvane::model::SortedBlockList;
+using mirvane::model::StringItself;
+
+namespace {
+
+using List = SortedBlockList<std::string, StringItself>;
+
+struct Reference {
+    int (*Compare)(const std::string&, const std::string&);
+    std::vector<std::string> Items;
+
+    int LowerBound(const std::string& s) const {
+        return static_cast<int>(std::lower_bound(Items.begin(), Items.end(), s,
+                                                 [this](const std::string& a, const std::string& b) {
+                                                     return Compare(a, b) < 0;
+                                                 }) -
+                                Items.begin());
+    }
+    int UpperBound(const std::string& s) const {
+        return static_cast<int>(std::upper_bound(Items.begin(), Items.end(), s,
+                                                 [this](const std::string& a, const std::string& b) {
+                                                     return Compare(a, b) < 0;
+                                                 }) -
+                                Items.begin());
+    }
+};
+
+void ExpectSame(const List& list, const Reference& ref) {
+    ASSERT_EQ(list.Count(), static_cast<int>(ref.Items.size()));
+    for (int i = 0; i < list.Count(); ++i) ASSERT_EQ(list[i], ref.Items[static_cast<size_t>(i)]) << "at " << i;
+    EXPECT_EQ(list.ToVector(), ref.Items);
+}
+
+std::string RandomName(std::mt19937& rng) {
+    static const char letters[] = "aAbBcC";
+    std::string s;
+    int length = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < length; ++i) s += letters[rng() % 6];
+    return s;
+}
+
+TEST(SortedBlockList, FollowsASortedVectorThroughSplitsTakesAndRemovals) {
+    std::mt19937 rng(42);
+    List list(&AnsiCompareStr);
+    Reference ref{&AnsiCompareStr, {}};
+    for (int round = 0; round < 3; ++round) {
+        // Grow well past one block, with many equal names.
+        for (int i = 0; i < 3000; ++i) {
+            std::string name = RandomName(rng);
+            int index;
+            bool found = list.Find(name, index);
+            int lower = ref.LowerBound(name);
+            ASSERT_EQ(index, lower);
+            ASSERT_EQ(found, lower < static_cast<int>(ref.Items.size()) &&
+                                 AnsiCompareStr(ref.Items[static_cast<size_t>(lower)], name) == 0);
+            int at = found ? list.EndOfRun(name, index) : index;
+            ASSERT_EQ(at, ref.UpperBound(name));
+            // Equal names go behind their run.
+            list.Insert(at, name);
+            ref.Items.insert(ref.Items.begin() + at, name);
+        }
+        ExpectSame(list, ref);
+        // Take from the front (emptying the first block more than once), the
+        // back and the middle.
+        for (int i = 0; i < 1200; ++i) {
+            int n = list.Count();
+            int at = i % 3 == 0 ? 0 : (i % 3 == 1 ? n - 1 : static_cast<int>(rng() % static_cast<unsigned>(n)));
+            ASSERT_EQ(list.Take(at), ref.Items[static_cast<size_t>(at)]);
+            ref.Items.erase(ref.Items.begin() + at);
+        }
+        ExpectSame(list, ref);
+        // One pass that removes about a third.
+        auto doomed = [](const std::string& s) { return s.size() == 2; };
+        int removed = list.RemoveIf(doomed);
+        auto end = std::remove_if(ref.Items.begin(), ref.Items.end(), doomed);
+        EXPECT_EQ(removed, static_cast<int>(ref.Items.end() - end));
+        ref.Items.erase(end, ref.Items.end());
+        ExpectSame(list, ref);
+        for (int i = 0; i < 200; ++i) {
+            std::string name = RandomName(rng);
+            int index;
+            list.Find(name, index);
+            ASSERT_EQ(index, ref.LowerBound(name));
+        }
+    }
+}
+
+TEST(SortedBlockList, ChangingTheRuleResortsStably) {
+    std::mt19937 rng(5);
+    List list(&AnsiCompareStr);
+    Reference ref{&AnsiCompareStr, {}};
+    for (int i = 0; i < 2000; ++i) {
+        std::string name = RandomName(rng);
+        int index;
+        if (list.Find(name, index)) index = list.EndOfRun(name, index);
+        list.Insert(index, name);
+        ref.Items.insert(ref.Items.begin() + ref.UpperBound(name), name);
+    }
+    list.SetCompare(&AnsiCompareText);
+    std::stable_sort(ref.Items.begin(), ref.Items.end(),
+                     [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+    ref.Compare = &AnsiCompareText;
+    ExpectSame(list, ref);
+    int index;
+    ASSERT_TRUE(list.Find("ab", index));
+    EXPECT_EQ(index, ref.LowerBound("ab"));
+    EXPECT_EQ(list.EndOfRun("ab", index), ref.UpperBound("ab"));
+}
+
+TEST(SortedBlockList, EmptyAndEmptiedListsAnswerLikeNewOnes) {
+    List list(&AnsiCompareStr);
+    int index = -1;
+    EXPECT_FALSE(list.Find("a", index));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(list.EndOfRun("a", 0), 0);
+    EXPECT_EQ(list.RemoveIf([](const std::string&) { return true; }), 0);
+    for (int i = 0; i < 1500; ++i) list.Insert(list.Count(), "n" + std::string(static_cast<size_t>(i % 7), 'x'));
+    EXPECT_EQ(list.RemoveIf([](const std::string&) { return true; }), 1500);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(list.Find("a", index));
+    EXPECT_EQ(index, 0);
+    list.Insert(0, "b");
+    list.Insert(0, "a");
+    EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(list.Take(0), "a");
+    EXPECT_EQ(list.Take(0), "b");
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(list.Find("b", index));
+    list.Insert(0, "c");
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    list.Insert(0, "d");
+    EXPECT_EQ(list[0], "d");
+}
+
+}  // namespace

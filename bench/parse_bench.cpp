@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -83,7 +84,9 @@ const Corpus& Pascal() {
     return c;
 }
 
-bool IsPascal(const Corpus& c) { return &c == &Pascal(); }
+// By the corpus's own language: asking Pascal() here would load that corpus
+// into a memory child measuring the C++ parse.
+bool IsPascal(const Corpus& c) { return std::string_view(c.Language) == "Pascal"; }
 
 // Implementation parts are read, as ctags reads them; PARSE_BENCH_DEFAULT=1
 // measures the add-in's default instead (interface parts only).

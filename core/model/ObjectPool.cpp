@@ -213,7 +213,8 @@ void* PoolAllocate(std::size_t Size) {
 
 void PoolRelease(void* Block, std::size_t Size) noexcept {
 #ifdef MIRVANE_POOL_BYPASS
-    ::operator delete(Block, Size);
+    (void)Size;
+    ::operator delete(Block);
 #else
     ModelPool().Release(Block, Size);
 #endif

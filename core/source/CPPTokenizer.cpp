@@ -2,90 +2,26 @@
 
 #include <cstring>
 
+#include "core/source/TextSearch.h"
+
 namespace {
 
-template <size_t N>
-constexpr bool AllFilled(const std::array<TCPPWord, N>& table) {
-    for (const TCPPWord& w : table)
-        if (w.Text.empty() || w.Kind == 0) return false;
-    return true;
-}
+using namespace mirvane::source;
+
 static_assert(AllFilled(CPPKeywords) && AllFilled(CPPDirectives) && AllFilled(CPPSymbols),
               "a word table holds fewer entries than its size");
 
-// Character classes of the first character and of word runs.
-enum : uint8_t {
-    ccNul = 0,
-    ccBlank,
-    ccBreak,
-    ccLetter,  // A-Z, a-z, _
-    ccDigit,
-    ccOther,  // everything else: decided by the character itself
-};
-
-struct CharTables {
-    uint8_t cls[256];
-    bool word[256];    // letters, digits, "_"
-    bool letter[256];  // A-Z, a-z (directive words)
-    constexpr CharTables() : cls(), word(), letter() {
-        for (int c = 0; c < 256; ++c) {
-            if (c == 0) cls[c] = ccNul;
-            else if (c == '\r' || c == '\n') cls[c] = ccBreak;
-            else if (c <= 32) cls[c] = ccBlank;
-            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') cls[c] = ccLetter;
-            else if (c >= '0' && c <= '9') cls[c] = ccDigit;
-            else cls[c] = ccOther;
-            word[c] = cls[c] == ccLetter || cls[c] == ccDigit;
-            letter[c] = cls[c] == ccLetter && c != '_';
-        }
+// Letters without "_": the words behind "#".
+struct LetterTable {
+    bool letter[256];
+    constexpr LetterTable() : letter() {
+        for (int c = 0; c < 256; ++c) letter[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     }
 };
-constexpr CharTables kChars;
+constexpr LetterTable kLetters;
 
-// A word table bucketed by the unsigned sum of its words' character codes:
-// a word is compared only with the table words of its own sum, and a word
-// whose sum no table word has is decided without any comparison.
-template <size_t N>
-class SumLookup {
-public:
-    static constexpr int kMaxLength = 16;
-    static constexpr uint32_t kMaxSum = kMaxLength * 255;
-
-    explicit constexpr SumLookup(const std::array<TCPPWord, N>& table) : FFirst(), FEntries() {
-        // Counting sort by sum: FFirst[s] .. FFirst[s + 1] are the words of sum s.
-        uint16_t count[kMaxSum + 2] = {};
-        for (const TCPPWord& w : table) ++count[Sum(w.Text) + 1];
-        for (uint32_t s = 0; s <= kMaxSum; ++s) FFirst[s + 1] = static_cast<uint16_t>(FFirst[s] + count[s + 1]);
-        uint16_t fill[kMaxSum + 1] = {};
-        for (const TCPPWord& w : table) {
-            const uint32_t s = Sum(w.Text);
-            FEntries[FFirst[s] + fill[s]++] = w;
-        }
-    }
-
-    // The kind of the word, or Default when it is none of the table's.
-    int32_t Find(const unsigned char* text, size_t length, uint32_t sum, int32_t Default) const {
-        if (length > static_cast<size_t>(kMaxLength) || sum > kMaxSum) return Default;
-        for (uint32_t i = FFirst[sum]; i < FFirst[sum + 1]; ++i) {
-            const TCPPWord& w = FEntries[i];
-            if (w.Text.size() == length && std::memcmp(w.Text.data(), text, length) == 0) return w.Kind;
-        }
-        return Default;
-    }
-
-private:
-    static constexpr uint32_t Sum(std::string_view s) {
-        uint32_t sum = 0;
-        for (char c : s) sum += static_cast<unsigned char>(c);
-        return sum;
-    }
-
-    uint16_t FFirst[kMaxSum + 2];
-    TCPPWord FEntries[N];
-};
-
-constexpr SumLookup<CPPKeywords.size()> kKeywords(CPPKeywords);
-constexpr SumLookup<CPPDirectives.size()> kDirectives(CPPDirectives);
+constexpr TWordLookup<TCPPWord, CPPKeywords.size(), 16, false> kKeywords(CPPKeywords);
+constexpr TWordLookup<TCPPWord, CPPDirectives.size(), 16, false> kDirectives(CPPDirectives);
 
 }  // namespace
 
@@ -101,14 +37,11 @@ std::unique_ptr<TTokenizer> TCPPTokenizer::Create() { return std::make_unique<TC
 
 void TCPPTokenizer::CommentHook(int32_t Position, int32_t Kind) {
     if (Kind == cppBlockComment || Kind == cppLineComment)
-        MoveLineOver(IndexOfPosition(Position - 1));
+        MoveLineOver(TokenAt(Position - 1));
 }
 
 void TCPPTokenizer::Tokenize() {
-    Starts->SetCount(0);
-    Kinds->SetCount(0);
-    TIList& starts = *Starts;
-    TIList& kinds = *Kinds;
+    TTokenSink sink(*Starts, *Kinds);
     const unsigned char* const text = Bytes();
     const unsigned char* p = text;
 
@@ -117,31 +50,27 @@ void TCPPTokenizer::Tokenize() {
     while (*p) {
         const unsigned char* const s = p;
         int32_t kind;
-        const unsigned char c = *p;
-        switch (kChars.cls[c]) {
+        const unsigned char c = *p++;
+        switch (CharClasses.Class[c]) {
         case ccBlank:
-            do ++p; while (kChars.cls[*p] == ccBlank);
+            p = ScanBlanks(p);
             kind = tkBlanks;
             break;
         case ccBreak:
-            // CR LF and LF CR are one token each.
-            ++p;
-            if ((c == '\r' && *p == '\n') || (c == '\n' && *p == '\r')) ++p;
+            p = ScanLineBreak(p, c);
             kind = tkLineBreak;
             break;
         case ccLetter: {
             uint32_t sum = c;
-            ++p;
-            while (kChars.word[*p]) sum += *p++;
+            p = ScanWord<false>(p, sum);
             kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, cppIdentifier);
             break;
         }
         case ccDigit:
-            do ++p; while (kChars.cls[*p] == ccDigit);
+            p = ScanDigits(p);
             kind = cppNumber;
             break;
         default:
-            ++p;
             switch (c) {
             case '\'':
             case '"': {
@@ -160,10 +89,10 @@ void TCPPTokenizer::Tokenize() {
                 if (*p == '#') {
                     ++p;
                     kind = 144;
-                } else if (kChars.letter[*p]) {
+                } else if (kLetters.letter[*p]) {
                     uint32_t sum = 0;
                     const unsigned char* w = p;
-                    while (kChars.letter[*p]) sum += *p++;
+                    while (kLetters.letter[*p]) sum += *p++;
                     kind = kDirectives.Find(w, static_cast<size_t>(p - w), sum, cppUnknown);
                 } else {
                     kind = 165;
@@ -181,16 +110,7 @@ void TCPPTokenizer::Tokenize() {
                     }
                     kind = cppBlockComment;
                 } else if (*p == '/') {
-                    // To and including the first line break: a CR with one LF
-                    // behind it, or an LF alone.
-                    ++p;
-                    while (*p && *p != '\r' && *p != '\n') ++p;
-                    if (*p == '\r') {
-                        ++p;
-                        if (*p == '\n') ++p;
-                    } else if (*p == '\n') {
-                        ++p;
-                    }
+                    p = ScanLineComment(p + 1);
                     kind = cppLineComment;
                 } else if (*p == '=') {
                     ++p;
@@ -282,11 +202,9 @@ void TCPPTokenizer::Tokenize() {
             }
             break;
         }
-        starts.Add(static_cast<int32_t>(s - text));
-        kinds.Add(kind);
+        sink.Add(static_cast<int32_t>(s - text), kind);
     }
-    starts.Add(static_cast<int32_t>(p - text));
-    kinds.Add(tkEnd);
+    sink.Add(static_cast<int32_t>(p - text), tkEnd);
 }
 
 // ----------------------------------------------------------- TCPPTFinder
@@ -302,44 +220,23 @@ void TCPPTFinder::SetText(const char* Text, int32_t Length) { Tokenizer->SetText
 
 void TCPPTFinder::SetPattern(const std::string& Word) {
     FText = reinterpret_cast<const unsigned char*>(Tokenizer->Text);
-    // Never past the end token: a NUL inside the text ends the search there.
-    const int32_t last = Tokenizer->LastIndex();
-    const int32_t end = last >= 0 ? Tokenizer->TokenStart(last) : 0;
-    FTextLength = Tokenizer->TextLength < 0 ? 0 : (Tokenizer->TextLength < end ? Tokenizer->TextLength : end);
-
+    FTextLength = mirvane::source::SearchLimit(*Tokenizer);
     FPattern = Word;
-    FUsable = !Word.empty() && Word.size() <= static_cast<size_t>(MaxPatternLength);
-    FPatternLength = FUsable ? static_cast<int32_t>(Word.size()) : 0;
+    FPatternLength = mirvane::source::PatternLength(Word, MaxPatternLength);
+    FUsable = FPatternLength > 0;
     FHalfLength = FPatternLength / 2;
     FDefaultShift = FPatternLength + 1;
-    for (int32_t& shift : FShiftTable) shift = FDefaultShift;
-    for (int32_t i = 0; i < FPatternLength; ++i)
-        FShiftTable[static_cast<unsigned char>(FPattern[static_cast<size_t>(i)])] = FPatternLength - i;
+    mirvane::source::FillShifts(reinterpret_cast<const unsigned char*>(FPattern.data()), FPatternLength, FShiftTable);
     FPosition = -1;
 }
 
 int32_t TCPPTFinder::FindNext() {
     if (!FUsable) return -1;
-    const unsigned char* const pattern = reinterpret_cast<const unsigned char*>(FPattern.data());
-    const int32_t last = FPatternLength - 1;
-    // 64-bit so that a shift near the largest text cannot wrap.
-    int64_t position = static_cast<int64_t>(FPosition) + FPatternLength;
-    while (position < FTextLength) {
-        const unsigned char* window = FText + position - last;
-        int32_t i = last;
-        while (i >= 0 && window[i] == pattern[i]) --i;
-        if (i < 0) {
-            FPosition = static_cast<int32_t>(position);
-            return FPosition - last;
-        }
-        // The character behind the window is at most the one at FTextLength,
-        // which is readable (the NUL or a character before it).
-        position += FShiftTable[FText[position + 1]];
-    }
-    FPosition = FTextLength;
-    return -1;
+    return mirvane::source::SearchNext(FText, FTextLength, FPosition,
+                                       reinterpret_cast<const unsigned char*>(FPattern.data()), FPatternLength,
+                                       FShiftTable, mirvane::source::TSameCode{});
 }
 
 bool TCPPTFinder::AtEnd() const {
-    return !FUsable || FPosition >= FTextLength - 1 || FPatternLength > FTextLength;
+    return mirvane::source::SearchAtEnd(FUsable, FPosition, FTextLength, FPatternLength);
 }

@@ -212,6 +212,35 @@ void TPascalBaseParser::ReadUntil(int32_t StopKind, std::string& Text, const TKi
     }
 }
 
+bool TPascalBaseParser::ReadHeading(std::string& Name, TParameterList& Parameters, std::string& Result) {
+    Next();
+    if (!PascalIdentifierKinds.Contains(Kind())) {
+        LeaveToken();
+        return false;
+    }
+    Name = Text();
+    Next();
+    if (Kind() == kDot) {
+        // "procedure TFoo.Bar" (a method's implementation) or, in a body,
+        // "procedure IFoo.Bar = Baz;" (an interface method mapping).
+        SkipToOneOf(TKindSet{kSemicolon});
+        return false;
+    }
+    std::string params;
+    if (Kind() == kOpenParen) {
+        if (ReadBalanced(kOpenParen, params, true)) Next();
+    }
+    if (Kind() == kColon) {
+        Next();
+        if (Kind() != tkEnd) {
+            Result = Text();
+            Next();
+        }
+    }
+    Parameters.ParseText(params);
+    return true;
+}
+
 TPascalCursor TPascalBaseParser::SaveCursor() const {
     return TPascalCursor{FTokenizer->Index, FTokenizer->LastVisited, FTokenizer->GetLine()};
 }
@@ -374,31 +403,9 @@ void TPascalFileParser::ParseRoutine() {
     const uint8_t routineKind = Kind() == kFunction ? mkFunction : mkProcedure;
     const int32_t startOffset = Offset();
     const int32_t startLine = Line();
-    Next();
-    if (!PascalIdentifierKinds.Contains(Kind())) {
-        LeaveToken();
-        return;
-    }
-    const std::string name = Text();
-    Next();
-    if (Kind() == kDot) {  // "procedure TFoo.Bar": a method's implementation
-        SkipToOneOf(TKindSet{kSemicolon});
-        return;
-    }
-    std::string params;
-    if (Kind() == kOpenParen) {
-        if (ReadBalanced(kOpenParen, params, true)) Next();
-    }
-    std::string result;
-    if (Kind() == kColon) {
-        Next();
-        if (Kind() != tkEnd) {
-            result = Text();
-            Next();
-        }
-    }
+    std::string name, result;
     TParameterList parameters(lgPascal);
-    parameters.ParseText(params);
+    if (!ReadHeading(name, parameters, result)) return;
     TProcDescription* routine = ClassList->Routines->AddRoutine(name, &parameters, routineKind, vsPublic, result);
     // The routine list is shared by both languages; the texts of a routine
     // follow its own.
@@ -492,31 +499,9 @@ void TPascalClassParser::ParseMethod() {
             LeaveToken();
             return;
     }
-    Next();
-    if (!PascalIdentifierKinds.Contains(Kind())) {
-        LeaveToken();
-        return;
-    }
-    const std::string name = Text();
-    Next();
-    if (Kind() == kDot) {  // "procedure IFoo.Bar = Baz;": an interface method mapping
-        SkipToOneOf(TKindSet{kSemicolon});
-        return;
-    }
-    std::string params;
-    if (Kind() == kOpenParen) {
-        if (ReadBalanced(kOpenParen, params, true)) Next();
-    }
-    std::string result;
-    if (Kind() == kColon) {
-        Next();
-        if (Kind() != tkEnd) {
-            result = Text();
-            Next();
-        }
-    }
+    std::string name, result;
     TParameterList parameters(lgPascal);
-    parameters.ParseText(params);
+    if (!ReadHeading(name, parameters, result)) return;
     TMethodDescription* method = ParsedClass->Methods->AddMethod(name, &parameters, methodKind, Visibility, result);
     Found(method);
     CurrentMethod = method;

@@ -27,6 +27,8 @@
 #include "core/source/PascalTokenizer.h"
 #include "vcl/Classes.h"
 
+class TParameterList;
+
 // A saved cursor: going back writes all three again, so that the line
 // counter agrees with the token the cursor stands on.
 struct TPascalCursor {
@@ -87,6 +89,11 @@ protected:
     std::string Text() const { return FTokenizer->CurrentText(); }
     void Next() { FTokenizer->Next(); }
     void AppendToken(std::string& Out, int32_t I) const;
+    // From "procedure", "function", "constructor" or "destructor": the name,
+    // the parameters and the result type of the heading; the cursor ends
+    // behind them. False when it is no declaration: no name behind the word
+    // (that token is left to the run) or a qualified name (passed to ";").
+    bool ReadHeading(std::string& Name, TParameterList& Parameters, std::string& Result);
 
     TPascalTokenizer* FTokenizer;  // own or the parent's
     std::unique_ptr<TPascalTokenizer> FOwnTokenizer;

@@ -2,115 +2,32 @@
 
 #include <cstring>
 
+#include "core/source/TextSearch.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
-template <size_t N>
-constexpr bool AllFilled(const std::array<TPascalWord, N>& table) {
-    for (const TPascalWord& w : table)
-        if (w.Text.empty() || w.Kind == 0) return false;
-    return true;
-}
+using namespace mirvane::source;
+
 static_assert(AllFilled(PascalReservedWords) && AllFilled(PascalDirectiveWords) && AllFilled(PascalSymbols),
               "a word table holds fewer entries than its size");
 
-// Character classes of the first character of a token.
-enum : uint8_t {
-    ccNul = 0,
-    ccBlank,   // codes 1-9, 11, 12, 14-32
-    ccBreak,   // CR, LF
-    ccLetter,  // A-Z, a-z, _
-    ccDigit,
-    ccOther,   // decided by the character itself
-};
-
 struct CharTables {
-    uint8_t cls[256];
-    bool word[256];        // letters, digits, "_"
     bool hex[256];         // 0-9, A-F, a-f
     bool stringStop[256];  // what ends a string: quote, CR, LF, NUL
-    bool lineStop[256];    // what ends a line comment's text: CR, LF, NUL
-    constexpr CharTables() : cls(), word(), hex(), stringStop(), lineStop() {
+    constexpr CharTables() : hex(), stringStop() {
         for (int c = 0; c < 256; ++c) {
-            if (c == 0) cls[c] = ccNul;
-            else if (c == '\r' || c == '\n') cls[c] = ccBreak;
-            else if (c <= 32) cls[c] = ccBlank;
-            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') cls[c] = ccLetter;
-            else if (c >= '0' && c <= '9') cls[c] = ccDigit;
-            else cls[c] = ccOther;
-            word[c] = cls[c] == ccLetter || cls[c] == ccDigit;
-            hex[c] = cls[c] == ccDigit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-            lineStop[c] = c == 0 || c == '\r' || c == '\n';
-            stringStop[c] = lineStop[c] || c == '\'';
+            hex[c] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+            stringStop[c] = c == 0 || c == '\r' || c == '\n' || c == '\'';
         }
     }
 };
 constexpr CharTables kChars;
 
-// Reserved words and directives bucketed by the unsigned sum of their
-// lower-case character codes: a word is compared only with the table words
-// of its own sum, letter case folded. The sum of a word is taken over
-// (code | 0x20), which is the lower-case code for a letter; digits keep
-// their codes and "_" gets one no table word has, so such words simply miss.
-class KeywordLookup {
-public:
-    static constexpr int kMaxLength = 14;  // "implementation", "initialization", "resourcestring"
-    static constexpr uint32_t kMaxSum = kMaxLength * 0x7F;
-    static constexpr size_t kWords = PascalReservedWords.size() + PascalDirectiveWords.size();
-
-    constexpr KeywordLookup() : FFirst(), FEntries() {
-        // Counting sort by sum: FFirst[s] .. FFirst[s + 1] are the words of sum s.
-        uint16_t count[kMaxSum + 2] = {};
-        for (const TPascalWord& w : PascalReservedWords) ++count[Sum(w.Text) + 1];
-        for (const TPascalWord& w : PascalDirectiveWords) ++count[Sum(w.Text) + 1];
-        for (uint32_t s = 0; s <= kMaxSum; ++s) FFirst[s + 1] = static_cast<uint16_t>(FFirst[s] + count[s + 1]);
-        uint16_t fill[kMaxSum + 1] = {};
-        for (const TPascalWord& w : PascalReservedWords) Place(w, fill);
-        for (const TPascalWord& w : PascalDirectiveWords) Place(w, fill);
-    }
-
-    // The kind of the word (letter case folded), or pasIdentifier.
-    int32_t Find(const unsigned char* text, size_t length, uint32_t sum) const {
-        if (length > static_cast<size_t>(kMaxLength) || sum > kMaxSum) return pasIdentifier;
-        for (uint32_t i = FFirst[sum]; i < FFirst[sum + 1]; ++i) {
-            const TPascalWord& w = FEntries[i];
-            if (w.Text.size() != length) continue;
-            size_t k = 0;
-            while (k < length && static_cast<unsigned char>(text[k] | 0x20) == static_cast<unsigned char>(w.Text[k])) ++k;
-            if (k == length) return w.Kind;
-        }
-        return pasIdentifier;
-    }
-
-    static constexpr uint32_t Sum(std::string_view s) {
-        uint32_t sum = 0;
-        for (char c : s) sum += static_cast<unsigned char>(c) | 0x20u;
-        return sum;
-    }
-
-private:
-    constexpr void Place(const TPascalWord& w, uint16_t* fill) {
-        const uint32_t s = Sum(w.Text);
-        FEntries[FFirst[s] + fill[s]++] = w;
-    }
-
-    uint16_t FFirst[kMaxSum + 2];
-    TPascalWord FEntries[kWords];
-};
-
-constexpr bool AllLowerLetters() {
-    for (const TPascalWord& w : PascalReservedWords)
-        for (char c : w.Text)
-            if (c < 'a' || c > 'z' || w.Text.size() > static_cast<size_t>(KeywordLookup::kMaxLength)) return false;
-    for (const TPascalWord& w : PascalDirectiveWords)
-        for (char c : w.Text)
-            if (c < 'a' || c > 'z' || w.Text.size() > static_cast<size_t>(KeywordLookup::kMaxLength)) return false;
-    return true;
-}
-static_assert(AllLowerLetters(), "the folded lookup needs lower-case words of at most kMaxLength letters");
-
-constexpr KeywordLookup kKeywords;
+// Reserved words and directives in one lookup, letter case folded; the
+// longest are "implementation", "initialization" and "resourcestring".
+constexpr auto kWords = JoinWords(PascalReservedWords, PascalDirectiveWords);
+constexpr TWordLookup<TPascalWord, kWords.size(), 14, true> kKeywords(kWords);
 
 // The lower-case form of each code under the ANSI code page, built once.
 const unsigned char* AnsiFoldTable() {
@@ -139,19 +56,12 @@ TPascalTokenizer::TPascalTokenizer() {
 std::unique_ptr<TTokenizer> TPascalTokenizer::Create() { return std::make_unique<TPascalTokenizer>(); }
 
 void TPascalTokenizer::CommentHook(int32_t Position, int32_t Kind) {
-    if (Kind != pasParenComment && Kind != pasBraceComment && Kind != pasLineComment) return;
-    // Visit calls this for the token at the cursor as a rule; any other
-    // token is found by its start.
-    const int32_t start = Position - 1;
-    const int32_t i = (Index >= 0 && Index < LastIndex() && TokenStart(Index) == start) ? Index : IndexOfPosition(start);
-    MoveLineOver(i);
+    if (Kind == pasParenComment || Kind == pasBraceComment || Kind == pasLineComment)
+        MoveLineOver(TokenAt(Position - 1));
 }
 
 void TPascalTokenizer::Tokenize() {
-    Starts->SetCount(0);
-    Kinds->SetCount(0);
-    TIList& starts = *Starts;
-    TIList& kinds = *Kinds;
+    TTokenSink sink(*Starts, *Kinds);
     const unsigned char* const text = Bytes();
     const unsigned char* p = text;
     // The NUL, found once: the comment scans search up to it with memchr,
@@ -166,32 +76,28 @@ void TPascalTokenizer::Tokenize() {
     // nothing is read behind the NUL.
     while (*p) {
         const unsigned char* const s = p;
-        const unsigned char c = *p;
+        const unsigned char c = *p++;
         int32_t kind;
-        switch (kChars.cls[c]) {
+        switch (CharClasses.Class[c]) {
         case ccBlank:
-            do ++p; while (kChars.cls[*p] == ccBlank);
+            p = ScanBlanks(p);
             kind = tkBlanks;
             break;
         case ccBreak:
-            // CR LF and LF CR are one token each.
-            ++p;
-            if ((c == '\r' && *p == '\n') || (c == '\n' && *p == '\r')) ++p;
+            p = ScanLineBreak(p, c);
             kind = tkLineBreak;
             break;
         case ccLetter: {
             uint32_t sum = c | 0x20u;
-            ++p;
-            while (kChars.word[*p]) sum += *p++ | 0x20u;
-            kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum);
+            p = ScanWord<true>(p, sum);
+            kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, pasIdentifier);
             break;
         }
         case ccDigit:
-            do ++p; while (kChars.cls[*p] == ccDigit);
+            p = ScanDigits(p);
             kind = pasNumber;
             break;
         default:
-            ++p;
             switch (c) {
             case '\'':
                 // To the closing quote; a line end or the end of the text ends
@@ -231,16 +137,7 @@ void TPascalTokenizer::Tokenize() {
                 break;
             case '/':
                 if (*p == '/') {
-                    // To and including the line break that ends it: a CR with
-                    // one LF behind it, or an LF alone.
-                    ++p;
-                    while (!kChars.lineStop[*p]) ++p;
-                    if (*p == '\r') {
-                        ++p;
-                        if (*p == '\n') ++p;
-                    } else if (*p == '\n') {
-                        ++p;
-                    }
+                    p = ScanLineComment(p + 1);
                     kind = pasLineComment;
                 } else {
                     kind = 146;
@@ -258,7 +155,7 @@ void TPascalTokenizer::Tokenize() {
                 if (*p == '=') { ++p; kind = 126; } else kind = 125;
                 break;
             case '#':
-                while (kChars.cls[*p] == ccDigit) ++p;
+                p = ScanDigits(p);
                 kind = pasCharCode;
                 break;
             case '$':
@@ -288,11 +185,9 @@ void TPascalTokenizer::Tokenize() {
             }
             break;
         }
-        starts.Add(static_cast<int32_t>(s - text));
-        kinds.Add(kind);
+        sink.Add(static_cast<int32_t>(s - text), kind);
     }
-    starts.Add(static_cast<int32_t>(p - text));
-    kinds.Add(tkEnd);
+    sink.Add(static_cast<int32_t>(p - text), tkEnd);
 }
 
 // -------------------------------------------------------- TPascalTFinder
@@ -309,50 +204,27 @@ void TPascalTFinder::SetText(const char* Text, int32_t Length) { Tokenizer->SetT
 
 void TPascalTFinder::SetPattern(const std::string& Word) {
     FText = reinterpret_cast<const unsigned char*>(Tokenizer->Text);
-    // Never past the end token: a NUL inside the text ends the search there.
-    const int32_t last = Tokenizer->LastIndex();
-    const int32_t end = last >= 0 ? Tokenizer->TokenStart(last) : 0;
-    FTextLength = Tokenizer->TextLength < 0 ? 0 : (Tokenizer->TextLength < end ? Tokenizer->TextLength : end);
-
+    FTextLength = mirvane::source::SearchLimit(*Tokenizer);
     std::memcpy(FFoldTable, AnsiFoldTable(), sizeof FFoldTable);
     FPattern = Word;
-    // A longer word is no identifier; matching its first 255 characters
-    // would report places where it does not stand.
-    FUsable = !Word.empty() && Word.size() <= static_cast<size_t>(MaxPatternLength);
-    FPatternLength = FUsable ? static_cast<int32_t>(Word.size()) : 0;
+    FPatternLength = mirvane::source::PatternLength(Word, MaxPatternLength);
+    FUsable = FPatternLength > 0;
     FHalfLength = FPatternLength / 2;
     FDefaultShift = FPatternLength + 1;
-    for (int32_t& shift : FShiftTable) shift = FDefaultShift;
-    for (int32_t i = 0; i < FPatternLength; ++i) {
+    for (int32_t i = 0; i < FPatternLength; ++i)
         FFolded[i] = FFoldTable[static_cast<unsigned char>(FPattern[static_cast<size_t>(i)])];
-        FShiftTable[FFolded[i]] = FPatternLength - i;
-    }
+    mirvane::source::FillShifts(FFolded, FPatternLength, FShiftTable);
     FPosition = -1;
 }
 
 int32_t TPascalTFinder::FindNext() {
     if (!FUsable) return -1;
-    const int32_t last = FPatternLength - 1;
-    // 64-bit so that a shift near the largest text cannot wrap.
-    int64_t position = static_cast<int64_t>(FPosition) + FPatternLength;
-    while (position < FTextLength) {
-        const unsigned char* window = FText + position - last;
-        int32_t i = last;
-        while (i >= 0 && FFoldTable[window[i]] == FFolded[i]) --i;
-        if (i < 0) {
-            FPosition = static_cast<int32_t>(position);
-            return FPosition - last;
-        }
-        // The character behind the window is at most the one at FTextLength,
-        // which is readable (the NUL or a character before it).
-        position += FShiftTable[FFoldTable[FText[position + 1]]];
-    }
-    FPosition = FTextLength;
-    return -1;
+    return mirvane::source::SearchNext(FText, FTextLength, FPosition, FFolded, FPatternLength, FShiftTable,
+                                       mirvane::source::TFoldedCode{FFoldTable});
 }
 
 bool TPascalTFinder::AtEnd() const {
-    return !FUsable || FPosition >= FTextLength - 1 || FPatternLength > FTextLength;
+    return mirvane::source::SearchAtEnd(FUsable, FPosition, FTextLength, FPatternLength);
 }
 
 int32_t TPascalTFinder::FindToken(const std::string& Word) {

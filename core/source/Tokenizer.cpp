@@ -35,6 +35,22 @@ void TIList::Grow() {
     FCapacity = wanted;
 }
 
+void TIList::AddBlock(const int32_t* Values, int32_t N) {
+    if (N <= 0) return;
+    if (FCount > std::numeric_limits<int32_t>::max() - N) throw EOutOfMemory("Out of memory");
+    const int64_t count = static_cast<int64_t>(FCount) + N;
+    if (count >= FCapacity) {
+        // Each Add that finds Count + 1 not below Capacity raises it by one
+        // step, so the steps are those that put Count below it again.
+        const int64_t wanted = FCapacity + ((count - FCapacity) / kCapacityStep + 1) * kCapacityStep;
+        if (wanted > std::numeric_limits<int32_t>::max()) throw EOutOfMemory("Out of memory");
+        if (wanted > FAllocated) Reallocate(std::max<int64_t>(wanted, FAllocated * 2));
+        FCapacity = static_cast<int32_t>(wanted);
+    }
+    std::memcpy(FItems.get() + FCount, Values, static_cast<size_t>(N) * sizeof(int32_t));
+    FCount = static_cast<int32_t>(count);
+}
+
 void TIList::SetCapacity(int32_t N) {
     N = std::max<int32_t>(N, 0);
     if (N < FCount) FCount = N;
@@ -107,71 +123,31 @@ std::string TTokenizer::TokenText(int32_t I) const {
     return std::string(Text + start, static_cast<size_t>(Starts->Items(I + 1) - start));
 }
 
-int32_t TTokenizer::Visit(int32_t I) {
-    const int32_t last = LastIndex();
-    if (last < 0) return tkEnd;  // nothing tokenized yet
-    if (I > last) I = last;
-    if (I < 0) I = 0;
-    const int32_t kind = Kinds->Items(I);
-    if (I == LastVisited) return kind;
-    if (kind == tkLineBreak || LineKinds.Contains(kind))
+void TTokenizer::VisitSpecial(int32_t I, int32_t Kind) {
+    if (Kind == tkLineBreak || LineKinds.Contains(Kind)) {
         MoveLineOver(I);
-    else if (HookKinds.Contains(kind))
-        CommentHook(Starts->Items(I) + 1, kind);
+    } else {
+        const int32_t outer = FHooked;
+        FHooked = I;
+        CommentHook(Starts->Items(I) + 1, Kind);
+        FHooked = outer;
+    }
     LastVisited = I;
-    return kind;
 }
 
-void TTokenizer::Next() {
-    Forward = true;
-    do {
-        if (Visit(Index) == tkEnd) return;
-        ++Index;
-    } while (SkipKinds.Contains(Visit(Index)));
+int32_t TTokenizer::TokenAt(int32_t Start) const {
+    if (FHooked >= 0 && FHooked < LastIndex() && Starts->Items(FHooked) == Start) return FHooked;
+    return IndexOfPosition(Start);
 }
 
-void TTokenizer::Prev() {
-    Forward = false;
-    do {
-        if (Index <= 0) return;
-        --Index;
-    } while (SkipKinds.Contains(Visit(Index)));
-}
-
-void TTokenizer::NextOverComments() {
-    Forward = true;
-    do {
-        if (Visit(Index) == tkEnd) return;
-        ++Index;
-    } while (HookKinds.Contains(Visit(Index)));
-}
-
-void TTokenizer::StepForward() {
-    Forward = true;
-    if (Index < LastIndex()) ++Index;
-}
-
-int32_t TTokenizer::LineBreaks(int32_t From, int32_t To) const {
+int32_t TTokenizer::CountBreaks(int32_t From, int32_t To) const {
     const unsigned char* p = Bytes();
     int32_t breaks = 0;
-    // p[i + 1] is readable: To is at most the NUL's offset.
-    for (int32_t i = From; i < To; ++i) {
-        if (p[i] == '\n')
-            ++breaks;
-        else if (p[i] == '\r' && p[i + 1] != '\n')
-            ++breaks;
-    }
+    // Without branches, so that long comments and strings count in wide
+    // steps; p[i + 1] is readable: To is at most the NUL's offset.
+    for (int32_t i = From; i < To; ++i)
+        breaks += (p[i] == '\n') | ((p[i] == '\r') & (p[i + 1] != '\n'));
     return breaks;
-}
-
-int32_t TTokenizer::TokenLineBreaks(int32_t I) const {
-    if (I < 0 || I >= LastIndex()) return 0;
-    return LineBreaks(Starts->Items(I), Starts->Items(I + 1));
-}
-
-void TTokenizer::MoveLineOver(int32_t I) {
-    const int32_t breaks = TokenLineBreaks(I);
-    Line += Forward ? breaks : -breaks;
 }
 
 int32_t TTokenizer::LineOfPosition(int32_t Position) const {

@@ -23,12 +23,15 @@
 // equals `LineOfToken` of it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // A set of token kinds 0..255 (256 bits). Kinds outside that range are never
 // members.
@@ -107,6 +110,9 @@ public:
         FItems.get()[FCount] = Value;
         return FCount++;
     }
+    // Stores N values at Count; Count and Capacity end as N calls of Add
+    // leave them.
+    void AddBlock(const int32_t* Values, int32_t N);
     // The value at an index in 0..Count-1; the range is the caller's to keep.
     int32_t Items(int32_t Index) const { return FItems.get()[Index]; }
     // Fewer entries than Count cut the list; the block gets exactly N entries.
@@ -133,6 +139,39 @@ private:
     int32_t FCount = 0;
     int32_t FCapacity = 0;   // the documented capacity
     int64_t FAllocated = 0;  // entries in the block, at least FCapacity
+};
+
+// Takes the tokens of a language tokenizer in a small local block and
+// moves them into two lists in bulk: adding to the lists one by one makes
+// every store reload the lists' counts. Flushed when full and when done.
+class TTokenSink {
+public:
+    TTokenSink(TIList& AStarts, TIList& AKinds) : FStarts(AStarts), FKinds(AKinds) {
+        FStarts.SetCount(0);
+        FKinds.SetCount(0);
+    }
+    ~TTokenSink() { Flush(); }
+    TTokenSink(const TTokenSink&) = delete;
+    TTokenSink& operator=(const TTokenSink&) = delete;
+
+    void Add(int32_t Start, int32_t Kind) {
+        FBlockStarts[FCount] = Start;
+        FBlockKinds[FCount] = Kind;
+        if (++FCount == kBlock) Flush();
+    }
+    void Flush() {
+        FStarts.AddBlock(FBlockStarts, FCount);
+        FKinds.AddBlock(FBlockKinds, FCount);
+        FCount = 0;
+    }
+
+private:
+    static constexpr int32_t kBlock = 512;
+    TIList& FStarts;
+    TIList& FKinds;
+    int32_t FCount = 0;
+    int32_t FBlockStarts[kBlock];
+    int32_t FBlockKinds[kBlock];
 };
 
 class TTokenizer;
@@ -222,6 +261,232 @@ protected:
     // Moves Line over token I's line breaks in the direction of the move;
     // the comment hooks call it (an index of -1 moves nothing).
     void MoveLineOver(int32_t I);
+    // The token that holds offset Start, for a comment hook given a token's
+    // start + 1: the token being visited is taken without a search.
+    int32_t TokenAt(int32_t Start) const;
 
     const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(Text); }
+
+private:
+    // One step forward, then on over tokens of Kinds (to the end at most).
+    void ForwardOver(const TKindSet& Kinds);
+    // Visit's work for a token that moves Line or is hooked.
+    void VisitSpecial(int32_t I, int32_t Kind);
+    // LineBreaks over a span longer than a line-break token.
+    int32_t CountBreaks(int32_t From, int32_t To) const;
+
+    int32_t FHooked = -1;  // the token whose hook runs
 };
+
+// Visit and the moves are inline: the parsers call them once or more per
+// token, and most tokens need no more than the kind and the skip test.
+
+inline int32_t TTokenizer::Visit(int32_t I) {
+    const int32_t last = Starts->Count() - 1;
+    if (last < 0) return tkEnd;  // nothing tokenized yet
+    if (I > last) I = last;
+    if (I < 0) I = 0;
+    const int32_t kind = Kinds->Items(I);
+    if (I == LastVisited) return kind;
+    if (kind == tkLineBreak || LineKinds.Contains(kind) || HookKinds.Contains(kind))
+        VisitSpecial(I, kind);
+    else
+        LastVisited = I;
+    return kind;
+}
+
+inline void TTokenizer::ForwardOver(const TKindSet& Kinds) {
+    Forward = true;
+    do {
+        if (Visit(Index) == tkEnd) return;
+        ++Index;
+    } while (Kinds.Contains(Visit(Index)));
+}
+
+inline void TTokenizer::Next() { ForwardOver(SkipKinds); }
+
+inline void TTokenizer::Prev() {
+    Forward = false;
+    do {
+        if (Index <= 0) return;
+        --Index;
+    } while (SkipKinds.Contains(Visit(Index)));
+}
+
+inline void TTokenizer::NextOverComments() { ForwardOver(HookKinds); }
+
+inline void TTokenizer::StepForward() {
+    Forward = true;
+    if (Index < LastIndex()) ++Index;
+}
+
+inline int32_t TTokenizer::LineBreaks(int32_t From, int32_t To) const {
+    if (To - From > 2) return CountBreaks(From, To);
+    const unsigned char* p = Bytes();
+    int32_t breaks = 0;
+    // p[i + 1] is readable: To is at most the NUL's offset.
+    for (int32_t i = From; i < To; ++i)
+        breaks += (p[i] == '\n') | ((p[i] == '\r') & (p[i + 1] != '\n'));
+    return breaks;
+}
+
+inline int32_t TTokenizer::TokenLineBreaks(int32_t I) const {
+    if (I < 0 || I >= LastIndex()) return 0;
+    return LineBreaks(Starts->Items(I), Starts->Items(I + 1));
+}
+
+inline void TTokenizer::MoveLineOver(int32_t I) {
+    const int32_t breaks = TokenLineBreaks(I);
+    Line += Forward ? breaks : -breaks;
+}
+
+// What the language tokenizers share: the character classes, the scans
+// that are the same in both languages and the keyword lookup.
+namespace mirvane::source {
+
+// The class of a token's first character.
+enum : uint8_t {
+    ccNul = 0,
+    ccBlank,   // codes 1-9, 11, 12, 14-32
+    ccBreak,   // CR, LF
+    ccLetter,  // A-Z, a-z, _
+    ccDigit,
+    ccOther,   // decided by the character itself
+};
+
+struct TCharClasses {
+    uint8_t Class[256];
+    bool Word[256];  // letters, digits, "_"
+    constexpr TCharClasses() : Class(), Word() {
+        for (int c = 0; c < 256; ++c) {
+            if (c == 0) Class[c] = ccNul;
+            else if (c == '\r' || c == '\n') Class[c] = ccBreak;
+            else if (c <= 32) Class[c] = ccBlank;
+            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') Class[c] = ccLetter;
+            else if (c >= '0' && c <= '9') Class[c] = ccDigit;
+            else Class[c] = ccOther;
+            Word[c] = Class[c] == ccLetter || Class[c] == ccDigit;
+        }
+    }
+};
+inline constexpr TCharClasses CharClasses;
+
+// Each scan starts behind the token's first character and answers where
+// the token ends. A look-ahead tests a character before it reads the next,
+// so nothing is read behind the NUL.
+inline const unsigned char* ScanBlanks(const unsigned char* p) {
+    while (CharClasses.Class[*p] == ccBlank) ++p;
+    return p;
+}
+inline const unsigned char* ScanDigits(const unsigned char* p) {
+    while (CharClasses.Class[*p] == ccDigit) ++p;
+    return p;
+}
+// CR LF and LF CR are one token each; First is the CR or LF before p.
+inline const unsigned char* ScanLineBreak(const unsigned char* p, unsigned char First) {
+    if ((First == '\r' && *p == '\n') || (First == '\n' && *p == '\r')) ++p;
+    return p;
+}
+// A line comment's rest, to and including the first line break: a CR with
+// one LF behind it, or an LF alone.
+inline const unsigned char* ScanLineComment(const unsigned char* p) {
+    while (*p && *p != '\r' && *p != '\n') ++p;
+    if (*p == '\r') {
+        ++p;
+        if (*p == '\n') ++p;
+    } else if (*p == '\n') {
+        ++p;
+    }
+    return p;
+}
+// The rest of a word of letters, digits and "_", adding the codes (with
+// FoldCase, each code | 0x20, the lower case of a letter) to Sum.
+template <bool FoldCase>
+inline const unsigned char* ScanWord(const unsigned char* p, uint32_t& Sum) {
+    uint32_t sum = Sum;
+    while (CharClasses.Word[*p]) sum += FoldCase ? (*p++ | 0x20u) : *p++;
+    Sum = sum;
+    return p;
+}
+
+// A table of words ({Text, Kind} entries, Text in lower case when FoldCase)
+// bucketed by the unsigned sum of their codes: a word is compared only with
+// the table words of its own sum, and a word whose sum no table word has is
+// decided without any comparison. With FoldCase, sums and comparisons take
+// each code | 0x20; digits keep their codes and "_" gets one no table word
+// has, so such words simply miss.
+template <class Word, size_t N, int MaxLength, bool FoldCase>
+class TWordLookup {
+public:
+    static constexpr uint32_t kMaxSum = MaxLength * 255u;
+
+    explicit constexpr TWordLookup(const std::array<Word, N>& Table) : FFirst(), FEntries() {
+        // Counting sort by sum: FFirst[s] .. FFirst[s + 1] are the words of sum s.
+        uint16_t count[kMaxSum + 2] = {};
+        for (const Word& w : Table) {
+            // Compile-time errors: a word the lookup could never match.
+            if (w.Text.size() > static_cast<size_t>(MaxLength)) throw "a word longer than MaxLength";
+            if (FoldCase)
+                for (char c : w.Text)
+                    if ((static_cast<unsigned char>(c) | 0x20u) != static_cast<unsigned char>(c))
+                        throw "a folded word must be in lower case";
+            ++count[Sum(w.Text) + 1];
+        }
+        for (uint32_t s = 0; s <= kMaxSum; ++s) FFirst[s + 1] = static_cast<uint16_t>(FFirst[s] + count[s + 1]);
+        uint16_t fill[kMaxSum + 1] = {};
+        for (const Word& w : Table) {
+            const uint32_t s = Sum(w.Text);
+            FEntries[FFirst[s] + fill[s]++] = w;
+        }
+    }
+
+    // The kind of the word of Length codes at Text whose sum is Sum, or
+    // Default when it is none of the table's.
+    int32_t Find(const unsigned char* Text, size_t Length, uint32_t Sum, int32_t Default) const {
+        if (Length > static_cast<size_t>(MaxLength) || Sum > kMaxSum) return Default;
+        for (uint32_t i = FFirst[Sum]; i < FFirst[Sum + 1]; ++i) {
+            const Word& w = FEntries[i];
+            if (w.Text.size() == Length && Same(w.Text, Text)) return w.Kind;
+        }
+        return Default;
+    }
+
+    static constexpr uint32_t Sum(std::string_view S) {
+        uint32_t sum = 0;
+        for (char c : S) sum += FoldCase ? (static_cast<unsigned char>(c) | 0x20u) : static_cast<unsigned char>(c);
+        return sum;
+    }
+
+private:
+    static bool Same(std::string_view W, const unsigned char* Text) {
+        if constexpr (!FoldCase) {
+            return std::memcmp(W.data(), Text, W.size()) == 0;
+        } else {
+            for (size_t k = 0; k < W.size(); ++k)
+                if (static_cast<unsigned char>(Text[k] | 0x20) != static_cast<unsigned char>(W[k])) return false;
+            return true;
+        }
+    }
+
+    uint16_t FFirst[kMaxSum + 2];
+    Word FEntries[N];
+};
+
+// Every entry of a word table is filled: no empty text, no kind 0.
+template <class Word, size_t N>
+constexpr bool AllFilled(const std::array<Word, N>& Table) {
+    for (const Word& w : Table)
+        if (w.Text.empty() || w.Kind == 0) return false;
+    return true;
+}
+
+// Two word tables as one.
+template <class Word, size_t N, size_t M>
+constexpr std::array<Word, N + M> JoinWords(const std::array<Word, N>& A, const std::array<Word, M>& B) {
+    std::array<Word, N + M> all{};
+    for (size_t i = 0; i < N; ++i) all[i] = A[i];
+    for (size_t i = 0; i < M; ++i) all[N + i] = B[i];
+    return all;
+}
+
+}  // namespace mirvane::source

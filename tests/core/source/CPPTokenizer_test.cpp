@@ -497,4 +497,19 @@ TEST(TCPPTFinder, ResultsMapToTokens) {
     EXPECT_EQ(f.Tokenizer->LineOfPosition(at), 9);
 }
 
+// The hook is public: called for a comment other than the one being
+// visited, it still moves the line over the comment that holds the offset.
+TEST(TCPPTokenizer, CommentHookCalledDirectlyMovesOverItsComment) {
+    const char text[] = "a /*\n\n*/ b // x\n c";
+    TCPPTokenizer t;
+    t.SetText(text, static_cast<int32_t>(sizeof text - 1));
+    ASSERT_EQ(t.TokenKind(2), cppBlockComment);
+    t.CommentHook(t.TokenStart(2) + 1, cppBlockComment);
+    EXPECT_EQ(t.GetLine(), 3);
+    t.Next();  // visits the comment itself: two more
+    EXPECT_EQ(t.GetLine(), 5);
+    t.CommentHook(t.TokenStart(2) + 1, cppIdentifier);  // not a comment kind
+    EXPECT_EQ(t.GetLine(), 5);
+}
+
 }  // namespace

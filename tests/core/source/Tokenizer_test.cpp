@@ -100,6 +100,39 @@ TEST(TIList, FindSegmentAgreesWithALinearScanOnALongList) {
     }
 }
 
+// Tokenizers add in blocks; a block must leave the list as the same values
+// added one by one would, whatever the list held before.
+TEST(TIList, AddBlockEndsAsThatManyAddsDo) {
+    const std::vector<int32_t> starts = {0, 1, 1022, 1023, 1024, 1025, 3000};
+    const std::vector<int32_t> blocks = {0, 1, 2, 511, 512, 1023, 1024, 1025, 2049, 5000};
+    for (int32_t before : starts) {
+        for (int32_t n : blocks) {
+            for (bool cut : {false, true}) {
+                TIList one, bulk;
+                for (int32_t i = 0; i < before; ++i) {
+                    one.Add(i);
+                    bulk.Add(i);
+                }
+                if (cut) {  // a capacity that is no multiple of the step, Count at it
+                    one.SetCapacity(before / 2 + 1);
+                    bulk.SetCapacity(before / 2 + 1);
+                    if (one.Count() < one.Capacity()) {
+                        one.SetCount(one.Capacity());
+                        bulk.SetCount(bulk.Capacity());
+                    }
+                }
+                std::vector<int32_t> values(static_cast<size_t>(n));
+                for (int32_t i = 0; i < n; ++i) values[static_cast<size_t>(i)] = 3 * i + 1;
+                for (int32_t v : values) one.Add(v);
+                bulk.AddBlock(values.data(), n);
+                ASSERT_EQ(bulk.Count(), one.Count()) << before << " + " << n << (cut ? " cut" : "");
+                ASSERT_EQ(bulk.Capacity(), one.Capacity()) << before << " + " << n << (cut ? " cut" : "");
+                for (int32_t i = 0; i < one.Count(); ++i) ASSERT_EQ(bulk.Items(i), one.Items(i)) << i;
+            }
+        }
+    }
+}
+
 // -------------------------------------------------------------- TKindSet
 
 TEST(TKindSet, MembersAndRanges) {
@@ -325,6 +358,35 @@ TEST(TTokenizer, LineOfPositionAndCursorAgreeOnEveryLineEnd) {
         ListTokenizer fresh(c.tokens);
         fresh.SetText(c.text, length);
         EXPECT_EQ(mirvane::check::CursorLineFault(fresh), "") << c.text;
+    }
+}
+
+// Long tokens count their breaks in wide steps: every line end wherever it
+// falls, and a CR at the token's very end by what follows it.
+TEST(TTokenizer, LongTokensCountEveryLineEnd) {
+    for (int32_t pad = 0; pad < 40; ++pad) {
+        std::string text = "a{";
+        int32_t breaks = 0;
+        for (int32_t i = 0; i < 50; ++i) {
+            text.append(static_cast<size_t>((i * 7 + pad) % 5 + 1), 'x');  // ends never touch
+            const char* ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r"};
+            const int32_t counts[] = {1, 1, 1, 2, 2};
+            text += ends[i % 5];
+            breaks += counts[i % 5];
+        }
+        // The comment ends in a CR that the next token's LF makes one break
+        // with: the LF token counts it, the comment does not.
+        text += "}\r";
+        const int32_t lf = static_cast<int32_t>(text.size());
+        text += "\nb";
+        ListTokenizer t({{0, 10}, {1, 50}, {lf, tkLineBreak}, {lf + 1, 10}});
+        t.SetText(text.c_str(), static_cast<int32_t>(text.size()));
+        EXPECT_EQ(t.TokenLineBreaks(1), breaks) << pad;
+        EXPECT_EQ(t.LineOfToken(3), breaks + 2) << pad;
+        while (t.Index < 3) t.Next();
+        EXPECT_EQ(t.GetLine(), breaks + 2) << pad;
+        while (t.Index > 0) t.Prev();
+        EXPECT_EQ(t.GetLine(), 1) << pad;
     }
 }
 

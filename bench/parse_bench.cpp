@@ -34,11 +34,14 @@
 #include <system_error>
 #include <vector>
 
+#include "core/model/ClassInfoFile.h"
 #include "core/model/ClassList.h"
+#include "core/model/FilesList.h"
 #include "core/model/FieldDescriptionList.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/source/CPPParser.h"
 #include "core/source/PascalParser.h"
+#include "vcl/Classes.h"
 
 extern char** environ;
 
@@ -236,6 +239,30 @@ double PeakMemoryRatio(const Corpus& c) {
     return ratio;
 }
 
+// Loading the class information of the corpus against parsing it: the
+// model is parsed once, saved to memory, then loaded (best of three passes,
+// CPU seconds of this thread) into a fresh model.
+double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes) {
+    TClasslist parsed;
+    TFilesList files;
+    ParseInto(parsed, c);
+    for (const Source& s : c.Files) files.AddFile(s.Name);
+    TMemoryStream stream;
+    SaveClassInfoStream(&stream, &parsed, &files);
+    bytes = stream.Size();
+    double best = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        TClasslist loaded;
+        TFilesList loadedFiles;
+        stream.Seek(0, soFromBeginning);
+        const double start = ThreadCpuSeconds();
+        LoadClassInfoStream(&stream, &loaded, &loadedFiles);
+        const double seconds = ThreadCpuSeconds() - start;
+        if (best == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
 void Summary(const Corpus& c, const Figures& f, double memory) {
     std::printf("\n%s: %zu files, %.1f MB\n", c.Language, c.Files.size(), static_cast<double>(c.Bytes) / 1e6);
     if (c.Files.empty() || f.BestSeconds <= 0) {
@@ -257,6 +284,11 @@ void Summary(const Corpus& c, const Figures& f, double memory) {
         std::printf("  ctags did not run (bench/run-benchmarks.sh installs universal-ctags)\n");
     }
     std::printf("  peak memory / source size: %.2f (target <= 5)\n", memory);
+    int64_t infoBytes = 0;
+    const double load = ClassInfoLoadSeconds(c, infoBytes);
+    if (load > 0)
+        std::printf("  load its .cinfo (%.1f MB): %.3f s against parsing %.3f s: %.1f times faster (target >= 10)\n",
+                    static_cast<double>(infoBytes) / 1e6, load, f.BestSeconds, f.BestSeconds / load);
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ void TCPPClassParser::ParseMember() {
             SkipToOneOf({kSemicolon});
             directives |= mdAbstract;
         }
-        if (open && t.CurrentKind() == kLParen) SkipBalanced(kLParen);  // an exception specification
+        if (open && t.CurrentKind() == kLParen) SkipBalanced(kLParen);  // a throw(...) list
         if (!method) return;
         Touch(ParsedClass, method);
         method->Directives = directives;

@@ -21,73 +21,13 @@ TBitmap* DownPattern() {
 
 }  // namespace
 
-// The pointer leaving a flat button: no message tells a graphic control of
-// it, so the hot button checks the pointer on a timer while it is hot.
-struct SpeedButtonTracking {
-    static constexpr UINT kInterval = 100;
-    static TSpeedButton*& Hot() {
-        static TSpeedButton* hot = nullptr;
-        return hot;
-    }
-    static HWND Window() {
-        static HWND window = nullptr;
-        if (window != nullptr && IsWindow(window)) return window;
-        WNDCLASSA existing{};
-        if (!GetClassInfoA(nullptr, "TSpeedButtonTracker", &existing)) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = &WndProc;
-            wc.lpszClassName = "TSpeedButtonTracker";
-            RegisterClassA(&wc);
-        }
-        window = CreateWindowExA(0, "TSpeedButtonTracker", "", WS_CHILD, 0, 0, 0, 0, Application->Handle(), nullptr,
-                                 nullptr, nullptr);
-        return window;
-    }
-    static bool PointerOver(TSpeedButton* b) {
-        if (b->Parent() == nullptr || !b->Parent()->HandleAllocated() || !b->IsVisibleNow()) return false;
-        POINT p;
-        GetCursorPos(&p);
-        if (WindowFromPoint(p) != b->Parent()->Handle()) return false;
-        TPoint c = b->ScreenToClient(TPoint(p));
-        return c.x >= 0 && c.y >= 0 && c.x < b->Width() && c.y < b->Height();
-    }
-    static LRESULT WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_TIMER) {
-            TSpeedButton* b = Hot();
-            if (b == nullptr || !PointerOver(b)) Leave();
-            return 0;
-        }
-        return DefWindowProcA(h, msg, wParam, lParam);
-    }
-    static void Enter(TSpeedButton* b) {
-        if (Hot() == b) return;
-        Leave();
-        Hot() = b;
-        SetTimer(Window(), 1, kInterval, nullptr);
-    }
-    static void Leave() {
-        TSpeedButton* b = Hot();
-        Hot() = nullptr;
-        if (HWND w = Window()) KillTimer(w, 1);
-        if (b != nullptr) b->SetMouseInControl(false);
-    }
-    static void Forget(TSpeedButton* b) {
-        if (Hot() != b) return;
-        Hot() = nullptr;
-        if (HWND w = Window()) KillTimer(w, 1);
-    }
-};
-
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {
     SetControlStyle(TControlStyle{csCaptureMouse, csDoubleClicks});
     SetBounds(0, 0, 23, 22);
     FGlyph->OnChange = [this](TObject*) { Invalidate(); };
 }
 
-TSpeedButton::~TSpeedButton() {
-    SpeedButtonTracking::Forget(this);
-    FGlyph->OnChange = nullptr;
-}
+TSpeedButton::~TSpeedButton() { FGlyph->OnChange = nullptr; }
 
 void TSpeedButton::SetGroupIndex(int Value) {
     if (FGroupIndex == Value) return;
@@ -184,13 +124,9 @@ void TSpeedButton::Click() { TGraphicControl::Click(); }
 void TSpeedButton::WndProc(TMessage& Message) {
     switch (Message.Msg) {
     case CM_MOUSEENTER:
-        if (Enabled()) {
-            SetMouseInControl(true);
-            SpeedButtonTracking::Enter(this);
-        }
+        if (Enabled()) SetMouseInControl(true);
         break;
     case CM_MOUSELEAVE:
-        SpeedButtonTracking::Forget(this);
         SetMouseInControl(false);
         break;
     case CM_ENABLEDCHANGED:
@@ -222,10 +158,6 @@ void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
 void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseMove(Shift, X, Y);
     bool inside = X >= 0 && X < Width() && Y >= 0 && Y <= Height();
-    if (inside && !FMouseInControl && Enabled() && !FDragging) {
-        SetMouseInControl(true);
-        SpeedButtonTracking::Enter(this);
-    }
     if (FDragging) {
         TButtonState next = FDown ? bsExclusive : bsUp;
         if (inside) next = FDown ? bsExclusive : bsDown;

@@ -58,7 +58,6 @@ protected:
     void DrawGlyph(const TPoint& Pos, TButtonState State);
 
 private:
-    friend struct SpeedButtonTracking;
     void UpdateExclusive();
     void SetMouseInControl(bool Value);
 

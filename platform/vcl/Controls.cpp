@@ -23,6 +23,7 @@ std::unordered_map<HWND, TWinControl*>& ControlMap() {
 
 TWinControl* gCreationControl = nullptr;
 TControl* gCaptureControl = nullptr;
+TControl* gMouseControl = nullptr;
 mirvane::MenuHooks gMenuHooks;
 mirvane::RepaintHook gRepaintHook;
 
@@ -119,6 +120,34 @@ void SetCaptureControl(TControl* Control) {
     SetCapture(win->Handle());
 }
 
+TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled) {
+    TWinControl* window = nullptr;
+    for (HWND h = WindowFromPoint(POINT{Pos.x, Pos.y}); h != nullptr && window == nullptr; h = GetParent(h))
+        window = FindControl(h);
+    if (window == nullptr) return nullptr;
+    TControl* child = window->ControlAtPos(window->ScreenToClient(Pos), AllowDisabled);
+    if (child != nullptr && dynamic_cast<TWinControl*>(child) == nullptr) return child;
+    return window;
+}
+
+TControl* mirvane::MouseControl() { return gMouseControl; }
+
+void mirvane::UpdateMouseControl() {
+    POINT p{};
+    GetCursorPos(&p);
+    TControl* control = FindDragTarget(TPoint(p), true);
+    if (control == gMouseControl) return;
+    TControl* capture = GetCaptureControl();
+    auto hears = [capture](TControl* c) { return c != nullptr && (capture == nullptr || c == capture); };
+    TControl* left = gMouseControl;
+    gMouseControl = control;
+    if (hears(left)) left->Perform(CM_MOUSELEAVE, 0, 0);
+    // The leave handler freed the control entered (its destructor let go of
+    // it) or already moved on.
+    if (gMouseControl != control) return;
+    if (hears(control)) control->Perform(CM_MOUSEENTER, 0, 0);
+}
+
 // ---------------------------------------------------------------------------
 // TControlCanvas
 
@@ -169,6 +198,7 @@ TControl::~TControl() {
     if (gCaptureControl == this) {
         gCaptureControl = nullptr;
     }
+    if (gMouseControl == this) gMouseControl = nullptr;
     if (FParent != nullptr) FParent->RemoveControl(this);
     if (FPopupMenu != nullptr && gMenuHooks.PopupAsComponent != nullptr)
         if (TComponent* c = gMenuHooks.PopupAsComponent(FPopupMenu)) c->RemoveFreeNotification(this);
@@ -1449,6 +1479,20 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CN_SYSCHAR:
         Message.Result = 0;
         return;
+    case WM_SYSCOMMAND:
+        // Alt+letter: the form's controls may claim it as their accelerator
+        // before it goes on to the menu.
+        if ((Message.WParam & 0xFFF0) == SC_KEYMENU && Message.LParam != ' ' && Message.LParam != '-' &&
+            FHandle != nullptr && !IsIconic(FHandle) && GetCapture() == nullptr) {
+            TCustomForm* form = GetParentForm(this);
+            if (form != nullptr && form->Perform(CM_DIALOGCHAR, static_cast<WPARAM>(Message.LParam), 0) != 0) {
+                Message.Result = 0;
+                return;
+            }
+            if (alive.expired()) return;
+        }
+        DefaultHandler(Message);
+        return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (!DoKeyDown(Message) && !alive.expired()) DefaultHandler(Message);
@@ -1624,3 +1668,57 @@ void TCustomControl::PaintWindow(HDC DC) {
 }
 
 void TCustomControl::Paint() {}
+
+// ---------------------------------------------------------------------------
+// Hints
+
+std::string GetShortHint(const std::string& Hint) {
+    size_t bar = Hint.find('|');
+    return bar == std::string::npos ? Hint : Hint.substr(0, bar);
+}
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+    SetColor(clInfoBk);
+    SetParentFont(false);
+    Font()->SetColor(clInfoText);
+}
+
+void THintWindow::CreateParams(TCreateParams& Params) {
+    TCustomControl::CreateParams(Params);
+    Params.Style = WS_POPUP | WS_BORDER;
+    Params.ExStyle |= WS_EX_TOPMOST;
+    Params.WndParent = nullptr;
+}
+
+TRect THintWindow::CalcHintRect(const std::string& AHint) {
+    Canvas()->SetFont(Font());
+    TSize extent = Canvas()->TextExtent(AHint);
+    // The one-pixel border, and margins of two pixels across and one down.
+    return TRect(0, 0, extent.cx + 6, extent.cy + 4);
+}
+
+void THintWindow::ActivateHint(const TRect& Rect, const std::string& AHint) {
+    SetCaption(AHint);
+    SetBounds(Rect.left, Rect.top, Rect.Width(), Rect.Height());
+    SetWindowPos(Handle(), HWND_TOPMOST, Rect.left, Rect.top, Rect.Width(), Rect.Height(),
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Invalidate();
+}
+
+void THintWindow::WndProc(TMessage& Message) {
+    // The pointer goes through to what lies below: the hint is no target.
+    if (Message.Msg == WM_NCHITTEST) {
+        Message.Result = HTTRANSPARENT;
+        return;
+    }
+    TCustomControl::WndProc(Message);
+}
+
+void THintWindow::Paint() {
+    TRect r = GetClientRect();
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(r);
+    Canvas()->Brush()->SetStyle(bsClear);
+    Canvas()->SetFont(Font());
+    Canvas()->TextOut(2, 1, Caption());
+}

@@ -590,7 +590,42 @@ private:
     std::unique_ptr<TControlCanvas> FCanvas;
 };
 
+// The small window that shows a control's hint near the pointer: a popup
+// of class "THintWindow" shown topmost without activation.
+class THintWindow : public TCustomControl {
+public:
+    explicit THintWindow(TComponent* AOwner);
+    // Shows AHint (its caption) over Rect, in screen coordinates.
+    virtual void ActivateHint(const TRect& Rect, const std::string& AHint);
+    // The rectangle at the origin that AHint needs, margins included.
+    virtual TRect CalcHintRect(const std::string& AHint);
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Paint() override;
+    void WndProc(TMessage& Message) override;
+};
+
+// A hint "short|long": the short part (all of it without a bar) shows in
+// the hint window.
+std::string GetShortHint(const std::string& Hint);
+
 // The control that has the mouse captured through the class library (a
 // graphic control's capture goes to its parent window), or null.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
+
+// The control at a screen point: the class library's control of the window
+// there (or of its nearest parent window that is one), or a graphic child
+// of it at that point (disabled ones too when AllowDisabled). Null: none.
+TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);
+
+namespace mirvane {
+// The control under the pointer as last checked, or null.
+TControl* MouseControl();
+// Checks which control is under the pointer and, when it changed, sends
+// CM_MOUSELEAVE to the one left and CM_MOUSEENTER to the one entered; while
+// the mouse is captured only the capturing control hears of it. The
+// application runs it after each mouse move and when idle.
+void UpdateMouseControl();
+}  // namespace mirvane

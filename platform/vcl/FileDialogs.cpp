@@ -36,6 +36,15 @@ int mirvane::AddFileDialogAnswer(const std::string& Caption, FileDialogAnswer An
     return id;
 }
 void mirvane::ClearFileDialogAnswers() { Answers().clear(); }
+
+namespace {
+// A test's answers and log do not leak into the next one.
+const bool gFileDialogResetHook = (mirvane::AddResetHook([] {
+                                       mirvane::ClearFileDialogAnswers();
+                                       mirvane::ClearFileDialogLog();
+                                   }),
+                                   true);
+}  // namespace
 int mirvane::PendingFileDialogAnswers() { return static_cast<int>(Answers().size()); }
 const std::vector<std::string>& mirvane::FileDialogLog() { return Log(); }
 void mirvane::ClearFileDialogLog() { Log().clear(); }

@@ -27,6 +27,11 @@ std::vector<std::string>& Log() {
     return *log;
 }
 
+std::vector<std::function<void()>>& ResetHooks() {
+    static auto* hooks = new std::vector<std::function<void()>>();
+    return *hooks;
+}
+
 bool TakeAnswer(const std::string& caption, mirvane::ModalAnswer& out) {
     auto& list = Answers();
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -38,9 +43,15 @@ bool TakeAnswer(const std::string& caption, mirvane::ModalAnswer& out) {
     return false;
 }
 
+constexpr UINT_PTR kHintTimer = 1;
+
 LRESULT AppWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_ACTIVATEAPP && Application != nullptr) {
         Application->SetActive(wParam != 0);
+        return 0;
+    }
+    if (msg == WM_TIMER && wParam == kHintTimer && Application != nullptr) {
+        Application->HintTimerExpired();
         return 0;
     }
     return DefWindowProcA(h, msg, wParam, lParam);
@@ -81,7 +92,10 @@ int mirvane::PendingModalAnswers() { return static_cast<int>(Answers().size()); 
 const std::vector<std::string>& mirvane::ModalLog() { return Log(); }
 void mirvane::ClearModalLog() { Log().clear(); }
 
+void mirvane::AddResetHook(std::function<void()> Hook) { ResetHooks().push_back(std::move(Hook)); }
+
 void mirvane::ResetApplication() {
+    Application->ResetHints();
     for (int round = 0; round < 4 && Screen->CustomFormCount() > 0; ++round) {
         std::vector<TCustomForm*> forms;
         for (int i = 0; i < Screen->CustomFormCount(); ++i) forms.push_back(Screen->CustomForms(i));
@@ -102,6 +116,7 @@ void mirvane::ResetApplication() {
     Screen->SetCursor(crDefault);
     ClearModalAnswers();
     ClearModalLog();
+    for (auto& hook : ResetHooks()) hook();
     HWND app = Application->Handle();
     std::vector<HWND> others;
     EnumWindows([&](HWND h) {
@@ -668,6 +683,11 @@ HWND TApplication::Handle() {
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
+    if (Operation == opRemove && AComponent == FHintControl) {
+        FHintControl = nullptr;
+        CancelHint();
+    }
+    if (Operation == opRemove && AComponent == FHintWindow) FHintWindow = nullptr;
 }
 
 bool TApplication::ProcessMessage(MSG& Msg) {
@@ -682,6 +702,11 @@ bool TApplication::ProcessMessage(MSG& Msg) {
         FTerminated = true;
         return true;
     }
+    // A click or a key puts a shown or pending hint away.
+    if ((FHintActive && Msg.message >= WM_KEYFIRST && Msg.message <= WM_KEYLAST) ||
+        (Msg.message > WM_MOUSEMOVE && Msg.message <= WM_MOUSELAST) ||
+        Msg.message == WM_NCMOUSEMOVE || Msg.message == WM_COMMAND)
+        CancelHint();
     // Keys go to the control first (CN_KEYDOWN ...): dialog keys and menus.
     if (Msg.message >= WM_KEYFIRST && Msg.message <= WM_KEYLAST) {
         HWND target = GetCapture();
@@ -697,7 +722,133 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     }
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
+    if ((Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) && mirvane::IsMainThread()) {
+        mirvane::UpdateMouseControl();
+        if (Msg.message == WM_MOUSEMOVE) HintMouseMessage();
+    }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Hints
+
+namespace {
+// The control whose hint shows at a point: the first up from the control
+// there that shows hints.
+TControl* HintControlAt(POINT p) {
+    TControl* c = FindDragTarget(TPoint(p), true);
+    while (c != nullptr && !c->ShowHint()) c = c->Parent();
+    return c;
+}
+}  // namespace
+
+void TApplication::SetShowHint(bool Value) {
+    if (FShowHint == Value) return;
+    FShowHint = Value;
+    if (!Value) {
+        CancelHint();
+        if (FHintWindow != nullptr) {
+            THintWindow* window = FHintWindow;
+            FHintWindow = nullptr;
+            window->Free();
+        }
+    }
+}
+
+void TApplication::SetHintControl(TControl* Control) {
+    if (FHintControl == Control) return;
+    if (FHintControl != nullptr) FHintControl->RemoveFreeNotification(this);
+    FHintControl = Control;
+    if (Control != nullptr) Control->FreeNotification(this);
+}
+
+void TApplication::StartHintTimer(int Delay, HintTimerMode Mode) {
+    StopHintTimer();
+    FHintTimerMode = Mode;
+    FHintTimerRunning = SetTimer(Handle(), kHintTimer, static_cast<UINT>(std::max(Delay, 0)), nullptr) != 0;
+}
+
+void TApplication::StopHintTimer() {
+    if (!FHintTimerRunning) return;
+    FHintTimerRunning = false;
+    KillTimer(Handle(), kHintTimer);
+}
+
+void TApplication::HintMouseMessage() {
+    if (!FShowHint) return;
+    POINT p{};
+    GetCursorPos(&p);
+    TControl* control = HintControlAt(p);
+    if (control == nullptr) {
+        CancelHint();
+        return;
+    }
+    if (control != FHintControl || !PtInRect(&FHintCursorRect, p))
+        StartHintTimer(FHintActive ? FHintShortPause : FHintPause, HintTimerMode::Show);
+    SetHintControl(control);
+}
+
+void TApplication::HintTimerExpired() {
+    StopHintTimer();
+    if (FHintTimerMode == HintTimerMode::Show) {
+        POINT p{};
+        GetCursorPos(&p);
+        ActivateHint(p);
+    } else {
+        CancelHint();
+    }
+}
+
+void TApplication::ActivateHint(POINT CursorPos) {
+    TControl* control = FShowHint ? HintControlAt(CursorPos) : nullptr;
+    if (control == nullptr) {
+        CancelHint();
+        return;
+    }
+    SetHintControl(control);
+    TPoint origin = control->ClientToScreen(TPoint(0, 0));
+    FHintCursorRect = TRect(origin.x, origin.y, origin.x + control->Width(), origin.y + control->Height());
+    std::string text = GetShortHint(control->Hint());
+    if (text.empty()) {
+        HideHint();
+        FHintActive = false;
+        return;
+    }
+    if (FHintWindow == nullptr) FHintWindow = new THintWindow(this);
+    TRect r = FHintWindow->CalcHintRect(text);
+    // Below the pointer, kept on the screen.
+    int x = std::max(0, std::min<int>(CursorPos.x, Screen->Width() - r.Width()));
+    int y = CursorPos.y + 16;
+    if (y + r.Height() > Screen->Height()) y = std::max(0, static_cast<int>(CursorPos.y) - r.Height());
+    FHintWindow->ActivateHint(TRect(x, y, x + r.Width(), y + r.Height()), text);
+    FHintActive = true;
+    if (FHintHidePause > 0) StartHintTimer(FHintHidePause, HintTimerMode::Hide);
+}
+
+void TApplication::HideHint() {
+    if (FHintWindow != nullptr && FHintWindow->HandleAllocated() && IsWindowVisible(FHintWindow->Handle()))
+        ShowWindow(FHintWindow->Handle(), SW_HIDE);
+}
+
+void TApplication::CancelHint() {
+    StopHintTimer();
+    if (FHintControl == nullptr && !FHintActive) return;
+    HideHint();
+    SetHintControl(nullptr);
+    FHintActive = false;
+}
+
+void TApplication::ResetHints() {
+    CancelHint();
+    if (FHintWindow != nullptr) {
+        THintWindow* window = FHintWindow;
+        FHintWindow = nullptr;
+        window->Free();
+    }
+    FShowHint = true;
+    FHintPause = 500;
+    FHintShortPause = 50;
+    FHintHidePause = 2500;
 }
 
 void TApplication::ProcessMessages() {
@@ -710,6 +861,12 @@ void TApplication::ProcessMessages() {
 }
 
 bool TApplication::Idle() {
+    // The pointer may have left for no window of ours, or a control may
+    // have moved under it, without a mouse move.
+    if (mirvane::IsMainThread()) {
+        mirvane::UpdateMouseControl();
+        if (mirvane::MouseControl() == nullptr) CancelHint();
+    }
     bool done = true;
     if (OnIdle) OnIdle(this, done);
     if (mirvane::IsMainThread()) CheckSynchronize();

@@ -221,8 +221,19 @@ public:
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value) { FTitle = Value; }
     std::string ExeName() const;
+    // Hints: the hint of the control under a resting pointer shows after
+    // HintPause ms (HintShortPause when one is already up) and goes after
+    // HintHidePause ms, when the pointer leaves the control, on a click or
+    // a key. Off: no hint window at all.
     bool ShowHint() const { return FShowHint; }
-    void SetShowHint(bool Value) { FShowHint = Value; }
+    void SetShowHint(bool Value);
+    int HintPause() const { return FHintPause; }
+    void SetHintPause(int Value) { FHintPause = Value; }
+    int HintShortPause() const { return FHintShortPause; }
+    void SetHintShortPause(int Value) { FHintShortPause = Value; }
+    int HintHidePause() const { return FHintHidePause; }
+    void SetHintHidePause(int Value) { FHintHidePause = Value; }
+    void CancelHint();
     // Runs OnIdle; answers Done.
     bool Idle();
 
@@ -236,6 +247,10 @@ public:
     // Internal: a message from the queue, as the class library's loop
     // handles it (key messages to the control first); true when handled.
     bool ProcessMessage(MSG& Msg);
+    // Internal: the hint timer ran out.
+    void HintTimerExpired();
+    // Internal: back to no hint window and the default pauses (tests).
+    void ResetHints();
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -247,6 +262,23 @@ private:
     bool FActive = false;
     bool FShowHint = true;
     std::string FTitle;
+
+    enum class HintTimerMode { Show, Hide };
+    void HintMouseMessage();
+    void ActivateHint(POINT CursorPos);
+    void HideHint();
+    void SetHintControl(TControl* Control);
+    void StartHintTimer(int Delay, HintTimerMode Mode);
+    void StopHintTimer();
+    int FHintPause = 500;
+    int FHintShortPause = 50;
+    int FHintHidePause = 2500;
+    TControl* FHintControl = nullptr;  // freed: told through Notification
+    THintWindow* FHintWindow = nullptr;  // owned as a component
+    TRect FHintCursorRect;
+    bool FHintActive = false;
+    bool FHintTimerRunning = false;
+    HintTimerMode FHintTimerMode = HintTimerMode::Show;
 };
 
 // ---------------------------------------------------------------------------
@@ -323,7 +355,13 @@ const std::vector<std::string>& ModalLog();
 void ClearModalLog();
 
 // Resets the application and screen state between tests: closes and frees
-// every form, clears answers, the queue and the input state.
+// every form, clears answers (every unit's that registered a reset hook),
+// the queue and the input state.
 void ResetApplication();
+// Units above this one (menus, file dialogs) keep scripted state of their
+// own; they register how to clear it here, so the reset reaches it without
+// this unit knowing them. Hooks run in registration order, after the forms
+// are freed.
+void AddResetHook(std::function<void()> Hook);
 
 }  // namespace mirvane

@@ -198,6 +198,15 @@ int mirvane::AddPopupAnswer(const std::string& MenuName, PopupAnswer Answer) {
     return id;
 }
 void mirvane::ClearPopupAnswers() { PopupAnswers().clear(); }
+
+namespace {
+// A test's answers and log do not leak into the next one.
+const bool gPopupResetHook = (mirvane::AddResetHook([] {
+                                  mirvane::ClearPopupAnswers();
+                                  mirvane::ClearPopupLog();
+                              }),
+                              true);
+}  // namespace
 int mirvane::PendingPopupAnswers() { return static_cast<int>(PopupAnswers().size()); }
 const std::vector<std::string>& mirvane::PopupLog() { return PopupLogList(); }
 void mirvane::ClearPopupLog() { PopupLogList().clear(); }

@@ -643,6 +643,16 @@ LRESULT DefWindowProcA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->redraw = wParam != 0;
         if (w->redraw) InvalidateRect(wnd, nullptr, TRUE);
         return 0;
+    case WM_SYSCHAR:
+        // Alt+character asks the window itself for its menu (SC_KEYMENU);
+        // Tab and Esc belong to window switching, Alt+Space of a child to
+        // its parent's system menu.
+        if ((lParam & (1 << 29)) && wParam != 0 && wParam != static_cast<WPARAM>('\t') && wParam != 0x1B) {
+            if (wParam == static_cast<WPARAM>(' ') && IsChildStyle(w) && w->parent != nullptr)
+                return Send(w->parent, WM_SYSCHAR, wParam, lParam);
+            Send(wnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        }
+        return 0;
     case WM_SYSKEYDOWN:
         if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1 << 29)))
             Send(Root(w)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);

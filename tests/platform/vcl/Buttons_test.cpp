@@ -4,7 +4,6 @@
 
 #include "StdCtrlsInput_test.h"
 #include "vcl/Buttons.h"
-#include "win/Clock.h"
 
 using namespace controls_test;
 
@@ -115,11 +114,6 @@ TEST_F(ButtonsTest, DisabledButtonShowsItsSecondGlyph) {
 }
 
 TEST_F(ButtonsTest, FlatButtonShowsItsEdgeOnlyWhileThePointerIsOverIt) {
-    mirvane::ManualClock clock(0);
-    mirvane::SetClock(&clock);
-    struct Restore {
-        ~Restore() { mirvane::SetClock(nullptr); }
-    } restore;
     auto* b = Add(10, 10);
     b->SetFlat(true);
     Show();
@@ -129,11 +123,31 @@ TEST_F(ButtonsTest, FlatButtonShowsItsEdgeOnlyWhileThePointerIsOverIt) {
     EXPECT_TRUE(b->MouseInControl());
     EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnHighlight));
     EXPECT_EQ(PixelAt(b, 10, 29), Sys(clBtnShadow));
+    // The edge goes with the move that leaves, no timer in between.
     MoveTo(form, 200, 150);
-    clock.Advance(200);
-    Application->ProcessMessages();
     EXPECT_FALSE(b->MouseInControl());
     EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnFace));
+}
+
+TEST_F(ButtonsTest, MovingBetweenFlatButtonsHandsTheEdgeOver) {
+    auto* a = Add(10, 10);
+    auto* b = Add(50, 10);  // right next to a
+    a->SetFlat(true);
+    b->SetFlat(true);
+    Show();
+    MoveTo(a, 39, 10);
+    EXPECT_TRUE(a->MouseInControl());
+    MoveTo(b, 0, 10);
+    EXPECT_FALSE(a->MouseInControl());
+    EXPECT_TRUE(b->MouseInControl());
+    EXPECT_EQ(PixelAt(a, 10, 0), Sys(clBtnFace));
+    EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnHighlight));
+
+    // A disabled button does not light up.
+    b->SetEnabled(false);
+    MoveTo(form, 200, 150);
+    MoveTo(b, 10, 10);
+    EXPECT_FALSE(b->MouseInControl());
 }
 
 }  // namespace

@@ -21,8 +21,6 @@ protected:
     }
     void TearDown() override {
         delete dialog;
-        mirvane::ClearFileDialogAnswers();
-        mirvane::ClearFileDialogLog();
         mirvane::ResetApplication();
     }
     static mirvane::FileDialogAnswer Pick(std::vector<std::string> names) {
@@ -47,6 +45,19 @@ TEST_F(FileDialogsTest, AnswerPicksAFileBelowTheInitialFolder) {
     EXPECT_EQ(dialog->Files()->Count(), 1);
     EXPECT_EQ(dialog->FilterIndex(), 2);
     EXPECT_EQ(mirvane::FileDialogLog(), (std::vector<std::string>{"Open"}));
+}
+
+TEST_F(FileDialogsTest, ResetApplicationDropsLeftOverAnswersAndTheLog) {
+    mirvane::AddFileDialogAnswer("", Pick({}));
+    EXPECT_FALSE(dialog->Execute());
+    mirvane::AddFileDialogAnswer("Open", Pick({"exists.cpp"}));
+    ASSERT_EQ(mirvane::PendingFileDialogAnswers(), 1);
+    ASSERT_EQ(mirvane::FileDialogLog().size(), 1u);
+
+    mirvane::ResetApplication();
+    EXPECT_EQ(mirvane::PendingFileDialogAnswers(), 0);
+    EXPECT_TRUE(mirvane::FileDialogLog().empty());
+    EXPECT_THROW(dialog->Execute(), EModalNotAnswered);
 }
 
 TEST_F(FileDialogsTest, CancelKeepsTheFileNameAndUnansweredFailsLoudly) {

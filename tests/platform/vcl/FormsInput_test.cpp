@@ -10,6 +10,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
+#include "win/Clock.h"
 
 namespace {
 
@@ -160,6 +161,199 @@ TEST_F(FormsInputTest, AltKeysComeAsSystemKeysWithTheAltState) {
     EXPECT_TRUE(other->shifts[1] == TShiftState{ssAlt});
     EXPECT_EQ(other->keys[4], 'X');
     EXPECT_TRUE(other->shifts[4] == (TShiftState{ssCtrl, ssShift}));
+}
+
+TEST_F(FormsInputTest, AltLetterReachesTheControlWhoseCaptionMarksIt) {
+    TForm* form = MakeDialog("Accelerators");
+    auto* apply = new TButton(form);
+    apply->SetParent(form);
+    apply->SetCaption("&Apply");
+    apply->SetBounds(190, 90, 75, 25);
+    int applyClicks = 0;
+    apply->OnClick = [&](TObject*) { ++applyClicks; };
+    auto* panel = new TPanel(form);  // accelerators reach nested controls too
+    panel->SetParent(form);
+    panel->SetBounds(220, 10, 70, 60);
+    auto* bold = new TCheckBox(form);
+    bold->SetParent(panel);
+    bold->SetCaption("&Bold");
+    bold->SetBounds(5, 5, 60, 17);
+    int boldClicks = 0;
+    bold->OnClick = [&](TObject*) { ++boldClicks; };
+    form->Show();
+    gui::Click(edit);
+    ASSERT_TRUE(edit->Focused());
+
+    // A plain letter is the edit's, an Alt+letter the accelerator's.
+    gui::Type("a");
+    EXPECT_EQ(applyClicks, 0);
+    gui::Key('A', {ssAlt});
+    EXPECT_EQ(applyClicks, 1);
+    EXPECT_EQ(edit->Text(), "a");
+
+    gui::Key('B', {ssAlt});
+    EXPECT_TRUE(bold->Checked());
+    EXPECT_EQ(boldClicks, 1);
+    EXPECT_TRUE(bold->Focused());
+    gui::Key('B', {ssAlt});
+    EXPECT_FALSE(bold->Checked());
+
+    // A letter no caption marks does nothing.
+    gui::Key('Q', {ssAlt});
+    EXPECT_EQ(applyClicks, 1);
+    EXPECT_EQ(boldClicks, 2);
+    EXPECT_EQ(okClicks + cancelClicks, 0);
+
+    // A disabled control gives its accelerator up.
+    apply->SetEnabled(false);
+    gui::Key('A', {ssAlt});
+    EXPECT_EQ(applyClicks, 1);
+}
+
+TEST_F(FormsInputTest, ThePointerMovingBetweenControlsTellsTheOneLeftAndTheOneEntered) {
+    TForm* form = MakeDialog("Hover");
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(200, 10, 90, 70);
+    auto* label = new TLabel(form);  // a graphic control inside the panel
+    label->SetParent(panel);
+    label->SetCaption("Label");
+    label->SetBounds(10, 10, 40, 20);
+    std::vector<std::string> log;
+    std::vector<TWndMethod> olds;
+    for (TControl* c : std::vector<TControl*>{form, panel, label, ok, cancel}) {
+        TWndMethod old = c->WindowProc;
+        olds.push_back(old);
+        std::string name = c == form ? "form" : c == panel ? "panel" : c == label ? "label" : c == ok ? "ok" : "cancel";
+        c->WindowProc = [&log, old, name](TMessage& m) {
+            if (m.Msg == CM_MOUSEENTER) log.push_back("enter " + name);
+            if (m.Msg == CM_MOUSELEAVE) log.push_back("leave " + name);
+            old(m);
+        };
+    }
+    form->Show();
+    gui::MoveMouse(form, 250, 100);
+    gui::MoveMouse(form, 251, 101);  // within the same control: nothing
+    gui::MoveMouse(panel, 60, 50);
+    gui::MoveMouse(label, 5, 5);
+    gui::MoveMouse(panel, 60, 50);
+    gui::MoveMouse(ok, 5, 5);
+    gui::MoveMouse(cancel, 5, 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter form", "leave form", "enter panel", "leave panel", "enter label",
+                                             "leave label", "enter panel", "leave panel", "enter ok", "leave ok",
+                                             "enter cancel"}));
+    EXPECT_EQ(mirvane::MouseControl(), cancel);
+
+    // While a control holds the mouse captured only it hears of the pointer.
+    log.clear();
+    gui::Press(cancel, 5, 5);
+    gui::MoveMouse(ok, 5, 5);
+    gui::MoveMouse(panel, 60, 50);
+    gui::MoveMouse(cancel, 6, 6);
+    gui::Release(cancel, 6, 6);
+    EXPECT_EQ(log, (std::vector<std::string>{"leave cancel", "enter cancel"}));
+    EXPECT_EQ(cancelClicks, 1);
+
+    // A control freed under the pointer is not told of the next move.
+    log.clear();
+    gui::MoveMouse(label, 5, 5);
+    delete label;
+    EXPECT_EQ(mirvane::MouseControl(), nullptr);
+    gui::MoveMouse(ok, 5, 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"leave cancel", "enter label", "enter ok"}));
+
+    std::vector<TControl*> rest{form, panel};
+    for (size_t i = 0; i < rest.size(); ++i) rest[i]->WindowProc = olds[i];
+    ok->WindowProc = olds[3];
+    cancel->WindowProc = olds[4];
+}
+
+// The hint window of the application, when one exists and shows.
+HWND VisibleHintWindow() {
+    HWND found = nullptr;
+    EnumWindows([&](HWND h) {
+        char name[64] = {};
+        GetClassNameA(h, name, sizeof name);
+        if (std::string(name) == "THintWindow" && IsWindowVisible(h)) found = h;
+        return TRUE;
+    });
+    return found;
+}
+
+TEST_F(FormsInputTest, AHintShowsAfterThePauseNearThePointerAndGoesOnLeaveOrClick) {
+    mirvane::ManualClock clock(1000);
+    mirvane::SetClock(&clock);
+    struct Restore {
+        ~Restore() { mirvane::SetClock(nullptr); }
+    } restore;
+    TForm* form = MakeDialog("Hints");
+    ok->SetHint("Accept|Accepts the changes and closes");
+    ok->SetShowHint(true);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(200, 10, 90, 70);
+    panel->SetHint("Panel");
+    panel->SetShowHint(true);
+    auto* inner = new TLabel(form);  // shows its parent's setting
+    inner->SetParent(panel);
+    inner->SetBounds(10, 10, 40, 20);
+    inner->SetHint("Inner");
+    form->Show();
+    auto wait = [&](int ms) {
+        clock.Advance(ms);
+        gui::Pump();
+    };
+
+    gui::MoveMouse(ok, 5, 5);
+    wait(499);
+    EXPECT_EQ(VisibleHintWindow(), nullptr);
+    wait(1);
+    HWND hint = VisibleHintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(mirvane::GetWindowText(hint), "Accept");  // the short part
+    RECT r{};
+    GetWindowRect(hint, &r);
+    POINT at = gui::ScreenPoint(ok, 5, 5);
+    EXPECT_EQ(r.left, at.x);
+    EXPECT_GT(r.top, at.y);
+    EXPECT_LE(r.top, at.y + 32);
+    EXPECT_EQ(gui::WindowPixel(hint, 3, r.bottom - r.top - 2), ColorToRGB(clInfoBk));
+    // The pointer over the hint still finds the control below it.
+    EXPECT_EQ(WindowFromPoint(POINT{r.left + 2, r.top + 2}), ok->Handle());
+
+    // Moving within the control keeps it; onto the form, which has none,
+    // puts it away.
+    gui::MoveMouse(ok, 8, 6);
+    EXPECT_NE(VisibleHintWindow(), nullptr);
+    gui::MoveMouse(form, 150, 60);
+    EXPECT_EQ(VisibleHintWindow(), nullptr);
+    wait(1000);
+    EXPECT_EQ(VisibleHintWindow(), nullptr);
+
+    // ParentShowHint: the label inside the panel shows its own hint.
+    gui::MoveMouse(inner, 5, 5);
+    wait(500);
+    ASSERT_NE(VisibleHintWindow(), nullptr);
+    EXPECT_EQ(mirvane::GetWindowText(VisibleHintWindow()), "Inner");
+    // A click puts it away and it does not come back by itself.
+    gui::Click(inner, 5, 5);
+    EXPECT_EQ(VisibleHintWindow(), nullptr);
+    wait(1000);
+    EXPECT_EQ(VisibleHintWindow(), nullptr);
+
+    // A shown hint goes after the hide pause.
+    gui::MoveMouse(ok, 5, 5);
+    wait(500);
+    ASSERT_NE(VisibleHintWindow(), nullptr);
+    wait(2500);
+    EXPECT_EQ(VisibleHintWindow(), nullptr);
+
+    // Hints off for the application: none at all.
+    Application->SetShowHint(false);
+    gui::MoveMouse(form, 150, 60);
+    gui::MoveMouse(ok, 5, 5);
+    wait(1000);
+    EXPECT_EQ(VisibleHintWindow(), nullptr);
 }
 
 TEST_F(FormsInputTest, TypingGivesTheCharactersOfTheKeysAndThoseNoKeyGives) {

@@ -18,11 +18,7 @@ protected:
         form->SetBorderStyle(bsNone);
         form->SetBounds(100, 100, 300, 200);
     }
-    void TearDown() override {
-        mirvane::ResetApplication();
-        mirvane::ClearPopupAnswers();
-        mirvane::ClearPopupLog();
-    }
+    void TearDown() override { mirvane::ResetApplication(); }
     TMenuItem* Item(TMenuItem* parent, const std::string& caption, std::vector<std::string>* log = nullptr) {
         auto* item = new TMenuItem(form);
         item->SetCaption(caption);
@@ -166,6 +162,26 @@ TEST_F(MenusTest, PopupAnswerChoosesAnItemWhoseClickComesFromTheQueue) {
     EXPECT_EQ(log, (std::vector<std::string>{"popup", "popup"}));
     EXPECT_EQ(mirvane::PopupLog(), (std::vector<std::string>{"ClassesPM", "ClassesPM", "ClassesPM"}));
     (void)open;
+}
+
+TEST_F(MenusTest, ResetApplicationDropsLeftOverAnswersAndTheLog) {
+    auto* menu = new TPopupMenu(form);
+    menu->SetName("ClassesPM");
+    mirvane::AddPopupAnswer("", [](TPopupMenu*) -> TMenuItem* { return nullptr; });
+    menu->Popup(0, 0);
+    mirvane::AddPopupAnswer("ClassesPM", [](TPopupMenu*) -> TMenuItem* { return nullptr; });
+    ASSERT_EQ(mirvane::PendingPopupAnswers(), 1);
+    ASSERT_EQ(mirvane::PopupLog().size(), 1u);
+
+    mirvane::ResetApplication();
+    EXPECT_EQ(mirvane::PendingPopupAnswers(), 0);
+    EXPECT_TRUE(mirvane::PopupLog().empty());
+
+    // The next test's popup is not answered by this one's leftover.
+    form = mirvane::Make<TForm>(Application);
+    auto* next = new TPopupMenu(form);
+    next->SetName("ClassesPM");
+    EXPECT_THROW(next->Popup(0, 0), EModalNotAnswered);
 }
 
 TEST_F(MenusTest, UnansweredPopupFailsLoudly) {

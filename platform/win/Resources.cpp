@@ -467,7 +467,9 @@ constexpr size_t kMaxVersionBlock = 0xFFFF;  // wLength is 16 bits
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::string& path) {
-        FFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so a path that names a FIFO cannot hang the open;
+        // only regular files are read.
+        FFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st;
         if (FFd >= 0 && fstat(FFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
             FSize = static_cast<uint64_t>(st.st_size);

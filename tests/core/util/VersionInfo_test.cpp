@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include "core/util/VersionInfo.h"
 #include "platform/win/ResourcesTestFiles.h"
 #include "support/TempDir.h"
@@ -67,6 +69,15 @@ TEST(VersionInfo, NothingToReadGivesEmptyFields) {
         EXPECT_EQ(v.Language, 1033u);
         EXPECT_EQ(v.CharacterSet, 1252u);
     }
+}
+
+// A path naming a FIFO must not hang the reader on its open.
+TEST(VersionInfo, AFifoIsNoModule) {
+    mirvane::test::TempDir dir;
+    const std::string fifo = dir.file("pipe.so");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TVersionInfo v(fifo);
+    ExpectAllEmpty(v);
 }
 
 // A block without a fixed part stops the reader after the buffer is loaded:

@@ -7,6 +7,13 @@
 
 namespace {
 
+// Sorts or unsorts a control's items; the selected item stays selected.
+void ResortKeepingSelection(mirvane::ControlStrings& Items, bool Sorted, int& ItemIndex) {
+    const bool had = ItemIndex >= 0;
+    const std::string selected = had ? Items.Get(ItemIndex) : std::string();
+    Items.SetSorted(Sorted);
+    if (had) ItemIndex = Items.IndexOf(selected);
+}
 
 bool Inside(const TRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
@@ -930,10 +937,7 @@ void TCustomComboBox::SetItemHeight(int Value) {
 void TCustomComboBox::SetSorted(bool Value) {
     if (FSorted == Value) return;
     FSorted = Value;
-    std::string selected = FItemIndex >= 0 ? FItems->Get(FItemIndex) : std::string();
-    bool had = FItemIndex >= 0;
-    FItems->SetSorted(Value);
-    if (had) FItemIndex = FItems->IndexOf(selected);
+    ResortKeepingSelection(*FItems, Value, FItemIndex);
     Invalidate();
 }
 
@@ -1810,10 +1814,7 @@ void TCustomListBox::SetItemHeight(int Value) {
 void TCustomListBox::SetSorted(bool Value) {
     if (FSorted == Value) return;
     FSorted = Value;
-    std::string selected = FItemIndex >= 0 ? FItems->Get(FItemIndex) : std::string();
-    bool had = FItemIndex >= 0;
-    FItems->SetSorted(Value);
-    if (had) FItemIndex = FItems->IndexOf(selected);
+    ResortKeepingSelection(*FItems, Value, FItemIndex);
     Invalidate();
 }
 

@@ -1,5 +1,7 @@
 #include "core/project/MVSettings.h"
 
+#include <type_traits>
+
 #include "core/project/OptionReading.h"
 #include "core/util/FileTypes.h"
 #include "vcl/Graphics.h"
@@ -33,29 +35,6 @@ constexpr UINT kDefaultPascalMethodBody = 65397;
 constexpr const char* kIDEKey = "Software\\Borland\\C++ Builder\\3.0";
 constexpr int kMaxHelpConfigMRU = 6;
 
-template <size_t N>
-void ReadTemplates(TLoadGuard& Guard, TRegIniFile& RegIni, const char* Section, std::array<TCodeTemplate, N>& Templates) {
-    for (TCodeTemplate& t : Templates) ReadInto(Guard, RegIni, Section, t.Name, t.Text);
-}
-
-template <size_t N>
-void WriteTemplates(TRegIniFile& RegIni, const char* Section, const std::array<TCodeTemplate, N>& Templates) {
-    for (const TCodeTemplate& t : Templates) RegIni.WriteString(Section, t.Name, t.Text);
-}
-
-// Integer options kept in narrower fields take the low bits, as the
-// stored number is assigned to them.
-template <typename T>
-void ReadNarrow(TLoadGuard& Guard, TRegIniFile& RegIni, const char* Section, const char* Ident, T& Field) {
-    Field = static_cast<T>(mirvane::project::GuardedInteger(Guard, RegIni, Section, Ident, Field));
-}
-
-void ReadStyleBit(TLoadGuard& Guard, TRegIniFile& RegIni, const char* Section, const char* Ident, uint8_t& Set,
-                  uint8_t Bit) {
-    bool on = mirvane::project::GuardedBool(Guard, RegIni, Section, Ident, (Set & Bit) != 0);
-    Set = on ? (Set | Bit) : (Set & ~Bit);
-}
-
 }  // namespace
 
 TMVSettings::TMVSettings(const std::string& IDEExecutable)
@@ -80,264 +59,241 @@ TMVSettings::TMVSettings(const std::string& IDEExecutable)
 
 TMVSettings::~TMVSettings() = default;
 
-void TMVSettings::ReadSections(TRegIniFile& RegIni) {
-    TLoadGuard guard;
+namespace {
+
+// Reads each option into its field through a guard; a value that cannot be
+// read keeps the field's value.
+class TOptionReader {
+public:
+    explicit TOptionReader(TRegIniFile& RegIni) : FRegIni(RegIni) {}
+
+    void operator()(const char* Section, const char* Ident, bool& Field) { ReadInto(FGuard, FRegIni, Section, Ident, Field); }
+    void operator()(const char* Section, const char* Ident, int32_t& Field) {
+        ReadInto(FGuard, FRegIni, Section, Ident, Field);
+    }
+    void operator()(const char* Section, const char* Ident, std::string& Field) {
+        ReadInto(FGuard, FRegIni, Section, Ident, Field);
+    }
+    // Integer options kept in narrower fields take the low bits, as the
+    // stored number is assigned to them.
+    template <typename T>
+    void operator()(const char* Section, const char* Ident, T& Field) {
+        static_assert(std::is_integral_v<T> && sizeof(T) < sizeof(int32_t));
+        Field = static_cast<T>(mirvane::project::GuardedInteger(FGuard, FRegIni, Section, Ident, Field));
+    }
+    void StyleBit(const char* Section, const char* Ident, uint8_t& Set, uint8_t Bit) {
+        bool on = mirvane::project::GuardedBool(FGuard, FRegIni, Section, Ident, (Set & Bit) != 0);
+        Set = on ? (Set | Bit) : (Set & ~Bit);
+    }
+    template <size_t N>
+    void Templates(const char* Section, std::array<TCodeTemplate, N>& Templates) {
+        for (TCodeTemplate& t : Templates) ReadInto(FGuard, FRegIni, Section, t.Name, t.Text);
+    }
+    // Options kept by other objects, or with more than one value.
+    template <typename Read, typename Write>
+    void Custom(Read&& ReadFn, Write&&) {
+        FGuard.Run([&] { ReadFn(FGuard, FRegIni); });
+    }
+    template <typename Fn>
+    void AfterRead(Fn&& Do) { Do(); }
+    void Finish() { FGuard.Finish(); }
+
+private:
+    TRegIniFile& FRegIni;
+    TLoadGuard FGuard;
+};
+
+class TOptionWriter {
+public:
+    explicit TOptionWriter(TRegIniFile& RegIni) : FRegIni(RegIni) {}
+
+    void operator()(const char* Section, const char* Ident, bool Field) { FRegIni.WriteBool(Section, Ident, Field); }
+    void operator()(const char* Section, const char* Ident, const std::string& Field) {
+        FRegIni.WriteString(Section, Ident, Field);
+    }
+    template <typename T>
+    void operator()(const char* Section, const char* Ident, T Field) {
+        static_assert(std::is_integral_v<T>);
+        FRegIni.WriteInteger(Section, Ident, Field);
+    }
+    void StyleBit(const char* Section, const char* Ident, uint8_t Set, uint8_t Bit) {
+        FRegIni.WriteBool(Section, Ident, (Set & Bit) != 0);
+    }
+    template <size_t N>
+    void Templates(const char* Section, const std::array<TCodeTemplate, N>& Templates) {
+        for (const TCodeTemplate& t : Templates) FRegIni.WriteString(Section, t.Name, t.Text);
+    }
+    template <typename Read, typename Write>
+    void Custom(Read&&, Write&& WriteFn) {
+        WriteFn(FRegIni);
+    }
+    template <typename Fn>
+    void AfterRead(Fn&&) {}
+    void Finish() {}
+
+private:
+    TRegIniFile& FRegIni;
+};
+
+}  // namespace
+
+// Every stored option once, in storage order; reading and writing both walk
+// this list, so a key cannot be read under one name and written under another.
+template <typename Io>
+void TMVSettings::EachOption(Io& io) {
     const char* s = "General";
-    ReadInto(guard, RegIni, s, "ShowWarnings", ShowWarnings);
-    ReadInto(guard, RegIni, s, "ShowFileNotFoundWarning", ShowFileNotFoundWarning);
-    ReadStyleBit(guard, RegIni, s, "ShowMethArgs", ClassViewStyle, cvsShowMethodArgs);
-    ReadStyleBit(guard, RegIni, s, "ShowMemTypes", ClassViewStyle, cvsShowFieldTypes);
-    ReadNarrow(guard, RegIni, s, "ParsePriority", ParsePriority);
-    ReadInto(guard, RegIni, s, "Statusbar", Statusbar);
-    ReadInto(guard, RegIni, s, "EditorJumpOffSet", EditorJumpOffSet);
-    ReadInto(guard, RegIni, s, "BrowseHistoryItemCount", BrowseHistoryItemCount);
-    ProjectSettings->BrowseHistory->SetMaxCount(BrowseHistoryItemCount);
-    ReadInto(guard, RegIni, s, "UseMainMenu", UseMainMenu);
-    ReadNarrow(guard, RegIni, s, "HKShow", HKShow);
-    ReadNarrow(guard, RegIni, s, "HKClassHierarchy", HKClassHierarchy);
-    ReadNarrow(guard, RegIni, s, "HKContextBar", HKContextBar);
-    ReadNarrow(guard, RegIni, s, "HKFind", HKFind);
-    ReadNarrow(guard, RegIni, s, "HKQuickFindCode", HKQuickFindCode);
-    ReadNarrow(guard, RegIni, s, "HKQuickFindTree", HKQuickFindTree);
-    ReadNarrow(guard, RegIni, s, "HKCodeBack", HKCodeBack);
-    ReadNarrow(guard, RegIni, s, "HKAddMeth", HKAddMeth);
-    ReadNarrow(guard, RegIni, s, "HKAddMemb", HKAddMemb);
-    ReadNarrow(guard, RegIni, s, "HKAddProp", HKAddProp);
-    ReadInto(guard, RegIni, s, "CheckIdentSyntax", CheckIdentSyntax);
-    ReadInto(guard, RegIni, s, "AddFieldDefaultVisibility", AddFieldDefaultVisibility);
-    ReadInto(guard, RegIni, s, "AddMethodDefaultVisibility", AddMethodDefaultVisibility);
-    ReadInto(guard, RegIni, s, "AddPropertyDefaultVisibility", AddPropertyDefaultVisibility);
+    io(s, "ShowWarnings", ShowWarnings);
+    io(s, "ShowFileNotFoundWarning", ShowFileNotFoundWarning);
+    io.StyleBit(s, "ShowMethArgs", ClassViewStyle, cvsShowMethodArgs);
+    io.StyleBit(s, "ShowMemTypes", ClassViewStyle, cvsShowFieldTypes);
+    io(s, "ParsePriority", ParsePriority);
+    io(s, "Statusbar", Statusbar);
+    io(s, "EditorJumpOffSet", EditorJumpOffSet);
+    io(s, "BrowseHistoryItemCount", BrowseHistoryItemCount);
+    io.AfterRead([&] { ProjectSettings->BrowseHistory->SetMaxCount(BrowseHistoryItemCount); });
+    io(s, "UseMainMenu", UseMainMenu);
+    io(s, "HKShow", HKShow);
+    io(s, "HKClassHierarchy", HKClassHierarchy);
+    io(s, "HKContextBar", HKContextBar);
+    io(s, "HKFind", HKFind);
+    io(s, "HKQuickFindCode", HKQuickFindCode);
+    io(s, "HKQuickFindTree", HKQuickFindTree);
+    io(s, "HKCodeBack", HKCodeBack);
+    io(s, "HKAddMeth", HKAddMeth);
+    io(s, "HKAddMemb", HKAddMemb);
+    io(s, "HKAddProp", HKAddProp);
+    io(s, "CheckIdentSyntax", CheckIdentSyntax);
+    io(s, "AddFieldDefaultVisibility", AddFieldDefaultVisibility);
+    io(s, "AddMethodDefaultVisibility", AddMethodDefaultVisibility);
+    io(s, "AddPropertyDefaultVisibility", AddPropertyDefaultVisibility);
 
     s = "CodeGeneration";
-    ReadInto(guard, RegIni, s, "AlphabeticCodeGen", AlphabeticCodeGen);
-    ReadInto(guard, RegIni, s, "CodeGenRemoveTrailingSpaces", CodeGenRemoveTrailingSpaces);
-    ReadInto(guard, RegIni, s, "CodeGenRemovePrecedingSpaces", CodeGenRemovePrecedingSpaces);
-    ReadInto(guard, RegIni, s, "PascalMarkerCommentType", PascalMarkerCommentType);
-    ReadInto(guard, RegIni, s, "CPPCodeGenMarkerCommentType", CPPCodeGenMarkerCommentType);
+    io(s, "AlphabeticCodeGen", AlphabeticCodeGen);
+    io(s, "CodeGenRemoveTrailingSpaces", CodeGenRemoveTrailingSpaces);
+    io(s, "CodeGenRemovePrecedingSpaces", CodeGenRemovePrecedingSpaces);
+    io(s, "PascalMarkerCommentType", PascalMarkerCommentType);
+    io(s, "CPPCodeGenMarkerCommentType", CPPCodeGenMarkerCommentType);
 
-    ReadTemplates(guard, RegIni, "C++ Code Templates", CppCodeTemplates);
-    ReadTemplates(guard, RegIni, "Pascal Code Templates", PascalCodeTemplates);
+    io.Templates("C++ Code Templates", CppCodeTemplates);
+    io.Templates("Pascal Code Templates", PascalCodeTemplates);
 
     s = "Externals";
-    ReadInto(guard, RegIni, s, "Use", UseExternals);
-    ReadInto(guard, RegIni, s, "Save", SaveExternals);
-    ReadInto(guard, RegIni, s, "ClassInfoFile", ClassInfoFile);
+    io(s, "Use", UseExternals);
+    io(s, "Save", SaveExternals);
+    io(s, "ClassInfoFile", ClassInfoFile);
 
     s = "Misc";
-    ReadInto(guard, RegIni, s, "FindWordAtCursor", FindWordAtCursor);
-    ReadInto(guard, RegIni, s, "FindGotoSource", FindGotoSource);
-    ReadInto(guard, RegIni, s, "MethodViewerOnTop", MethodViewerOnTop);
-    ReadInto(guard, RegIni, s, "About", ShowAbout);
-    ReadInto(guard, RegIni, s, "OnTOP", OnTop);
-    ReadInto(guard, RegIni, s, "ParseImplementation", ParseImplementation);
-    ReadInto(guard, RegIni, s, "UseEditorIntegration", UseEditorIntegration);
-    ReadInto(guard, RegIni, s, "DockedTitlebarColorName", DockedTitlebarColorName);
-    ReadInto(guard, RegIni, s, "ShowDockedClassViewTitlebar", ShowDockedClassViewTitlebar);
-    ReadInto(guard, RegIni, s, "ShowDockedContextBarTitlebar", ShowDockedContextBarTitlebar);
-    ReadInto(guard, RegIni, s, "ShowDockedClassHierarchyTitlebar", ShowDockedClassHierarchyTitlebar);
+    io(s, "FindWordAtCursor", FindWordAtCursor);
+    io(s, "FindGotoSource", FindGotoSource);
+    io(s, "MethodViewerOnTop", MethodViewerOnTop);
+    io(s, "About", ShowAbout);
+    io(s, "OnTOP", OnTop);
+    io(s, "ParseImplementation", ParseImplementation);
+    io(s, "UseEditorIntegration", UseEditorIntegration);
+    io(s, "DockedTitlebarColorName", DockedTitlebarColorName);
+    io(s, "ShowDockedClassViewTitlebar", ShowDockedClassViewTitlebar);
+    io(s, "ShowDockedContextBarTitlebar", ShowDockedContextBarTitlebar);
+    io(s, "ShowDockedClassHierarchyTitlebar", ShowDockedClassHierarchyTitlebar);
 
     s = "ClassHierarchy";
-    ReadInto(guard, RegIni, s, "Statesaved", ClassHierarchyStatesaved);
-    ReadInto(guard, RegIni, s, "TreeWidth", ClassHierarchyTreeWidth);
-    ReadInto(guard, RegIni, s, "FieldListHeigth", ClassHierarchyFieldListHeigth);
-    ReadInto(guard, RegIni, s, "LinkClassView", ClassHierarchyLinkClassView);
-    ReadInto(guard, RegIni, s, "Windowstate", ClassHierarchyWindowstate);
-    ReadInto(guard, RegIni, s, "Left", ClassHierarchyLeft);
-    ReadInto(guard, RegIni, s, "Top", ClassHierarchyTop);
-    ReadInto(guard, RegIni, s, "Width", ClassHierarchyWidth);
-    ReadInto(guard, RegIni, s, "Height", ClassHierarchyHeight);
+    io(s, "Statesaved", ClassHierarchyStatesaved);
+    io(s, "TreeWidth", ClassHierarchyTreeWidth);
+    io(s, "FieldListHeigth", ClassHierarchyFieldListHeigth);
+    io(s, "LinkClassView", ClassHierarchyLinkClassView);
+    io(s, "Windowstate", ClassHierarchyWindowstate);
+    io(s, "Left", ClassHierarchyLeft);
+    io(s, "Top", ClassHierarchyTop);
+    io(s, "Width", ClassHierarchyWidth);
+    io(s, "Height", ClassHierarchyHeight);
 
     s = "Inheritance";
-    ReadInto(guard, RegIni, s, "Statesaved", InheritanceStatesaved);
-    ReadInto(guard, RegIni, s, "LinkClassView", InheritanceLinkClassView);
-    ReadInto(guard, RegIni, s, "AutoUpdate", InheritanceAutoUpdate);
-    ReadInto(guard, RegIni, s, "KeepOnTop", InheritanceKeepOnTop);
-    ReadInto(guard, RegIni, s, "Left", InheritanceLeft);
-    ReadInto(guard, RegIni, s, "Top", InheritanceTop);
-    ReadInto(guard, RegIni, s, "Width", InheritanceWidth);
-    ReadInto(guard, RegIni, s, "Height", InheritanceHeight);
+    io(s, "Statesaved", InheritanceStatesaved);
+    io(s, "LinkClassView", InheritanceLinkClassView);
+    io(s, "AutoUpdate", InheritanceAutoUpdate);
+    io(s, "KeepOnTop", InheritanceKeepOnTop);
+    io(s, "Left", InheritanceLeft);
+    io(s, "Top", InheritanceTop);
+    io(s, "Width", InheritanceWidth);
+    io(s, "Height", InheritanceHeight);
 
     s = "Globals";
-    ReadInto(guard, RegIni, s, "UseGlobalsProject", UseGlobalsProject);
-    ReadInto(guard, RegIni, s, "UseGlobalsExternal", UseGlobalsExternal);
+    io(s, "UseGlobalsProject", UseGlobalsProject);
+    io(s, "UseGlobalsExternal", UseGlobalsExternal);
 
     s = "Domains";
-    ReadInto(guard, RegIni, s, "DomainsBefore", DomainsBefore);
-    ReadInto(guard, RegIni, s, "Internal", DomainsInternal);
-    ReadInto(guard, RegIni, s, "External", DomainsExternal);
+    io(s, "DomainsBefore", DomainsBefore);
+    io(s, "Internal", DomainsInternal);
+    io(s, "External", DomainsExternal);
 
     s = "Finder";
-    ReadInto(guard, RegIni, s, "Classes", FinderClasses);
-    ReadInto(guard, RegIni, s, "Fields", FinderFields);
-    ReadInto(guard, RegIni, s, "Methods", FinderMethods);
-    ReadInto(guard, RegIni, s, "Globals", FinderGlobals);
-    ReadInto(guard, RegIni, s, "MatchCase", FinderMatchCase);
-    ReadInto(guard, RegIni, s, "WholeWord", FinderWholeWord);
-    ReadInto(guard, RegIni, s, "History", FinderHistory);
+    io(s, "Classes", FinderClasses);
+    io(s, "Fields", FinderFields);
+    io(s, "Methods", FinderMethods);
+    io(s, "Globals", FinderGlobals);
+    io(s, "MatchCase", FinderMatchCase);
+    io(s, "WholeWord", FinderWholeWord);
+    io(s, "History", FinderHistory);
 
     s = "Filter";
-    ReadInto(guard, RegIni, s, "Statesaved", FilterStatesaved);
-    ReadInto(guard, RegIni, s, "Left", FilterLeft);
-    ReadInto(guard, RegIni, s, "Top", FilterTop);
-    ReadInto(guard, RegIni, s, "ToolbarVisible", FilterToolbarVisible);
-    ReadInto(guard, RegIni, s, "Ontop", FilterOntop);
-    ReadInto(guard, RegIni, s, "UpdateAutomatic", FilterUpdateAutomatic);
-    ReadInto(guard, RegIni, s, "Docked", FilterDocked);
-    guard.Run([&] { MemberFilter->LoadFromRegistry(&RegIni); });
+    io(s, "Statesaved", FilterStatesaved);
+    io(s, "Left", FilterLeft);
+    io(s, "Top", FilterTop);
+    io(s, "ToolbarVisible", FilterToolbarVisible);
+    io(s, "Ontop", FilterOntop);
+    io(s, "UpdateAutomatic", FilterUpdateAutomatic);
+    io(s, "Docked", FilterDocked);
+    io.Custom([&](TLoadGuard&, TRegIniFile& RegIni) { MemberFilter->LoadFromRegistry(&RegIni); },
+              [&](TRegIniFile& RegIni) { MemberFilter->SaveToRegistry(&RegIni); });
 
     s = "Help Generator";
-    ReadInto(guard, RegIni, s, "Statesaved", HelpGeneratorStatesaved);
-    ReadInto(guard, RegIni, s, "Windowstate", HelpGeneratorWindowstate);
-    ReadInto(guard, RegIni, s, "Left", HelpGeneratorLeft);
-    ReadInto(guard, RegIni, s, "Top", HelpGeneratorTop);
-    ReadInto(guard, RegIni, s, "Width", HelpGeneratorWidth);
-    ReadInto(guard, RegIni, s, "Height", HelpGeneratorHeight);
-    ReadInto(guard, RegIni, s, "TreeWidth", HelpGeneratorTreeWidth);
-    ReadInto(guard, RegIni, s, "TextHeight", HelpGeneratorTextHeight);
-    ReadInto(guard, RegIni, s, "TextVisible", HelpGeneratorTextVisible);
-    ReadInto(guard, RegIni, s, "WarningLevel", HelpGeneratorWarningLevel);
-    ReadInto(guard, RegIni, s, "DoExport", HelpGeneratorDoExport);
-    ReadInto(guard, RegIni, s, "CheckHelpConfiguration", CheckHelpConfiguration);
-    guard.Run([&] {
-        int count = mirvane::project::GuardedInteger(guard, RegIni, s, "MruCount", 0);
-        for (int i : mirvane::project::ExistingIndices(RegIni, s, {"File"}, count)) {
-            std::string name = mirvane::project::GuardedString(guard, RegIni, s, "File" + IntToStr(i), "");
-            if (!name.empty()) HelpConfigMRU->Add(name);
-        }
-    });
-    guard.Run([&] { HelpExportConfiguration->LoadFromRegistry(&RegIni); });
-    guard.Run([&] { ClassImageAssignments->LoadFromRegistry(&RegIni); });
+    io(s, "Statesaved", HelpGeneratorStatesaved);
+    io(s, "Windowstate", HelpGeneratorWindowstate);
+    io(s, "Left", HelpGeneratorLeft);
+    io(s, "Top", HelpGeneratorTop);
+    io(s, "Width", HelpGeneratorWidth);
+    io(s, "Height", HelpGeneratorHeight);
+    io(s, "TreeWidth", HelpGeneratorTreeWidth);
+    io(s, "TextHeight", HelpGeneratorTextHeight);
+    io(s, "TextVisible", HelpGeneratorTextVisible);
+    io(s, "WarningLevel", HelpGeneratorWarningLevel);
+    io(s, "DoExport", HelpGeneratorDoExport);
+    io(s, "CheckHelpConfiguration", CheckHelpConfiguration);
+    io.Custom(
+        [&](TLoadGuard& Guard, TRegIniFile& RegIni) {
+            int count = mirvane::project::GuardedInteger(Guard, RegIni, s, "MruCount", 0);
+            for (int i : mirvane::project::ExistingIndices(RegIni, s, {"File"}, count)) {
+                std::string name = mirvane::project::GuardedString(Guard, RegIni, s, "File" + IntToStr(i), "");
+                if (!name.empty()) HelpConfigMRU->Add(name);
+            }
+        },
+        [&](TRegIniFile& RegIni) {
+            int mru = HelpConfigMRU->Count() < kMaxHelpConfigMRU ? HelpConfigMRU->Count() : kMaxHelpConfigMRU;
+            RegIni.WriteInteger(s, "MruCount", mru);
+            for (int i = 0; i < mru; ++i) RegIni.WriteString(s, "File" + IntToStr(i), HelpConfigMRU->Strings(i));
+        });
+    io.Custom([&](TLoadGuard&, TRegIniFile& RegIni) { HelpExportConfiguration->LoadFromRegistry(&RegIni); },
+              [&](TRegIniFile& RegIni) { HelpExportConfiguration->SaveToRegistry(&RegIni); });
+    io.Custom([&](TLoadGuard&, TRegIniFile& RegIni) { ClassImageAssignments->LoadFromRegistry(&RegIni); },
+              [&](TRegIniFile& RegIni) { ClassImageAssignments->SaveToRegistry(&RegIni); });
 
-    bool toolTips = mirvane::project::GuardedBool(guard, RegIni, "System", "ShowTreeToolTips", ShowTreeToolTips);
-    SetShowTreeToolTips(toolTips);
-    ReadInto(guard, RegIni, "Hidden", "DontShowSettingsSaveError", DontShowSettingsSaveError);
-    guard.Finish();
+    io.Custom(
+        [&](TLoadGuard& Guard, TRegIniFile& RegIni) {
+            SetShowTreeToolTips(
+                mirvane::project::GuardedBool(Guard, RegIni, "System", "ShowTreeToolTips", ShowTreeToolTips));
+        },
+        [&](TRegIniFile& RegIni) { RegIni.WriteBool("System", "ShowTreeToolTips", ShowTreeToolTips); });
+    io("Hidden", "DontShowSettingsSaveError", DontShowSettingsSaveError);
+}
+
+void TMVSettings::ReadSections(TRegIniFile& RegIni) {
+    TOptionReader reader(RegIni);
+    EachOption(reader);
+    reader.Finish();
 }
 
 void TMVSettings::WriteSections(TRegIniFile& RegIni) {
-    const char* s = "General";
-    RegIni.WriteBool(s, "ShowWarnings", ShowWarnings);
-    RegIni.WriteBool(s, "ShowFileNotFoundWarning", ShowFileNotFoundWarning);
-    RegIni.WriteBool(s, "ShowMethArgs", (ClassViewStyle & cvsShowMethodArgs) != 0);
-    RegIni.WriteBool(s, "ShowMemTypes", (ClassViewStyle & cvsShowFieldTypes) != 0);
-    RegIni.WriteInteger(s, "ParsePriority", ParsePriority);
-    RegIni.WriteInteger(s, "Statusbar", Statusbar);
-    RegIni.WriteInteger(s, "EditorJumpOffSet", EditorJumpOffSet);
-    RegIni.WriteInteger(s, "BrowseHistoryItemCount", BrowseHistoryItemCount);
-    RegIni.WriteBool(s, "UseMainMenu", UseMainMenu);
-    RegIni.WriteInteger(s, "HKShow", HKShow);
-    RegIni.WriteInteger(s, "HKClassHierarchy", HKClassHierarchy);
-    RegIni.WriteInteger(s, "HKContextBar", HKContextBar);
-    RegIni.WriteInteger(s, "HKFind", HKFind);
-    RegIni.WriteInteger(s, "HKQuickFindCode", HKQuickFindCode);
-    RegIni.WriteInteger(s, "HKQuickFindTree", HKQuickFindTree);
-    RegIni.WriteInteger(s, "HKCodeBack", HKCodeBack);
-    RegIni.WriteInteger(s, "HKAddMeth", HKAddMeth);
-    RegIni.WriteInteger(s, "HKAddMemb", HKAddMemb);
-    RegIni.WriteInteger(s, "HKAddProp", HKAddProp);
-    RegIni.WriteBool(s, "CheckIdentSyntax", CheckIdentSyntax);
-    RegIni.WriteInteger(s, "AddFieldDefaultVisibility", AddFieldDefaultVisibility);
-    RegIni.WriteInteger(s, "AddMethodDefaultVisibility", AddMethodDefaultVisibility);
-    RegIni.WriteInteger(s, "AddPropertyDefaultVisibility", AddPropertyDefaultVisibility);
-
-    s = "CodeGeneration";
-    RegIni.WriteBool(s, "AlphabeticCodeGen", AlphabeticCodeGen);
-    RegIni.WriteBool(s, "CodeGenRemoveTrailingSpaces", CodeGenRemoveTrailingSpaces);
-    RegIni.WriteBool(s, "CodeGenRemovePrecedingSpaces", CodeGenRemovePrecedingSpaces);
-    RegIni.WriteInteger(s, "PascalMarkerCommentType", PascalMarkerCommentType);
-    RegIni.WriteInteger(s, "CPPCodeGenMarkerCommentType", CPPCodeGenMarkerCommentType);
-
-    WriteTemplates(RegIni, "C++ Code Templates", CppCodeTemplates);
-    WriteTemplates(RegIni, "Pascal Code Templates", PascalCodeTemplates);
-
-    s = "Externals";
-    RegIni.WriteBool(s, "Use", UseExternals);
-    RegIni.WriteBool(s, "Save", SaveExternals);
-    RegIni.WriteString(s, "ClassInfoFile", ClassInfoFile);
-
-    s = "Misc";
-    RegIni.WriteBool(s, "FindWordAtCursor", FindWordAtCursor);
-    RegIni.WriteBool(s, "FindGotoSource", FindGotoSource);
-    RegIni.WriteBool(s, "MethodViewerOnTop", MethodViewerOnTop);
-    RegIni.WriteBool(s, "About", ShowAbout);
-    RegIni.WriteBool(s, "OnTOP", OnTop);
-    RegIni.WriteBool(s, "ParseImplementation", ParseImplementation);
-    RegIni.WriteBool(s, "UseEditorIntegration", UseEditorIntegration);
-    RegIni.WriteString(s, "DockedTitlebarColorName", DockedTitlebarColorName);
-    RegIni.WriteBool(s, "ShowDockedClassViewTitlebar", ShowDockedClassViewTitlebar);
-    RegIni.WriteBool(s, "ShowDockedContextBarTitlebar", ShowDockedContextBarTitlebar);
-    RegIni.WriteBool(s, "ShowDockedClassHierarchyTitlebar", ShowDockedClassHierarchyTitlebar);
-
-    s = "ClassHierarchy";
-    RegIni.WriteBool(s, "Statesaved", ClassHierarchyStatesaved);
-    RegIni.WriteInteger(s, "TreeWidth", ClassHierarchyTreeWidth);
-    RegIni.WriteInteger(s, "FieldListHeigth", ClassHierarchyFieldListHeigth);
-    RegIni.WriteBool(s, "LinkClassView", ClassHierarchyLinkClassView);
-    RegIni.WriteInteger(s, "Windowstate", ClassHierarchyWindowstate);
-    RegIni.WriteInteger(s, "Left", ClassHierarchyLeft);
-    RegIni.WriteInteger(s, "Top", ClassHierarchyTop);
-    RegIni.WriteInteger(s, "Width", ClassHierarchyWidth);
-    RegIni.WriteInteger(s, "Height", ClassHierarchyHeight);
-
-    s = "Inheritance";
-    RegIni.WriteBool(s, "Statesaved", InheritanceStatesaved);
-    RegIni.WriteBool(s, "LinkClassView", InheritanceLinkClassView);
-    RegIni.WriteBool(s, "AutoUpdate", InheritanceAutoUpdate);
-    RegIni.WriteBool(s, "KeepOnTop", InheritanceKeepOnTop);
-    RegIni.WriteInteger(s, "Left", InheritanceLeft);
-    RegIni.WriteInteger(s, "Top", InheritanceTop);
-    RegIni.WriteInteger(s, "Width", InheritanceWidth);
-    RegIni.WriteInteger(s, "Height", InheritanceHeight);
-
-    s = "Globals";
-    RegIni.WriteBool(s, "UseGlobalsProject", UseGlobalsProject);
-    RegIni.WriteBool(s, "UseGlobalsExternal", UseGlobalsExternal);
-
-    s = "Domains";
-    RegIni.WriteBool(s, "DomainsBefore", DomainsBefore);
-    RegIni.WriteBool(s, "Internal", DomainsInternal);
-    RegIni.WriteBool(s, "External", DomainsExternal);
-
-    s = "Finder";
-    RegIni.WriteBool(s, "Classes", FinderClasses);
-    RegIni.WriteBool(s, "Fields", FinderFields);
-    RegIni.WriteBool(s, "Methods", FinderMethods);
-    RegIni.WriteBool(s, "Globals", FinderGlobals);
-    RegIni.WriteBool(s, "MatchCase", FinderMatchCase);
-    RegIni.WriteBool(s, "WholeWord", FinderWholeWord);
-    RegIni.WriteString(s, "History", FinderHistory);
-
-    s = "Filter";
-    RegIni.WriteBool(s, "Statesaved", FilterStatesaved);
-    RegIni.WriteInteger(s, "Left", FilterLeft);
-    RegIni.WriteInteger(s, "Top", FilterTop);
-    RegIni.WriteBool(s, "ToolbarVisible", FilterToolbarVisible);
-    RegIni.WriteBool(s, "Ontop", FilterOntop);
-    RegIni.WriteBool(s, "UpdateAutomatic", FilterUpdateAutomatic);
-    RegIni.WriteBool(s, "Docked", FilterDocked);
-    MemberFilter->SaveToRegistry(&RegIni);
-
-    s = "Help Generator";
-    RegIni.WriteBool(s, "Statesaved", HelpGeneratorStatesaved);
-    RegIni.WriteInteger(s, "Windowstate", HelpGeneratorWindowstate);
-    RegIni.WriteInteger(s, "Left", HelpGeneratorLeft);
-    RegIni.WriteInteger(s, "Top", HelpGeneratorTop);
-    RegIni.WriteInteger(s, "Width", HelpGeneratorWidth);
-    RegIni.WriteInteger(s, "Height", HelpGeneratorHeight);
-    RegIni.WriteInteger(s, "TreeWidth", HelpGeneratorTreeWidth);
-    RegIni.WriteInteger(s, "TextHeight", HelpGeneratorTextHeight);
-    RegIni.WriteBool(s, "TextVisible", HelpGeneratorTextVisible);
-    RegIni.WriteInteger(s, "WarningLevel", HelpGeneratorWarningLevel);
-    RegIni.WriteInteger(s, "DoExport", HelpGeneratorDoExport);
-    RegIni.WriteBool(s, "CheckHelpConfiguration", CheckHelpConfiguration);
-    int mru = HelpConfigMRU->Count() < kMaxHelpConfigMRU ? HelpConfigMRU->Count() : kMaxHelpConfigMRU;
-    RegIni.WriteInteger(s, "MruCount", mru);
-    for (int i = 0; i < mru; ++i) RegIni.WriteString(s, "File" + IntToStr(i), HelpConfigMRU->Strings(i));
-    HelpExportConfiguration->SaveToRegistry(&RegIni);
-    ClassImageAssignments->SaveToRegistry(&RegIni);
-
-    RegIni.WriteBool("System", "ShowTreeToolTips", ShowTreeToolTips);
-    RegIni.WriteBool("Hidden", "DontShowSettingsSaveError", DontShowSettingsSaveError);
+    TOptionWriter writer(RegIni);
+    EachOption(writer);
 }
 
 void TMVSettings::LoadSettings() {

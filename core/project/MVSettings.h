@@ -198,6 +198,8 @@ public:
 private:
     void ReadSections(TRegIniFile& RegIni);
     void WriteSections(TRegIniFile& RegIni);
+    template <typename Io>
+    void EachOption(Io& io);
 };
 
 // The one settings object, set by the expert at start-up.

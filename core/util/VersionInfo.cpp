@@ -109,7 +109,11 @@ TVersionInfo::TVersionInfo(const std::string& FileName) {
         {"SpecialBuild", &SpecialBuild},
     };
     for (const auto& [name, field] : strings) {
-        if (VerQueryValueA(buffer.data(), (table + name).c_str(), &value, &length) && value)
-            *field = static_cast<const char*>(value);
+        // The answered length bounds the text: a damaged entry stored as
+        // binary need not end in a NUL.
+        if (VerQueryValueA(buffer.data(), (table + name).c_str(), &value, &length) && value) {
+            const char* text = static_cast<const char*>(value);
+            *field = std::string(text, strnlen(text, length));
+        }
     }
 }

@@ -91,6 +91,28 @@ TEST(VersionInfo, BlockWithoutFixedPartGivesEmptyFields) {
     ExpectAllEmpty(v);
 }
 
+// A string entry damaged into a binary one answers its length in bytes and
+// need not end in a NUL: the text stops at that length.
+TEST(VersionInfo, BinaryStringEntryIsBoundedByItsLength) {
+    std::string raw = mirvane::test::RawVersionBlock(FixtureModule("us"));
+    ASSERT_FALSE(raw.empty());
+    std::string key;
+    for (char c : std::string("CompanyName")) key += std::string{c, '\0'};
+    key += std::string(2, '\0');
+    const size_t at = raw.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const size_t node = at - 6;
+    const size_t value = (at + key.size() + 3) & ~size_t(3);
+    const size_t bytes = static_cast<unsigned char>(raw[node + 2]);  // "Oskvale" and its NUL: 8
+    ASSERT_EQ(bytes, 8u);
+    mirvane::test::PutLe(raw, node + 4, 0, 2);  // wType: binary
+    for (size_t i = 0; i < bytes; ++i) raw[value + i] = 'A';
+    mirvane::test::TempDir dir;
+    TVersionInfo v(dir.write("binary.so", mirvane::test::MakeElf(MIRVANE_VERSION_SECTION, raw)));
+    EXPECT_EQ(v.CompanyName, std::string(bytes, 'A'));
+    EXPECT_EQ(v.ProductName, "Mirvane Pro");
+}
+
 TEST(VersionInfo, TheAddInLibraryNamesItsMakers) {
     TVersionInfo v(std::string(MIRVANE_TEST_BIN) + "/libmirvol.so");
     EXPECT_EQ(v.CompanyName, "Oskvale");

@@ -1,0 +1,437 @@
+#include "idehost/HostScript.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "idehost/HostForms.h"
+#include "vcl/AnswerFile.h"
+#include "vcl/Dialogs.h"
+#include "vcl/FileDialogs.h"
+#include "vcl/SysUtils.h"
+#include "win/Clock.h"
+#include "win/Gdi.h"
+#include "win/Paths.h"
+#include "win/Window.h"
+
+namespace mirvane::idehost {
+
+namespace {
+
+struct VerbInfo {
+    int MinArgs;
+    int MaxArgs;  // -1: the rest of the line
+};
+
+const std::map<std::string, VerbInfo>& Verbs() {
+    static const std::map<std::string, VerbInfo> verbs = {
+        {"project", {1, 1}},    {"open", {1, 1}},        {"show", {1, 1}},     {"close", {0, 1}},
+        {"save", {0, 1}},       {"saveas", {1, 1}},      {"saveproject", {0, 0}}, {"closeproject", {0, 0}},
+        {"add", {1, 1}},        {"remove", {1, 1}},      {"cursor", {2, 2}},   {"type", {1, -1}},
+        {"key", {1, 1}},        {"undo", {0, 0}},        {"menu", {1, 1}},     {"newwindow", {0, 0}},
+        {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
+        {"quit", {0, 0}},
+    };
+    return verbs;
+}
+
+const std::map<std::string, TMsgDlgBtn>& Buttons() {
+    static const std::map<std::string, TMsgDlgBtn> buttons = {
+        {"OK", mbOK},       {"CANCEL", mbCancel}, {"YES", mbYes},       {"NO", mbNo},
+        {"ABORT", mbAbort}, {"RETRY", mbRetry},   {"IGNORE", mbIgnore}, {"ALL", mbAll},
+    };
+    return buttons;
+}
+
+// Splits into words; false with Reason for an open quote.
+bool SplitWords(const std::string& Line, std::vector<std::string>& Words, std::string& Reason) {
+    size_t i = 0, n = Line.size();
+    while (i < n) {
+        while (i < n && (Line[i] == ' ' || Line[i] == '\t')) ++i;
+        if (i >= n) break;
+        std::string word;
+        if (Line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (Line[i] == '\\' && i + 1 < n && (Line[i + 1] == '"' || Line[i + 1] == '\\')) {
+                    word += Line[i + 1];
+                    i += 2;
+                } else if (Line[i] == '"') {
+                    ++i;
+                    closed = true;
+                    break;
+                } else {
+                    word += Line[i++];
+                }
+            }
+            if (!closed) {
+                Reason = "a quote is not closed";
+                return false;
+            }
+        } else {
+            while (i < n && Line[i] != ' ' && Line[i] != '\t') word += Line[i++];
+        }
+        Words.push_back(word);
+    }
+    return true;
+}
+
+std::string Unescape(const std::string& Text) {
+    std::string out;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\\' && i + 1 < Text.size()) {
+            char c = Text[++i];
+            if (c == 'n') out += '\n';
+            else if (c == 't') out += '\t';
+            else out += c;
+        } else {
+            out += Text[i];
+        }
+    }
+    return out;
+}
+
+bool ParseInt(const std::string& S, int& Value) {
+    if (S.empty()) return false;
+    size_t i = S[0] == '-' ? 1 : 0;
+    if (i == S.size()) return false;
+    long long v = 0;
+    for (; i < S.size(); ++i) {
+        if (S[i] < '0' || S[i] > '9') return false;
+        v = v * 10 + (S[i] - '0');
+        if (v > 0x7FFFFFFF) return false;
+    }
+    Value = static_cast<int>(S[0] == '-' ? -v : v);
+    return true;
+}
+
+// Key names the shortcut texts know, plus those a script wants.
+TShortCut KeyOf(const std::string& Text) {
+    static const std::map<std::string, WORD> extra = {
+        {"RETURN", VK_RETURN}, {"BACKSPACE", VK_BACK}, {"SPACE", VK_SPACE}, {"PAGEUP", VK_PRIOR},
+        {"PAGEDOWN", VK_NEXT}, {"TAB", VK_TAB},        {"ESCAPE", VK_ESCAPE}};
+    TShortCut sc = TextToShortCut(Text);
+    if (sc) return sc;
+    std::string upper = UpperCase(Text);
+    size_t plus = upper.rfind('+');
+    std::string key = plus == std::string::npos ? upper : upper.substr(plus + 1);
+    auto it = extra.find(key);
+    if (it == extra.end()) return 0;
+    TShortCut mods = 0;
+    if (upper.find("CTRL+") != std::string::npos) mods |= scCtrl;
+    if (upper.find("SHIFT+") != std::string::npos) mods |= scShift;
+    if (upper.find("ALT+") != std::string::npos) mods |= scAlt;
+    return static_cast<TShortCut>(mods | it->second);
+}
+
+TCustomForm* FindForm(const std::string& Name) {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        TCustomForm* f = Screen->CustomForms(i);
+        if (SameText(f->Name(), Name) || f->Caption() == Name || SameText(f->ClassName(), Name)) return f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, std::string& Error) {
+    Commands.clear();
+    // Lines end in CR LF, LF or CR.
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        char c = Text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        int number = static_cast<int>(n + 1);
+        std::string l = lines[n];
+        std::string trimmed = Trim(l);
+        if (trimmed.empty() || trimmed[0] == '#') continue;
+        size_t start = l.find_first_not_of(" \t");
+        size_t verbEnd = l.find_first_of(" \t", start);
+        ScriptCommand cmd;
+        cmd.Line = number;
+        cmd.Verb = LowerCase(l.substr(start, verbEnd == std::string::npos ? std::string::npos : verbEnd - start));
+        auto verb = Verbs().find(cmd.Verb);
+        if (verb == Verbs().end()) {
+            Error = Format("%d: unknown command \"%s\"", number, cmd.Verb.c_str());
+            return false;
+        }
+        if (verbEnd != std::string::npos) cmd.Rest = l.substr(verbEnd + 1);
+        if (verb->second.MaxArgs < 0) {
+            if (cmd.Rest.empty()) {
+                Error = Format("%d: %s needs a text", number, cmd.Verb.c_str());
+                return false;
+            }
+            cmd.Args.push_back(Unescape(cmd.Rest));
+        } else {
+            std::string reason;
+            if (!SplitWords(cmd.Rest, cmd.Args, reason)) {
+                Error = Format("%d: %s", number, reason.c_str());
+                return false;
+            }
+            int count = static_cast<int>(cmd.Args.size());
+            if (count < verb->second.MinArgs || count > verb->second.MaxArgs) {
+                Error = verb->second.MinArgs == verb->second.MaxArgs
+                            ? Format("%d: %s takes %d argument(s), not %d", number, cmd.Verb.c_str(),
+                                     verb->second.MinArgs, count)
+                            : Format("%d: %s takes %d to %d arguments, not %d", number, cmd.Verb.c_str(),
+                                     verb->second.MinArgs, verb->second.MaxArgs, count);
+                return false;
+            }
+        }
+        int value = 0;
+        if (cmd.Verb == "cursor" && (!ParseInt(cmd.Args[0], value) || value < 1 || !ParseInt(cmd.Args[1], value) ||
+                                     value < 1 || value > 0x7FFF)) {
+            Error = Format("%d: cursor needs a line and a column from 1", number);
+            return false;
+        }
+        if (cmd.Verb == "wait" && !cmd.Args.empty() && (!ParseInt(cmd.Args[0], value) || value < 0)) {
+            Error = Format("%d: wait needs milliseconds", number);
+            return false;
+        }
+        if (cmd.Verb == "key" && KeyOf(cmd.Args[0]) == 0) {
+            Error = Format("%d: unknown key \"%s\"", number, cmd.Args[0].c_str());
+            return false;
+        }
+        if (cmd.Verb == "answer" && !Buttons().count(UpperCase(cmd.Args[1]))) {
+            Error = Format("%d: unknown button \"%s\"", number, cmd.Args[1].c_str());
+            return false;
+        }
+        if (cmd.Verb == "form") {
+            // The answer files' own form line.
+            std::vector<mirvane::AnswerEntry> entries;
+            std::string reason;
+            if (!mirvane::ParseAnswers("form " + cmd.Rest, entries, reason)) {
+                if (reason.rfind("line 1: ", 0) == 0) reason = reason.substr(8);
+                Error = Format("%d: %s", number, reason.c_str());
+                return false;
+            }
+        }
+        Commands.push_back(std::move(cmd));
+    }
+    return true;
+}
+
+std::string ScriptRunner::Resolve(const std::string& FileName) const {
+    if (FileName.empty() || FileName[0] == '/' || HasDriveLetter(FileName) || FBase.empty()) return FileName;
+    return IncludeTrailingBackslash(FBase) + FileName;
+}
+
+void ScriptRunner::RegisterAnswers(const std::vector<ScriptCommand>& Commands) {
+    for (const ScriptCommand& cmd : Commands) {
+        std::string caption = cmd.Args.size() > 0 && cmd.Args[0] != "*" ? cmd.Args[0] : std::string();
+        // Dialog answers go the answer files' way, in the script's order.
+        if (cmd.Verb == "answer") {
+            mirvane::AnswerEntry entry;
+            entry.IsMessage = true;
+            entry.Caption = caption;
+            entry.Button = cmd.Args[1];
+            entry.Line = cmd.Line;
+            mirvane::RegisterAnswers({entry});
+        } else if (cmd.Verb == "form") {
+            std::vector<mirvane::AnswerEntry> entries;
+            std::string reason;
+            if (mirvane::ParseAnswers("form " + cmd.Rest, entries, reason)) {
+                for (auto& e : entries) e.Line = cmd.Line;
+                mirvane::RegisterAnswers(entries);
+            }
+        } else if (cmd.Verb == "answerfile") {
+            std::string file = Resolve(cmd.Args[1]);
+            mirvane::AddFileDialogAnswer(caption, [file](TOpenDialog*) { return std::vector<std::string>{file}; });
+        }
+    }
+}
+
+bool ScriptRunner::Run(const std::vector<ScriptCommand>& Commands, std::string& Error) {
+    for (const ScriptCommand& cmd : Commands) {
+        if (cmd.Verb == "answer" || cmd.Verb == "answerfile" || cmd.Verb == "form") continue;
+        std::string reason;
+        bool quit = false;
+        bool ok = false;
+        try {
+            ok = Execute(cmd, reason, quit);
+        } catch (Exception& e) {
+            reason = e.Message();
+        } catch (std::exception& e) {
+            reason = e.what();
+        }
+        if (!ok) {
+            Error = Format("%d: %s", cmd.Line, reason.c_str());
+            return false;
+        }
+        if (quit) break;
+    }
+    return true;
+}
+
+bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Quit) {
+    const std::string& v = C.Verb;
+    auto arg = [&](size_t i) { return i < C.Args.size() ? C.Args[i] : std::string(); };
+    auto fileOr = [&](size_t i) { return C.Args.size() > i ? Resolve(C.Args[i]) : FHost.FileOnView(); };
+    auto fail = [&](const std::string& R) {
+        Reason = R;
+        return false;
+    };
+    if (v == "project") {
+        return FHost.OpenProject(Resolve(arg(0))) || fail("cannot open project " + arg(0));
+    } else if (v == "open") {
+        return FHost.OpenFile(Resolve(arg(0))) || fail("cannot open file " + arg(0));
+    } else if (v == "show") {
+        return FHost.ShowFile(Resolve(arg(0))) || fail(arg(0) + " is not open");
+    } else if (v == "close") {
+        std::string f = fileOr(0);
+        if (!FHost.IsFileOpen(f)) return fail("no file to close");
+        return FHost.CloseFile(f) || fail("the file stayed open");
+    } else if (v == "save") {
+        std::string f = fileOr(0);
+        return FHost.SaveFile(f) || fail("cannot save " + (f.empty() ? std::string("(no file)") : f));
+    } else if (v == "saveas") {
+        std::string f = FHost.FileOnView();
+        return FHost.SaveFileAs(f, Resolve(arg(0))) || fail("cannot save as " + arg(0));
+    } else if (v == "saveproject") {
+        return FHost.SaveProject() || fail("cannot save the project");
+    } else if (v == "closeproject") {
+        return FHost.CloseProject() || fail("no project was closed");
+    } else if (v == "add") {
+        return FHost.AddToProject(Resolve(arg(0))) || fail("cannot add " + arg(0) + " to the project");
+    } else if (v == "remove") {
+        return FHost.RemoveFromProject(Resolve(arg(0))) || fail("cannot remove " + arg(0) + " from the project");
+    } else if (v == "cursor") {
+        int line = 0, col = 0;
+        ParseInt(arg(0), line);
+        ParseInt(arg(1), col);
+        return FHost.SetCursor(TEditPos{static_cast<int16_t>(col), line}) || fail("no file on view");
+    } else if (v == "type") {
+        if (FHost.FileOnView().empty()) return fail("no file on view");
+        FHost.TypeText(arg(0));
+        return true;
+    } else if (v == "key") {
+        WORD key = 0;
+        TShiftState shift;
+        ShortCutToKey(KeyOf(arg(0)), key, shift);
+        FHost.PressKey(key, shift);
+        return true;
+    } else if (v == "undo") {
+        return FHost.Undo(FHost.FileOnView()) || fail("nothing to undo");
+    } else if (v == "menu") {
+        if (!FHost.FindMenuItem(arg(0))) return fail("no menu item " + arg(0));
+        return FHost.RunMenuItem(arg(0)) || fail("menu item " + arg(0) + " is disabled or hidden");
+    } else if (v == "newwindow") {
+        FHost.NewEditWindow();
+        return true;
+    } else if (v == "wait") {
+        int ms = 0;
+        if (!C.Args.empty()) ParseInt(arg(0), ms);
+        uint64_t until = mirvane::NowMs() + static_cast<uint64_t>(ms);
+        if (ms > 0 && !mirvane::UsingSystemClock()) {
+            if (auto* manual = dynamic_cast<mirvane::ManualClock*>(&mirvane::CurrentClock())) manual->Advance(static_cast<uint64_t>(ms));
+        }
+        for (uint64_t now = mirvane::NowMs(); now < until; now = mirvane::NowMs()) {
+            Application->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(10, until - now)));
+        }
+        FHost.WaitIdle();
+        return true;
+    } else if (v == "picture") {
+        std::string target = arg(0);
+        // Pictures land where the program runs, not beside the sources.
+        std::string path = ExpandFileName(arg(1));
+        FHost.WaitIdle();
+        if (SameText(target, "screen")) return SaveScreenPicture(path) || fail("cannot write " + path);
+        TCustomForm* form = nullptr;
+        if (SameText(target, "main")) form = FHost.MainForm();
+        else if (SameText(target, "editor")) form = FHost.ActiveEditWindow();
+        else if (SameText(target, "splash")) form = FHost.SplashForm();
+        else form = FindForm(target);
+        if (!form) return fail("no window " + target);
+        return SaveWindowPicture(form->Handle(), path) || fail("cannot write " + path);
+    } else if (v == "quit") {
+        Quit = true;
+        return true;
+    }
+    return fail("unknown command " + v);
+}
+
+bool SaveWindowPicture(HWND Window, const std::string& Path) {
+    if (!IsWindow(Window)) return false;
+    mirvane::PaintWindowNow(Window);
+    const mirvane::Surface* s = mirvane::WindowSurface(Window);
+    return s && s->Width > 0 && s->Height > 0 && mirvane::SavePng(*s, HostPath(Path));
+}
+
+bool SaveScreenPicture(const std::string& Path) {
+    std::vector<HWND> windows;
+    EnumWindows([&windows](HWND w) {
+        if (IsWindowVisible(w)) windows.push_back(w);
+        return true;
+    });
+    mirvane::Surface* desktop = mirvane::WindowSurface(nullptr);
+    if (!desktop) return false;
+    mirvane::Surface screen = *desktop;
+    // The list runs from the top window down: paint the bottom one first.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        mirvane::PaintWindowNow(*it);
+        const mirvane::Surface* s = mirvane::WindowSurface(*it);
+        RECT r;
+        if (!s || !GetWindowRect(*it, &r)) continue;
+        for (int y = 0; y < s->Height; ++y)
+            for (int x = 0; x < s->Width; ++x)
+                if (screen.Contains(r.left + x, r.top + y)) screen.At(r.left + x, r.top + y) = s->At(x, y);
+    }
+    return mirvane::SavePng(screen, HostPath(Path));
+}
+
+int RunScriptFile(const std::string& Path, const HostOptions& Options) {
+    std::ifstream in(HostPath(Path), std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "idehost: cannot read %s\n", Path.c_str());
+        return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    if (!ParseScript(text.str(), commands, error)) {
+        std::fprintf(stderr, "%s:%s\n", Path.c_str(), error.c_str());
+        return 1;
+    }
+    // Answers a run may also bring in a file of its own (MIRVANE_ANSWERS).
+    if (!mirvane::LoadAnswersFromEnvironment(error, false)) {
+        std::fprintf(stderr, "idehost: %s\n", error.c_str());
+        return 2;
+    }
+    int code = 0;
+    {
+        TIdeHost host(Options);
+        ScriptRunner runner(host, ExtractFileDir(ExpandFileName(Path)));
+        runner.RegisterAnswers(commands);
+        try {
+            host.Start();
+            if (!runner.Run(commands, error)) {
+                std::fprintf(stderr, "%s:%s\n", Path.c_str(), error.c_str());
+                code = 1;
+            }
+            host.Shutdown();
+        } catch (Exception& e) {
+            std::fprintf(stderr, "idehost: %s\n", e.Message().c_str());
+            code = 1;
+        }
+    }
+    return code;
+}
+
+}  // namespace mirvane::idehost

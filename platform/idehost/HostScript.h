@@ -1,0 +1,91 @@
+// The command script that drives the host: one command a line, for the
+// end-to-end tests and the README's main job.
+//
+//     # a comment; blank lines are skipped
+//     project examples/Sketchpad.bpr   open a project (closing the open one)
+//     open MainForm.h                  open a file and put it on view
+//     show MainForm.cpp                put an open file on view
+//     close [FILE]                     close a file (default: the one on view)
+//     save [FILE]                      save a file (default: the one on view)
+//     saveas NEWFILE                   save the file on view under a new name
+//     saveproject | closeproject
+//     add FILE | remove FILE           the project's units
+//     cursor LINE COLUMN               move the cursor of the file on view
+//     type TEXT                        type the rest of the line (\n Return,
+//                                      \t Tab, \\ a backslash)
+//     key KEY                          one key with modifiers: "Ctrl+Z",
+//                                      "Return", "Shift+End", "F11"
+//     undo                             undo the newest edit of the file on view
+//     menu NAME                        choose a menu item by component name
+//                                      (or caption without "&")
+//     newwindow                        open another edit window
+//     answer CAPTION BUTTON            the next dialog with that caption ("*":
+//                                      any) is answered with OK, Cancel, Yes,
+//                                      No, Abort, Retry, Ignore or All
+//     form "CAPTION" STEP...           the next modal form with that caption
+//                                      gets the steps of an answer file's
+//                                      form line (vcl/AnswerFile.h)
+//     answerfile CAPTION FILE          the next file dialog picks FILE
+//     wait [MS]                        run the queue (MS milliseconds more on
+//                                      the clock), then until idle
+//     picture WINDOW FILE.png          WINDOW: screen, main, editor, splash,
+//                                      or a form's name, caption or class
+//     quit                             stop here
+//
+// Words are separated by blanks; a word with blanks goes in double quotes
+// (\" for a quote inside). Relative file names are relative to the script's
+// folder, those of pictures to the current folder. The whole script is read first: a bad line stops it before
+// anything runs. Dialog answers are registered in order before the host
+// starts, so an expert may show a dialog while it loads; they go the way of
+// answer files (vcl/AnswerFile.h), and the program also loads the file that
+// MIRVANE_ANSWERS names. A command that
+// fails at run time stops the script; either way the report names the line
+// and the reason ("script.txt:4: cannot open file x.cpp").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "idehost/IdeHost.h"
+
+namespace mirvane::idehost {
+
+struct ScriptCommand {
+    int Line = 0;
+    std::string Verb;
+    std::vector<std::string> Args;
+    std::string Rest;  // the text after the verb and one blank (type)
+};
+
+// False with Error = "<line>: <reason>" for the first bad line.
+bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, std::string& Error);
+
+class ScriptRunner {
+public:
+    ScriptRunner(TIdeHost& Host, std::string BaseFolder) : FHost(Host), FBase(std::move(BaseFolder)) {}
+
+    // Registers the answer commands' answers (before the host starts).
+    void RegisterAnswers(const std::vector<ScriptCommand>& Commands);
+    // Runs the other commands; False with Error = "<line>: <reason>" when one
+    // fails. Quit ends the run with True.
+    bool Run(const std::vector<ScriptCommand>& Commands, std::string& Error);
+
+    std::string Resolve(const std::string& FileName) const;
+
+private:
+    bool Execute(const ScriptCommand& Command, std::string& Reason, bool& Quit);
+
+    TIdeHost& FHost;
+    std::string FBase;
+};
+
+// A screen picture: every visible top-level window over the desktop.
+bool SaveScreenPicture(const std::string& Path);
+// A top-level window's picture, frame included.
+bool SaveWindowPicture(HWND Window, const std::string& Path);
+
+// The idehost program: reads, starts the host, runs, shuts down. Answers
+// the exit code (0 done, 1 the script failed, 2 it could not be read).
+int RunScriptFile(const std::string& Path, const HostOptions& Options);
+
+}  // namespace mirvane::idehost

@@ -1,0 +1,319 @@
+#include "vcl/AnswerFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
+#include "win/Window.h"
+
+namespace mirvane {
+namespace {
+
+struct Pending {
+    AnswerEntry Entry;
+    int Id = 0;
+    bool Used = false;
+};
+
+std::vector<std::shared_ptr<Pending>>& PendingList() {
+    static std::vector<std::shared_ptr<Pending>> list;
+    return list;
+}
+bool gUnattended = false;
+bool gFailed = false;
+bool gIdleHooked = false;
+bool gResetHooked = false;
+TIdleEvent gOldIdle;
+
+void Report(const std::string& Text) { std::fprintf(stderr, "answers: %s\n", Text.c_str()); }
+
+// Splits one line into words; quoted words keep blanks, "" is one quote.
+bool SplitWords(const std::string& Line, std::vector<std::string>& Words, std::string& Error) {
+    size_t i = 0;
+    while (i < Line.size()) {
+        char ch = Line[i];
+        if (ch == ' ' || ch == '\t') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (ch == '"') {
+            ++i;
+            bool closed = false;
+            while (i < Line.size()) {
+                if (Line[i] == '"') {
+                    if (i + 1 < Line.size() && Line[i + 1] == '"') {
+                        word += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                word += Line[i++];
+            }
+            if (!closed) {
+                Error = "a quoted text is not closed";
+                return false;
+            }
+        } else {
+            while (i < Line.size() && Line[i] != ' ' && Line[i] != '\t') word += Line[i++];
+        }
+        Words.push_back(word);
+    }
+    return true;
+}
+
+struct Named {
+    const char* Name;
+    TMsgDlgBtn Button;
+    TModalResult Result;
+};
+constexpr Named Buttons[] = {{"Yes", mbYes, mrYes},       {"No", mbNo, mrNo},
+                             {"OK", mbOK, mrOk},          {"Cancel", mbCancel, mrCancel},
+                             {"Abort", mbAbort, mrAbort}, {"Retry", mbRetry, mrRetry},
+                             {"Ignore", mbIgnore, mrIgnore}, {"All", mbAll, mrAll},
+                             {"Help", mbHelp, mrNone}};
+
+const Named* FindButton(const std::string& Word) {
+    for (const Named& n : Buttons)
+        if (SameText(Word, n.Name)) return &n;
+    return nullptr;
+}
+
+// Cancels a form an answer did not fit, so the program goes on (or ends)
+// instead of waiting.
+void Refuse(TCustomForm* Form, const AnswerEntry& Entry, const std::string& Why) {
+    Report("line " + std::to_string(Entry.Line) + ": " + Why);
+    gFailed = true;
+    if (Form->FormState().Contains(fsModal)) Form->SetModalResult(mrCancel);
+    else Form->Close();
+}
+
+void AnswerMessage(TCustomForm* Form, const AnswerEntry& Entry) {
+    TMessageForm* dialog = AsMessageForm(Form);
+    if (dialog == nullptr) {
+        Refuse(Form, Entry, "expected a message dialog, got the window \"" + Form->Caption() + "\"");
+        return;
+    }
+    const Named* named = FindButton(Entry.Button);
+    TWinControl* button = dialog->Button(named->Button);
+    if (button == nullptr) {
+        Refuse(Form, Entry, "the message \"" + dialog->Message() + "\" has no button " + named->Name);
+        return;
+    }
+    Report("\"" + dialog->Message() + "\" -> " + named->Name);
+    button->Click();
+}
+
+void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
+    for (const AnswerStep& step : Entry.Steps) {
+        if (step.Verb == "result") {
+            Form->SetModalResult(FindButton(step.Name)->Result);
+            continue;
+        }
+        auto* control = dynamic_cast<TControl*>(Form->FindComponent(step.Name));
+        if (control == nullptr) {
+            Refuse(Form, Entry, "the window \"" + Form->Caption() + "\" has no control " + step.Name);
+            return;
+        }
+        if (step.Verb == "set") {
+            control->SetText(step.Value);
+        } else if (step.Verb == "check") {
+            auto* box = dynamic_cast<TCustomCheckBox*>(control);
+            if (box == nullptr) {
+                Refuse(Form, Entry, step.Name + " is no check box");
+                return;
+            }
+            box->SetChecked(SameText(step.Value, "on"));
+        } else {  // click
+            if (!control->IsVisibleNow() || !control->Enabled()) {
+                Refuse(Form, Entry, step.Name + " cannot be clicked: it is hidden or disabled");
+                return;
+            }
+            control->Click();
+        }
+        // A step may have closed or freed the form: the rest then has no
+        // window to act on.
+        if (Form->FormState().Contains(fsModal) ? Form->ModalResult() != mrNone : !Form->Visible()) return;
+    }
+}
+
+void Answer(const std::shared_ptr<Pending>& P, TCustomForm* Form) {
+    P->Used = true;
+    if (P->Entry.IsMessage) AnswerMessage(Form, P->Entry);
+    else RunSteps(Form, P->Entry);
+}
+
+// A main form waits for input: the oldest unused answer acts on it when it
+// is meant for it; unattended, a wait that nothing can end ends the program.
+void OnIdle(TObject*, bool& Done) {
+    std::shared_ptr<Pending> next;
+    for (const auto& p : PendingList())
+        if (!p->Used) {
+            next = p;
+            break;
+        }
+    if (next && !next->Entry.IsMessage) {
+        for (int i = Screen->CustomFormCount() - 1; i >= 0; --i) {
+            TCustomForm* form = Screen->CustomForms(i);
+            if (form->Visible() && form->Enabled() && !form->FormState().Contains(fsModal) &&
+                form->Caption() == next->Entry.Caption) {
+                RemoveModalAnswer(next->Id);
+                Answer(next, form);
+                Done = false;
+                return;
+            }
+        }
+    }
+    if (!gUnattended || QueueHasWork()) return;
+    std::string shown;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (Screen->CustomForms(i)->Visible()) shown += " \"" + Screen->CustomForms(i)->Caption() + "\"";
+    Report(next ? "the answer of line " + std::to_string(next->Entry.Line) + " fits no window waiting:" + shown
+                : "no answer is left for the window waiting:" + shown);
+    gFailed = true;
+    Application->Terminate();
+}
+
+}  // namespace
+
+bool ParseAnswers(const std::string& Text, std::vector<AnswerEntry>& Entries, std::string& Error) {
+    std::vector<AnswerEntry> out;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= Text.size()) {
+        size_t end = Text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = Text.size();
+        std::string line = Text.substr(pos, end - pos);
+        pos = end + 1;
+        if (end < Text.size() && Text[end] == '\r' && pos < Text.size() && Text[pos] == '\n') ++pos;
+        ++lineNo;
+        std::vector<std::string> words;
+        std::string why;
+        auto fail = [&](const std::string& message) {
+            Error = "line " + std::to_string(lineNo) + ": " + message;
+            return false;
+        };
+        if (!SplitWords(line, words, why)) return fail(why);
+        if (words.empty() || words[0][0] == '#') {
+            if (end == Text.size()) break;
+            continue;
+        }
+        AnswerEntry entry;
+        entry.Line = lineNo;
+        if (SameText(words[0], "message")) {
+            if (words.size() < 2 || words.size() > 3) return fail("message takes a button and an optional caption");
+            if (FindButton(words[1]) == nullptr) return fail("unknown button \"" + words[1] + "\"");
+            entry.IsMessage = true;
+            entry.Button = words[1];
+            if (words.size() == 3) entry.Caption = words[2];
+        } else if (SameText(words[0], "form")) {
+            if (words.size() < 2 || words[1].empty()) return fail("form takes a caption");
+            entry.Caption = words[1];
+            for (size_t i = 2; i < words.size();) {
+                AnswerStep step;
+                step.Verb = LowerCase(words[i]);
+                if (step.Verb == "set" || step.Verb == "check") {
+                    if (i + 2 >= words.size()) return fail(step.Verb + " takes a name and a value");
+                    step.Name = words[i + 1];
+                    step.Value = words[i + 2];
+                    if (step.Verb == "check" && !SameText(step.Value, "on") && !SameText(step.Value, "off"))
+                        return fail("check takes on or off");
+                    i += 3;
+                } else if (step.Verb == "click") {
+                    if (i + 1 >= words.size()) return fail("click takes a name");
+                    step.Name = words[i + 1];
+                    i += 2;
+                } else if (step.Verb == "result") {
+                    if (i + 1 >= words.size() || FindButton(words[i + 1]) == nullptr ||
+                        FindButton(words[i + 1])->Result == mrNone)
+                        return fail("result takes OK, Cancel, Yes, No, Abort, Retry, Ignore or All");
+                    step.Name = words[i + 1];
+                    i += 2;
+                } else {
+                    return fail("unknown step \"" + words[i] + "\"");
+                }
+                entry.Steps.push_back(step);
+            }
+            if (entry.Steps.empty()) return fail("form takes at least one step");
+        } else {
+            return fail("unknown answer \"" + words[0] + "\"");
+        }
+        out.push_back(std::move(entry));
+        if (end == Text.size()) break;
+    }
+    Entries = std::move(out);
+    return true;
+}
+
+void RegisterAnswers(const std::vector<AnswerEntry>& Entries) {
+    for (const AnswerEntry& e : Entries) {
+        auto p = std::make_shared<Pending>();
+        p->Entry = e;
+        p->Id = AddModalAnswer(e.Caption, [p](TCustomForm* Form) { Answer(p, Form); });
+        PendingList().push_back(p);
+    }
+    if (!gResetHooked) {
+        gResetHooked = true;
+        AddResetHook([] {
+            PendingList().clear();
+            gUnattended = false;
+            gFailed = false;
+            if (gIdleHooked && Application != nullptr) Application->OnIdle = gOldIdle;
+            gIdleHooked = false;
+            gOldIdle = nullptr;
+        });
+    }
+    if (!gIdleHooked && Application != nullptr) {
+        gIdleHooked = true;
+        gOldIdle = Application->OnIdle;
+        Application->OnIdle = [](TObject* Sender, bool& Done) {
+            if (gOldIdle) gOldIdle(Sender, Done);
+            OnIdle(Sender, Done);
+        };
+    }
+}
+
+bool LoadAnswerFile(const std::string& FileName, std::string& Error) {
+    std::ifstream in(HostPath(FileName), std::ios::binary);
+    if (!in) {
+        Error = "cannot read the answer file \"" + FileName + "\"";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<AnswerEntry> entries;
+    if (!ParseAnswers(text.str(), entries, Error)) {
+        Error = FileName + ": " + Error;
+        return false;
+    }
+    RegisterAnswers(entries);
+    return true;
+}
+
+bool LoadAnswersFromEnvironment(std::string& Error, bool Unattended) {
+    const char* file = std::getenv("MIRVANE_ANSWERS");
+    gUnattended = Unattended;
+    if (file != nullptr && *file != '\0') return LoadAnswerFile(file, Error);
+    if (Unattended) RegisterAnswers({});  // the idle guard alone
+    return true;
+}
+
+bool UnattendedFailed() { return gFailed; }
+
+int PendingFileAnswers() {
+    int n = 0;
+    for (const auto& p : PendingList())
+        if (!p->Used) ++n;
+    return n;
+}
+
+}  // namespace mirvane

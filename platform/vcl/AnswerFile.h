@@ -1,0 +1,72 @@
+// Answers for modal forms and message dialogs read from a file, so a
+// program runs unattended: setup in a test or a user's script, the host's
+// scripts the same way. A program calls LoadAnswersFromEnvironment at
+// start; it reads the file that MIRVANE_ANSWERS names (nothing when unset).
+//
+// The file is text; lines end in CR LF, LF or CR. Blank lines and lines
+// starting with '#' are skipped. Every other line is one answer, used once,
+// in the order of the file (each goes to the next window that matches it):
+//
+//   message BUTTON ["CAPTION"]
+//       the next message dialog (with that caption, any when left out) is
+//       answered with BUTTON: Yes, No, OK, Cancel, Abort, Retry, Ignore,
+//       All or Help (any letter case); a dialog without it fails
+//   form "CAPTION" STEP...
+//       the next modal form with that caption (or a main form with it that
+//       is shown and waits) gets the steps, in order:
+//         set NAME "TEXT"    the text of the control named NAME
+//         check NAME on|off  a check box's state
+//         click NAME         clicks the button or control named NAME
+//                            (it must be visible and enabled)
+//         result RESULT      the modal result (OK, Cancel, Yes, No, ...)
+//
+// Words are separated by blanks or tabs; a text in double quotes may hold
+// blanks, and "" inside it is one quote (backslashes are plain, so Windows
+// paths need no escapes). An answer that does not fit its window (a button
+// the dialog lacks, a control that is missing, hidden or disabled) cancels
+// that window and is reported on standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mirvane {
+
+struct AnswerStep {
+    std::string Verb;  // set, check, click, result
+    std::string Name;
+    std::string Value;
+};
+
+struct AnswerEntry {
+    bool IsMessage = false;
+    std::string Caption;  // empty: any (messages only)
+    std::string Button;   // messages
+    std::vector<AnswerStep> Steps;  // forms
+    int Line = 0;
+};
+
+// Parses answer text; false with Error ("line N: ...") when a line is
+// malformed (nothing is then registered).
+bool ParseAnswers(const std::string& Text, std::vector<AnswerEntry>& Entries, std::string& Error);
+
+// Registers answers as modal answers (mirvane::AddModalAnswer), in order.
+void RegisterAnswers(const std::vector<AnswerEntry>& Entries);
+
+// Reads, parses and registers a file; false with Error when it cannot be
+// read or is malformed.
+bool LoadAnswerFile(const std::string& FileName, std::string& Error);
+
+// LoadAnswerFile of the file MIRVANE_ANSWERS names; true when the variable
+// is unset. With Unattended (a headless program: no input can come), a
+// main form that waits with nothing queued and no answer left for it ends
+// the program through Application->Terminate (reported on standard error;
+// UnattendedFailed() then answers true) instead of waiting for ever; this
+// holds also when the variable is unset.
+bool LoadAnswersFromEnvironment(std::string& Error, bool Unattended);
+bool UnattendedFailed();
+
+// Answers registered from files and not used yet.
+int PendingFileAnswers();
+
+}  // namespace mirvane

@@ -1,0 +1,127 @@
+#include "vcl/AnswerFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+
+using mirvane::AnswerEntry;
+using mirvane::ParseAnswers;
+
+namespace {
+
+TEST(AnswerFileParseTest, ReadsMessagesAndFormStepsOverAnyLineBreaks) {
+    const std::string text =
+        "# a comment\r\n"
+        "message yes\r"
+        "\n"
+        "   \t\n"
+        "message Abort \"Warning\"\n"
+        "form \"Choose a directory\" set DirEdit \"C:\\Program Files\\\"\"Q\"\"\" check Box on click OkBTN\r\n"
+        "form Plain result cancel";
+    std::vector<AnswerEntry> e;
+    std::string error;
+    ASSERT_TRUE(ParseAnswers(text, e, error)) << error;
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_TRUE(e[0].IsMessage);
+    EXPECT_EQ(e[0].Button, "yes");
+    EXPECT_EQ(e[0].Caption, "");
+    EXPECT_EQ(e[0].Line, 2);
+    EXPECT_EQ(e[1].Caption, "Warning");
+    EXPECT_EQ(e[1].Line, 4);  // CR then LF is one break
+    EXPECT_FALSE(e[2].IsMessage);
+    EXPECT_EQ(e[2].Caption, "Choose a directory");
+    ASSERT_EQ(e[2].Steps.size(), 3u);
+    EXPECT_EQ(e[2].Steps[0].Verb, "set");
+    EXPECT_EQ(e[2].Steps[0].Name, "DirEdit");
+    EXPECT_EQ(e[2].Steps[0].Value, "C:\\Program Files\\\"Q\"");
+    EXPECT_EQ(e[2].Steps[1].Verb, "check");
+    EXPECT_EQ(e[2].Steps[2].Verb, "click");
+    EXPECT_EQ(e[3].Caption, "Plain");
+    EXPECT_EQ(e[3].Steps[0].Name, "cancel");
+}
+
+TEST(AnswerFileParseTest, AMalformedLineIsReportedWithItsNumberAndNothingIsKept) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (Case c : {Case{"message Maybe", "line 1: unknown button"}, Case{"\nform", "line 2: form takes a caption"},
+                   Case{"form \"x\"", "line 1: form takes at least one step"},
+                   Case{"form x set Edit", "line 1: set takes a name and a value"},
+                   Case{"form x check Box maybe", "line 1: check takes on or off"},
+                   Case{"form x result Help", "line 1: result takes"},
+                   Case{"form x jump Y", "line 1: unknown step"},
+                   Case{"message Yes\r\rform \"open", "line 3: a quoted text is not closed"},
+                   Case{"press OK", "line 1: unknown answer"}}) {
+        std::vector<AnswerEntry> e{AnswerEntry{}};
+        std::string error;
+        EXPECT_FALSE(ParseAnswers(c.text, e, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(e.size(), 1u);
+    }
+}
+
+class AnswerFileRunTest : public ::testing::Test {
+protected:
+    void TearDown() override { mirvane::ResetApplication(); }
+    void Load(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(mirvane::LoadAnswerFile(dir.write("a.txt", text), error)) << error;
+    }
+    mirvane::test::TempDir dir;
+};
+
+TEST_F(AnswerFileRunTest, AnswersMessagesAndFormsInTheOrderOfTheFile) {
+    Load("message No\nform \"Name it\" set NameEdit \"C:\\New Folder\" check Keep on click OkBTN\nmessage Retry\n");
+    EXPECT_EQ(mirvane::PendingFileAnswers(), 3);
+    EXPECT_EQ(MessageDlg("Go?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0), mrNo);
+
+    auto* form = mirvane::Make<TForm>(Application);
+    form->SetCaption("Name it");
+    auto* edit = new TEdit(form);
+    edit->SetName("NameEdit");
+    edit->SetParent(form);
+    auto* keep = new TCheckBox(form);
+    keep->SetName("Keep");
+    keep->SetParent(form);
+    auto* ok = new TButton(form);
+    ok->SetName("OkBTN");
+    ok->SetParent(form);
+    ok->SetModalResult(mrOk);
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(edit->Text(), "C:\\New Folder");
+    EXPECT_TRUE(keep->Checked());
+
+    EXPECT_EQ(MessageDlg("Again?", mtWarning, mbAbortRetryIgnore, 0), mrRetry);
+    EXPECT_EQ(mirvane::PendingFileAnswers(), 0);
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+}
+
+TEST_F(AnswerFileRunTest, AnAnswerThatDoesNotFitCancelsTheWindow) {
+    Load("message Ignore\nform \"Dialog\" click HiddenBTN\n");
+    EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0), mrCancel);
+    EXPECT_TRUE(mirvane::UnattendedFailed());
+
+    auto* form = mirvane::Make<TForm>(Application);
+    form->SetCaption("Dialog");
+    auto* hidden = new TButton(form);
+    hidden->SetName("HiddenBTN");
+    hidden->SetParent(form);
+    hidden->SetModalResult(mrOk);
+    hidden->SetVisible(false);
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+}
+
+TEST_F(AnswerFileRunTest, AMissingFileIsAnError) {
+    std::string error;
+    EXPECT_FALSE(mirvane::LoadAnswerFile(dir.file("none.txt"), error));
+    EXPECT_NE(error.find("none.txt"), std::string::npos);
+}
+
+}  // namespace

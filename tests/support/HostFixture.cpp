@@ -1,0 +1,58 @@
+#include "support/HostFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "vcl/Forms.h"
+#include "vcl/Registry.h"
+
+namespace mirvane::test {
+
+idehost::HostOptions HostFixture::NoExperts() {
+    idehost::HostOptions options;
+    options.LoadExperts = false;
+    return options;
+}
+
+HostFixture::HostFixture(bool Start, idehost::HostOptions Options) {
+    if (const char* old = std::getenv("MIRVANE_DRIVE_ROOT")) FOldDriveRoot = old;
+    ::setenv("MIRVANE_DRIVE_ROOT", DriveRoot().c_str(), 1);
+    namespace fs = std::filesystem;
+    fs::path examples = fs::path(MIRVANE_FIXTURES).parent_path().parent_path() / "examples";
+    FProjectFolder = FDir.file("Sketchpad");
+    fs::copy(examples, FProjectFolder, fs::copy_options::recursive);
+    if (Options.RootDir.empty()) Options.RootDir = "C:\\Program Files\\Borland\\CBuilder3";
+    FHost = std::make_unique<idehost::TIdeHost>(std::move(Options));
+    ::ToolServices = FHost->ToolServices();
+    if (Start) FHost->Start();
+}
+
+HostFixture::~HostFixture() {
+    Shutdown();
+    FHost.reset();
+    mirvane::ResetApplication();
+    if (FOldDriveRoot) ::setenv("MIRVANE_DRIVE_ROOT", FOldDriveRoot->c_str(), 1);
+    else ::unsetenv("MIRVANE_DRIVE_ROOT");
+}
+
+std::string HostFixture::File(const std::string& Relative) const { return FProjectFolder + "/" + Relative; }
+
+void HostFixture::AddExpert(const std::string& ValueName, const std::string& LibraryPath) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.OpenKey(FHost->Options().IdeKey + "\\Experts", true);
+    reg.WriteString(ValueName, LibraryPath);
+}
+
+std::string HostFixture::TestLibrary(const std::string& Name) {
+    return std::string(MIRVANE_TEST_BIN) + "/lib" + Name + ".so";
+}
+
+void HostFixture::Start() { FHost->Start(); }
+
+void HostFixture::Shutdown() {
+    if (!FHost) return;
+    FHost->Shutdown();
+}
+
+}  // namespace mirvane::test

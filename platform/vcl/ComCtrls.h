@@ -172,6 +172,8 @@ private:
     int FSelectedIndex = 0;
     int FStateIndex = -1;
     int FOverlayIndex = -1;
+    int FTextWidth = -1;        // the label's text width, measured once
+    unsigned FTextWidthGen = 0; // in the tree's font of that generation
     bool FHasChildren = false;
     bool FExpanded = false;
     bool FDeleting = false;
@@ -338,6 +340,11 @@ private:
     THitTests HitTest(int X, int Y, TTreeNode** Node);
     void ScrollTo(int TopRow);
     void EnsureRowVisible(TTreeNode* Node);
+    // The bars follow the rows, the top row and the widest label when the
+    // tree paints.
+    void UpdateScrollBar();
+    int TextWidthOf(TTreeNode* Node);
+    int ContentWidth();
     // Expansion and selection through the events; false when refused.
     bool SetNodeExpanded(TTreeNode* Node, bool Expand);
     bool Select(TTreeNode* Node, bool AskFirst);
@@ -386,6 +393,20 @@ private:
     TTreeNode* FPendingSelect = nullptr;  // the selection after a deletion
     bool FSelectionLost = false;
     unsigned FRowGen = 1;
+    // Horizontal scrolling: pixels scrolled, and the content width kept
+    // until the rows, a node, the font or the layout settings change.
+    int FScrollX = 0;
+    unsigned FFontGen = 1;
+    unsigned FNodeGen = 1;
+    struct ContentKey {
+        unsigned Rows = 0, Font = 0, Nodes = 0;
+        const void* Images = nullptr;
+        const void* StateImages = nullptr;
+        int Indent = 0;
+        bool ShowRoot = false;
+        bool operator==(const ContentKey&) const = default;
+    } FContentKey;
+    int FContentWidth = 0;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -572,6 +593,7 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void DefaultHandler(TMessage& Message) override;
+    void WndProc(TMessage& Message) override;
     void Paint() override;
     virtual void ColClick(TListColumn* Column);
 
@@ -587,6 +609,10 @@ private:
     int ColumnLeft(int Index);
     void EnsureVisible(int Index);
     bool EventsAllowed() const;
+    // The bars follow the rows (vertical, in items) and the columns'
+    // width (horizontal, in pixels) when the list paints.
+    void UpdateScrollBars();
+    int VisibleRows();
 
     std::unique_ptr<TListColumns> FColumns;
     std::unique_ptr<TListItems> FItems;
@@ -1026,4 +1052,131 @@ private:
     TUDAlignButton FAlignButton = udRight;
     TWinControl* FAssociate = nullptr;
     int FPressed = -1;  // the button held: 0 next (up), 1 prev (down)
+};
+
+// ===========================================================================
+// Rich edit: a memo whose characters carry their own font (name, size,
+// style, colour). What is typed or inserted takes the attributes set for
+// the insertion point, else those of the character before it.
+
+class TCustomRichEdit;
+enum TAttributeType { atSelected, atDefaultText };
+
+class TTextAttributes : public TPersistent {
+public:
+    TTextAttributes(TCustomRichEdit* AOwner, TAttributeType AType) : FOwner(AOwner), FType(AType) {}
+    TColor Color() const;
+    void SetColor(TColor Value);
+    std::string Name() const;
+    void SetName(const std::string& Value);
+    int Size() const;
+    void SetSize(int Value);
+    int Height() const;
+    void SetHeight(int Value);
+    TFontStyles Style() const;
+    void SetStyle(TFontStyles Value);
+    // From a TFont or other attributes; a TFont takes them as well.
+    void Assign(TPersistent* Source) override;
+
+protected:
+    void AssignTo(TPersistent* Dest) override;
+
+private:
+    TFont* Current() const;
+    void Change(const std::function<void(TFont&)>& Edit);
+    TCustomRichEdit* FOwner;
+    TAttributeType FType;
+};
+
+class TCustomRichEdit : public TCustomMemo {
+public:
+    explicit TCustomRichEdit(TComponent* AOwner);
+    ~TCustomRichEdit() override;
+
+    // The selected text's attributes (those of its first character); with
+    // nothing selected, the attributes the next insertion gets. Setting
+    // them changes every selected character, or the insertion point's.
+    TTextAttributes* SelAttributes() const { return FSelAttributes.get(); }
+    // The control's own font: characters never given attributes of their
+    // own show in it.
+    TTextAttributes* DefAttributes() const { return FDefAttributes.get(); }
+    // The font the character at an offset shows in.
+    TFont* CharFont(int Offset) { return FontAt(Offset); }
+
+protected:
+    void Change() override;
+    TFont* FontAt(int Offset) override;
+
+private:
+    friend class TTextAttributes;
+    void Sync();
+    int FontIndex(const TFont& Font);
+    TFont* SelectionFont();
+    void ApplyToSelection(const std::function<void(TFont&)>& Edit);
+
+    std::unique_ptr<TTextAttributes> FSelAttributes;
+    std::unique_ptr<TTextAttributes> FDefAttributes;
+    std::vector<std::unique_ptr<TFont>> FFonts;  // [0] unused: the control's font
+    std::vector<uint16_t> FAttrs;                // per byte of the text
+    std::string FAttrText;                       // the text FAttrs describes
+    int FPending = -1;       // the insertion point's attributes, or -1
+    int FPendingAt = -1;     // where the caret was when they were set
+    std::unique_ptr<TFont> FProbe;  // reported for the insertion point
+};
+
+class TRichEdit : public TCustomRichEdit {
+public:
+    explicit TRichEdit(TComponent* AOwner) : TCustomRichEdit(AOwner) {}
+};
+
+// ===========================================================================
+// Hot-key control: shows a key combination ("Ctrl+Shift+F5") and takes the
+// one the user presses.
+
+enum THKModifier { hkShift, hkCtrl, hkAlt, hkExt };
+using THKModifiers = mirvane::SetOf<THKModifier>;
+enum THKInvalidKey { hcNone, hcShift, hcCtrl, hcAlt, hcShiftCtrl, hcShiftAlt, hcCtrlAlt, hcShiftCtrlAlt };
+using THKInvalidKeys = mirvane::SetOf<THKInvalidKey>;
+
+class TCustomHotKey : public TCustomControl {
+public:
+    explicit TCustomHotKey(TComponent* AOwner);
+
+    // Key code in the low byte, scShift / scCtrl / scAlt above (the menus'
+    // shortcut encoding).
+    WORD HotKey() const { return FHotKey; }
+    void SetHotKey(WORD Value);
+    // Modifier combinations that may not be used alone with a key; such a
+    // press gets Modifiers instead.
+    THKInvalidKeys InvalidKeys() const { return FInvalidKeys; }
+    void SetInvalidKeys(THKInvalidKeys Value) { FInvalidKeys = Value; }
+    THKModifiers Modifiers() const { return FModifiers; }
+    void SetModifiers(THKModifiers Value) { FModifiers = Value; }
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+
+    TNotifyEvent OnChange;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void DefaultHandler(TMessage& Message) override;
+    void WndProc(TMessage& Message) override;
+    void Paint() override;
+    virtual void Change();
+
+private:
+    void AdjustHeight();
+    std::string DisplayText();
+
+    WORD FHotKey = 0;
+    THKInvalidKeys FInvalidKeys{hcNone, hcShift};
+    THKModifiers FModifiers{hkAlt};
+    bool FAutoSize = true;
+    // While modifiers are held with no key yet, they show alone.
+    WORD FHeldModifiers = 0;
+};
+
+class THotKey : public TCustomHotKey {
+public:
+    using TCustomHotKey::TCustomHotKey;
 };

@@ -382,12 +382,51 @@ TListItem* TCustomListView::GetItemAt(int X, int Y) {
 }
 
 void TCustomListView::Scroll(int DX, int DY) {
-    int rows = std::max(1, (ClientHeight() - HeaderHeight()) / RowHeight());
-    int maxTop = std::max(0, FItems->Count() - rows);
+    int maxTop = std::max(0, FItems->Count() - VisibleRows());
     FTopIndex = std::clamp(FTopIndex + DY / std::max(1, RowHeight()), 0, maxTop);
     int total = ColumnLeft(FColumns->Count()) + FScrollX;
     FScrollX = std::clamp(FScrollX + DX, 0, std::max(0, total - ClientWidth()));
+    if (HandleAllocated()) {
+        SetScrollPos(Handle(), SB_VERT, FTopIndex, TRUE);
+        SetScrollPos(Handle(), SB_HORZ, FScrollX, TRUE);
+    }
     Invalidate();
+}
+
+int TCustomListView::VisibleRows() { return std::max(1, (ClientHeight() - HeaderHeight()) / RowHeight()); }
+
+void TCustomListView::UpdateScrollBars() {
+    if (!HandleAllocated()) return;
+    // Two rounds: one bar coming can make the other needed.
+    for (int round = 0; round < 2; ++round) {
+        int total = ColumnLeft(FColumns->Count()) + FScrollX;
+        FScrollX = std::clamp(FScrollX, 0, std::max(0, total - ClientWidth()));
+        mirvane::SetScrollBar(this, SB_HORZ, 0, std::max(total - 1, 0), std::max(ClientWidth(), 1), FScrollX);
+        int rows = VisibleRows();
+        FTopIndex = std::clamp(FTopIndex, 0, std::max(0, FItems->Count() - rows));
+        mirvane::SetScrollBar(this, SB_VERT, 0, std::max(FItems->Count() - 1, 0), rows, FTopIndex);
+    }
+}
+
+void TCustomListView::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_PAINT:
+        UpdateScrollBars();
+        break;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        if (LOWORD(Message.WParam) != SB_ENDSCROLL) {
+            int bar = Message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
+            int pos = mirvane::ScrollRequestPos(Handle(), bar, Message.WParam, bar == SB_VERT ? 1 : 8);
+            if (bar == SB_VERT) Scroll(0, (pos - FTopIndex) * RowHeight());
+            else Scroll(pos - FScrollX, 0);
+        }
+        Message.Result = 0;
+        return;
+    default:
+        break;
+    }
+    TCustomControl::WndProc(Message);
 }
 
 void TCustomListView::EnsureVisible(int Index) {
@@ -395,6 +434,7 @@ void TCustomListView::EnsureVisible(int Index) {
     int rows = std::max(1, (ClientHeight() - HeaderHeight()) / RowHeight());
     if (Index < FTopIndex) FTopIndex = Index;
     else if (Index >= FTopIndex + rows) FTopIndex = Index - rows + 1;
+    if (HandleAllocated()) SetScrollPos(Handle(), SB_VERT, FTopIndex, TRUE);
     Invalidate();
 }
 

@@ -104,6 +104,7 @@ void TTreeNode::Changed() {
 void TTreeNode::SetText(const std::string& Value) {
     if (FText == Value) return;
     FText = Value;
+    FTextWidth = -1;
     TCustomTreeView* tree = TreeView();
     if (tree != nullptr && tree->SortsByText() && !FDeleting) tree->InsertSorted(this);
     Changed();
@@ -727,6 +728,7 @@ void TCustomTreeView::NodeDeleting(TTreeNode* Node, bool Notify) {
 }
 
 void TCustomTreeView::NodeChanged(TTreeNode*) {
+    ++FNodeGen;
     if (!Updating()) Invalidate();
 }
 
@@ -880,7 +882,7 @@ TCustomTreeView::RowLayout TCustomTreeView::Layout(TTreeNode* Node, int Row) {
     RowLayout l;
     ValidateRows();
     l.Top = (Row - FTopRow) * ItemHeight();
-    int x = (Node->Level() + (FShowRoot ? 1 : 0)) * FIndent;
+    int x = (Node->Level() + (FShowRoot ? 1 : 0)) * FIndent - FScrollX;
     l.ButtonLeft = x - FIndent;
     l.StateLeft = l.StateRight = x;
     if (FStateImages != nullptr && Node->FStateIndex >= 0) {
@@ -893,8 +895,28 @@ TCustomTreeView::RowLayout TCustomTreeView::Layout(TTreeNode* Node, int Row) {
         x = l.IconRight + 1;
     }
     l.LabelLeft = x;
-    l.LabelRight = x + mirvane::FontTextExtent(Font(), Node->FText).cx + 4;
+    l.LabelRight = x + TextWidthOf(Node) + 4;
     return l;
+}
+
+int TCustomTreeView::TextWidthOf(TTreeNode* Node) {
+    if (Node->FTextWidth < 0 || Node->FTextWidthGen != FFontGen) {
+        Node->FTextWidth = mirvane::FontTextExtent(Font(), Node->FText).cx;
+        Node->FTextWidthGen = FFontGen;
+    }
+    return Node->FTextWidth;
+}
+
+int TCustomTreeView::ContentWidth() {
+    ValidateRows();
+    ContentKey key{FRowGen, FFontGen, FNodeGen, FImages, FStateImages, FIndent, FShowRoot};
+    if (key == FContentKey) return FContentWidth;
+    int widest = 0;
+    for (size_t r = 0; r < FRows.size(); ++r)
+        widest = std::max(widest, Layout(FRows[r], static_cast<int>(r)).LabelRight + FScrollX);
+    FContentKey = key;
+    FContentWidth = widest;
+    return widest;
 }
 
 THitTests TCustomTreeView::HitTest(int X, int Y, TTreeNode** Node) {
@@ -948,7 +970,25 @@ void TCustomTreeView::ScrollTo(int TopRow) {
     HideToolTip();
     FTopRow = TopRow;
     FTopItem = FRows.empty() ? nullptr : FRows[static_cast<size_t>(TopRow)];
+    if (HandleAllocated()) SetScrollPos(Handle(), SB_VERT, FTopRow, TRUE);
     Invalidate();
+}
+
+void TCustomTreeView::UpdateScrollBar() {
+    if (!HandleAllocated() || Updating()) return;
+    ValidateRows();
+    int rows = static_cast<int>(FRows.size());
+    // Two rounds: one bar coming can make the other needed.
+    for (int round = 0; round < 2; ++round) {
+        int width = ContentWidth();
+        FScrollX = std::clamp(FScrollX, 0, std::max(0, width - ClientWidth()));
+        mirvane::SetScrollBar(this, SB_HORZ, 0, std::max(width - 1, 0), std::max(ClientWidth(), 1), FScrollX);
+        mirvane::SetScrollBar(this, SB_VERT, 0, std::max(rows - 1, 0), std::max(VisibleCount(), 1), FTopRow);
+    }
+    // A bar that came or went changed the rows that fit.
+    ValidateRows();
+    int maxTop = std::max(0, rows - VisibleCount());
+    if (FTopRow > maxTop) ScrollTo(maxTop);
 }
 
 void TCustomTreeView::EnsureRowVisible(TTreeNode* Node) {
@@ -963,6 +1003,31 @@ void TCustomTreeView::EnsureRowVisible(TTreeNode* Node) {
 
 void TCustomTreeView::WndProc(TMessage& Message) {
     switch (Message.Msg) {
+    case WM_PAINT:
+        UpdateScrollBar();
+        break;
+    case WM_VSCROLL:
+        if (LOWORD(Message.WParam) != SB_ENDSCROLL) {
+            HideToolTip();
+            ScrollTo(mirvane::ScrollRequestPos(Handle(), SB_VERT, Message.WParam));
+        }
+        Message.Result = 0;
+        return;
+    case WM_HSCROLL:
+        if (LOWORD(Message.WParam) != SB_ENDSCROLL) {
+            HideToolTip();
+            int pos = mirvane::ScrollRequestPos(Handle(), SB_HORZ, Message.WParam, 8);
+            if (pos != FScrollX) {
+                FScrollX = pos;
+                SetScrollPos(Handle(), SB_HORZ, pos, TRUE);
+                Invalidate();
+            }
+        }
+        Message.Result = 0;
+        return;
+    case CM_FONTCHANGED:
+        ++FFontGen;
+        break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         if (FSelected != nullptr) Invalidate();
@@ -1243,7 +1308,7 @@ void TCustomTreeView::DrawNode(TCanvas* C, TTreeNode* Node, int Row, const TRect
         TTreeNode* a = Node->Parent();
         for (int i = col - 1; a != nullptr && i >= 0; --i, a = a->Parent()) {
             if (!FShowRoot && a->Parent() == nullptr) break;
-            if (a->FNext != nullptr) dotV(i * FIndent + FIndent / 2, top, top + ih);
+            if (a->FNext != nullptr) dotV(i * FIndent + FIndent / 2 - FScrollX, top, top + ih);
         }
         if (ownColumn) {
             int cx = l.ButtonLeft + FIndent / 2;

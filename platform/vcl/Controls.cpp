@@ -1722,3 +1722,44 @@ void THintWindow::Paint() {
     Canvas()->SetFont(Font());
     Canvas()->TextOut(2, 1, Caption());
 }
+
+// ---------------------------------------------------------------------------
+// Scroll bars of controls
+
+void mirvane::SetScrollBar(TWinControl* Control, int Bar, int Min, int Max, int Page, int Pos, bool DisableNoScroll) {
+    if (Control == nullptr || !Control->HandleAllocated()) return;
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, Min, std::max(Min, Max),
+                  static_cast<UINT>(std::max(Page, 0)), Pos, 0};
+    if (DisableNoScroll) si.fMask |= SIF_DISABLENOSCROLL;
+    SCROLLINFO now{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    HWND h = Control->Handle();
+    GetScrollInfo(h, Bar, &now);
+    DWORD bit = Bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+    bool shown = (GetWindowLongA(h, GWL_STYLE) & static_cast<LONG>(bit)) != 0;
+    bool needed = si.nMax > si.nMin && (si.nPage == 0 || static_cast<long long>(si.nPage) <= static_cast<long long>(si.nMax) - si.nMin);
+    // Unchanged settings leave the frame (and so the layout) alone.
+    if (now.nMin == si.nMin && now.nMax == si.nMax && now.nPage == si.nPage && now.nPos == Pos &&
+        (shown == needed || DisableNoScroll))
+        return;
+    SetScrollInfo(h, Bar, &si, TRUE);
+}
+
+int mirvane::ScrollRequestPos(HWND Handle, int Bar, WPARAM WParam, int Line) {
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(Handle, Bar, &si);
+    int page = std::max(static_cast<int>(si.nPage), 1);
+    int maxPos = std::max(si.nMin, si.nMax - std::max(static_cast<int>(si.nPage) - 1, 0));
+    int pos = si.nPos;
+    switch (LOWORD(WParam)) {
+    case SB_LINEUP: pos -= Line; break;
+    case SB_LINEDOWN: pos += Line; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = maxPos; break;
+    default: break;
+    }
+    return std::clamp(pos, si.nMin, maxPos);
+}

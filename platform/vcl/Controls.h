@@ -183,6 +183,11 @@ struct MenuHooks {
     bool (*PopupShortCut)(TPopupMenu* Menu, WORD Key, TShiftState Shift) = nullptr;
     TComponent* (*MainMenuAsComponent)(TMainMenu* Menu) = nullptr;
     bool (*MainMenuShortCut)(TMainMenu* Menu, WORD Key, TShiftState Shift) = nullptr;
+    // The menu bar a form shows for its main menu; the drop-down of its
+    // visible entry Index (the user picks from it); the menu's WM_COMMAND.
+    std::vector<mirvane::MenuBarItem> (*MainMenuBar)(TMainMenu* Menu) = nullptr;
+    void (*MainMenuDrop)(TMainMenu* Menu, int Index, HWND Form) = nullptr;
+    bool (*MainMenuCommand)(TMainMenu* Menu, WORD Command) = nullptr;
 };
 void SetMenuHooks(const MenuHooks& Hooks);
 const MenuHooks& GetMenuHooks();
@@ -208,6 +213,17 @@ T* Make(Args&&... args) {
 
 // The control (windowed) behind a handle, or null.
 TWinControl* FindControl(HWND Handle);
+
+// Sets a windowed control's own scroll bar (SB_VERT or SB_HORZ): range,
+// page and position; a bar the page covers hides (is disabled with
+// DisableNoScroll). Nothing happens before the control has a window.
+void SetScrollBar(TWinControl* Control, int Bar, int Min, int Max, int Page, int Pos,
+                  bool DisableNoScroll = false);
+// The position a WM_VSCROLL / WM_HSCROLL request asks the control's bar
+// for: a line steps by Line, a page by the bar's page, the thumb gives its
+// (32-bit) track position; the bar's own position for SB_ENDSCROLL. The
+// result lies within the bar's range.
+int ScrollRequestPos(HWND Handle, int Bar, WPARAM WParam, int Line = 1);
 }  // namespace mirvane
 
 // Same as mirvane::FindControl, under the class library's name.

@@ -245,7 +245,54 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
 
 void TCustomForm::CreateWnd() {
     TWinControl::CreateWnd();
+    UpdateMenuBar();
     if (FWindowState != wsNormal) ApplyWindowState();
+}
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+    if (FMenu == Value) return;
+    const mirvane::MenuHooks& hooks = mirvane::GetMenuHooks();
+    if (FMenu != nullptr && hooks.MainMenuAsComponent != nullptr)
+        hooks.MainMenuAsComponent(FMenu)->RemoveFreeNotification(this);
+    FMenu = Value;
+    if (Value != nullptr && hooks.MainMenuAsComponent != nullptr) hooks.MainMenuAsComponent(Value)->FreeNotification(this);
+    UpdateMenuBar();
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    const mirvane::MenuHooks& hooks = mirvane::GetMenuHooks();
+    if (Operation == opRemove && FMenu != nullptr && hooks.MainMenuAsComponent != nullptr &&
+        hooks.MainMenuAsComponent(FMenu) == AComponent) {
+        FMenu = nullptr;
+        if ((ComponentState() & csDestroying) == 0) UpdateMenuBar();
+    }
+}
+
+TRect TCustomForm::GetClientRect() {
+    TRect r = TWinControl::GetClientRect();
+    if (HandleAllocated() || FMenu == nullptr || Parent() != nullptr || ParentWindow() != nullptr) return r;
+    const mirvane::MenuHooks& hooks = mirvane::GetMenuHooks();
+    if (hooks.MainMenuBar != nullptr && !hooks.MainMenuBar(FMenu).empty())
+        r.bottom = std::max(r.top, r.bottom - GetSystemMetrics(SM_CYMENU));
+    return r;
+}
+
+void TCustomForm::UpdateMenuBar() {
+    // A form inside another control has no frame of its own to show it in.
+    if (!HandleAllocated() || Parent() != nullptr || ParentWindow() != nullptr) return;
+    const mirvane::MenuHooks& hooks = mirvane::GetMenuHooks();
+    std::vector<mirvane::MenuBarItem> items;
+    if (FMenu != nullptr && hooks.MainMenuBar != nullptr) items = hooks.MainMenuBar(FMenu);
+    mirvane::SetMenuBar(Handle(), items);
+}
+
+void mirvane::MainMenuChanged(TMainMenu* Menu) {
+    if (Screen == nullptr || Menu == nullptr) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        TCustomForm* form = Screen->CustomForms(i);
+        if (form->Menu() == Menu) form->UpdateMenuBar();
+    }
 }
 
 void TCustomForm::UpdateWindowStyles() {
@@ -362,6 +409,22 @@ void TCustomForm::WndProc(TMessage& Message) {
     case WM_ACTIVATE:
         SetActive(LOWORD(Message.WParam) != WA_INACTIVE);
         return;
+    case WM_INITMENUPOPUP: {
+        // An entry of the menu bar dropped down.
+        const mirvane::MenuHooks& hooks = mirvane::GetMenuHooks();
+        if (Message.WParam == 0 && FMenu != nullptr && hooks.MainMenuDrop != nullptr) {
+            hooks.MainMenuDrop(FMenu, LOWORD(static_cast<DWORD_PTR>(Message.LParam)), Handle());
+            return;
+        }
+        break;
+    }
+    case WM_COMMAND: {
+        const mirvane::MenuHooks& hooks = mirvane::GetMenuHooks();
+        if (Message.LParam == 0 && HIWORD(Message.WParam) == 0 && FMenu != nullptr &&
+            hooks.MainMenuCommand != nullptr && hooks.MainMenuCommand(FMenu, LOWORD(Message.WParam)))
+            return;
+        break;
+    }
     case CM_ACTIVATE:
         Activate();
         return;

@@ -15,6 +15,11 @@
 #include "vcl/Controls.h"
 
 class TMainMenu;
+namespace mirvane {
+// The entries of a main menu changed: the forms that show it redraw their
+// menu bar.
+void MainMenuChanged(TMainMenu* Menu);
+}  // namespace mirvane
 
 MIRVANE_EXCEPTION_CLASS(EInvalidOperation, Exception);
 // A modal form or message dialog came up that nobody had answered. It is
@@ -96,7 +101,10 @@ public:
     void SetKeyPreview(bool Value) { FKeyPreview = Value; }
     TFormState FormState() const { return FFormState; }
     TMainMenu* Menu() const { return FMenu; }
-    void SetMenu(TMainMenu* Value) { FMenu = Value; }
+    // A top-level form shows the menu's visible entries as its menu bar.
+    void SetMenu(TMainMenu* Value);
+    // Before the window exists, the menu bar's row counts as frame too.
+    TRect GetClientRect() override;
 
     // The focused control within the form (or the one to focus when the
     // form becomes active).
@@ -144,9 +152,12 @@ protected:
     void UpdateShowing() override;
     // Makes the window as the form's settings ask for (styles, topmost).
     void UpdateWindowStyles();
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     friend class TApplication;
+    friend void mirvane::MainMenuChanged(TMainMenu* Menu);
+    void UpdateMenuBar();
     friend class TWinControl;
     void SetActive(bool Value);
     void SetWindowToMonitor();

@@ -234,7 +234,27 @@ TMenuItem::~TMenuItem() {
     }
 }
 
-void TMenuItem::SetCaption(const std::string& Value) { FCaption = Value; }
+void TMenuItem::SetCaption(const std::string& Value) {
+    if (FCaption == Value) return;
+    FCaption = Value;
+    MenuChanged();
+}
+
+void TMenuItem::SetEnabled(bool Value) {
+    if (FEnabled == Value) return;
+    FEnabled = Value;
+    MenuChanged();
+}
+
+void TMenuItem::SetVisible(bool Value) {
+    if (FVisible == Value) return;
+    FVisible = Value;
+    MenuChanged();
+}
+
+void TMenuItem::MenuChanged() {
+    if (auto* menu = dynamic_cast<TMainMenu*>(GetParentMenu())) mirvane::MainMenuChanged(menu);
+}
 
 void TMenuItem::SetChecked(bool Value) {
     if (FChecked == Value) return;
@@ -281,6 +301,7 @@ void TMenuItem::Insert(int Index, TMenuItem* Item) {
     FItems.insert(FItems.begin() + Index, Item);
     Item->FParent = this;
     if (Item->FChecked && Item->FRadioItem) Item->TurnSiblingsOff();
+    MenuChanged();
 }
 
 void TMenuItem::Delete(int Index) {
@@ -288,6 +309,7 @@ void TMenuItem::Delete(int Index) {
     TMenuItem* item = FItems[static_cast<size_t>(Index)];
     FItems.erase(FItems.begin() + Index);
     item->FParent = nullptr;
+    MenuChanged();
 }
 
 void TMenuItem::Remove(TMenuItem* Item) {
@@ -432,6 +454,71 @@ void TPopupMenu::Popup(int X, int Y) {
 }
 
 // ---------------------------------------------------------------------------
+// Main menus on a form's menu bar
+
+namespace {
+struct MenuBarAnswerEntry {
+    std::string caption;
+    mirvane::MenuBarAnswer answer;
+};
+std::deque<MenuBarAnswerEntry>& MenuBarAnswers() {
+    static auto* list = new std::deque<MenuBarAnswerEntry>();
+    return *list;
+}
+const bool gMenuBarResetHook = (mirvane::AddResetHook([] { mirvane::ClearMenuBarAnswers(); }), true);
+
+std::vector<TMenuItem*> BarEntries(TMainMenu* menu) {
+    std::vector<TMenuItem*> out;
+    TMenuItem* root = menu->Items();
+    for (int i = 0; i < root->Count(); ++i)
+        if (root->Items(i)->Visible()) out.push_back(root->Items(i));
+    return out;
+}
+
+bool Below(TMenuItem* item, TMenuItem* ancestor) {
+    for (TMenuItem* i = item->Parent(); i != nullptr; i = i->Parent())
+        if (i == ancestor) return true;
+    return false;
+}
+
+void DropEntry(TMainMenu* menu, int index, HWND form) {
+    std::vector<TMenuItem*> entries = BarEntries(menu);
+    if (index < 0 || index >= static_cast<int>(entries.size())) return;
+    TMenuItem* entry = entries[static_cast<size_t>(index)];
+    if (!entry->Enabled()) return;
+    if (entry->Count() == 0) {
+        PostMessageA(form, WM_COMMAND, entry->Command(), 0);
+        return;
+    }
+    std::string caption = mirvane::StripAccelChar(entry->Caption());
+    entry->Click();
+    auto& answers = MenuBarAnswers();
+    auto it = std::find_if(answers.begin(), answers.end(), [&](const MenuBarAnswerEntry& e) {
+        return e.caption.empty() || AnsiSameText(mirvane::StripAccelChar(e.caption), caption);
+    });
+    if (it == answers.end()) throw EModalNotAnswered(Format(mirvane::msg::SMenuBarNotAnswered, caption));
+    mirvane::MenuBarAnswer answer = std::move(it->answer);
+    answers.erase(it);
+    TMenuItem* chosen = answer(entry);
+    if (chosen == nullptr || !Below(chosen, entry) || chosen->Count() > 0 || chosen->IsLine() || !Reachable(chosen))
+        return;
+    // The sub-menus between the entry and the item open on the way.
+    std::vector<TMenuItem*> path;
+    for (TMenuItem* i = chosen->Parent(); i != nullptr && i != entry; i = i->Parent()) path.push_back(i);
+    for (auto p = path.rbegin(); p != path.rend(); ++p) (*p)->Click();
+    if (!Reachable(chosen)) return;
+    PostMessageA(form, WM_COMMAND, chosen->Command(), 0);
+}
+}  // namespace
+
+int mirvane::AddMenuBarAnswer(const std::string& EntryCaption, MenuBarAnswer Answer) {
+    MenuBarAnswers().push_back(MenuBarAnswerEntry{EntryCaption, std::move(Answer)});
+    return static_cast<int>(MenuBarAnswers().size());
+}
+void mirvane::ClearMenuBarAnswers() { MenuBarAnswers().clear(); }
+int mirvane::PendingMenuBarAnswers() { return static_cast<int>(MenuBarAnswers().size()); }
+
+// ---------------------------------------------------------------------------
 // The menus' part in the controls: automatic popups and shortcuts.
 
 namespace {
@@ -448,6 +535,24 @@ struct InstallMenuHooks {
         hooks.PopupShortCut = [](TPopupMenu* menu, WORD key, TShiftState shift) { return menu->IsShortCut(key, shift); };
         hooks.MainMenuAsComponent = [](TMainMenu* menu) -> TComponent* { return menu; };
         hooks.MainMenuShortCut = [](TMainMenu* menu, WORD key, TShiftState shift) { return menu->IsShortCut(key, shift); };
+        hooks.MainMenuBar = [](TMainMenu* menu) {
+            std::vector<mirvane::MenuBarItem> items;
+            for (TMenuItem* entry : BarEntries(menu)) items.push_back(mirvane::MenuBarItem{entry->Caption(), entry->Enabled()});
+            return items;
+        };
+        hooks.MainMenuDrop = DropEntry;
+        hooks.MainMenuCommand = [](TMainMenu* menu, WORD command) {
+            TMenuItem* item = menu->FindItem(command);
+            if (item == nullptr) return false;
+            try {
+                item->Click();
+            } catch (EModalNotAnswered&) {
+                throw;
+            } catch (...) {
+                Application->HandleException(nullptr);
+            }
+            return true;
+        };
         mirvane::SetMenuHooks(hooks);
     }
 } gInstallMenuHooks;

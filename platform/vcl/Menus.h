@@ -41,6 +41,7 @@ inline constexpr const char* SMenuIndexError = "Menu index out of range";
 inline constexpr const char* SMenuReinserted = "Menu inserted twice";
 inline constexpr const char* SMenuNotFound = "Sub-menu is not in menu";
 inline constexpr const char* SPopupNotAnswered = "Popup menu \"%s\" was not answered";
+inline constexpr const char* SMenuBarNotAnswered = "Menu \"%s\" was not answered";
 }  // namespace mirvane::msg
 
 MIRVANE_EXCEPTION_CLASS(EMenuError, Exception);
@@ -61,9 +62,9 @@ public:
     bool Default() const { return FDefault; }
     void SetDefault(bool Value);
     bool Enabled() const { return FEnabled; }
-    void SetEnabled(bool Value) { FEnabled = Value; }
+    void SetEnabled(bool Value);
     bool Visible() const { return FVisible; }
-    void SetVisible(bool Value) { FVisible = Value; }
+    void SetVisible(bool Value);
     bool RadioItem() const { return FRadioItem; }
     void SetRadioItem(bool Value);
     BYTE GroupIndex() const { return FGroupIndex; }
@@ -109,6 +110,8 @@ public:
 private:
     friend class TMenu;
     void TurnSiblingsOff();
+    // A main menu's bar shows the change.
+    void MenuChanged();
 
     std::string FCaption;
     bool FChecked = false;
@@ -152,6 +155,11 @@ private:
     TCustomImageList* FImages = nullptr;
 };
 
+// A form whose Menu it is shows its visible entries as the menu bar; a
+// click on an entry (or Alt and its accelerator) drops it down: the entry's
+// OnClick runs, then the answer registered for it (mirvane::AddMenuBarAnswer)
+// picks the item, which is clicked through a posted WM_COMMAND. An entry
+// without sub-items is itself the command.
 class TMainMenu : public TMenu {
 public:
     using TMenu::TMenu;
@@ -208,5 +216,16 @@ void ClearPopupLog();
 // the item or a sub-menu on the way is hidden or disabled, or the item has
 // sub-items of its own. Answers whether the item was clicked.
 bool ChooseMenuItem(TMenuItem* Item);
+
+// Picks an item from a main menu entry that dropped down: the item chosen
+// (a sub-item of the entry, at any depth), or null when the user closes the
+// menu. It sees the entry after its OnClick.
+using MenuBarAnswer = std::function<TMenuItem*(TMenuItem* Entry)>;
+// Queues an answer for the next drop-down of the entry with that caption
+// (compared without "&", in any case; any entry when empty); used once,
+// oldest first. A drop-down nobody answered raises EModalNotAnswered.
+int AddMenuBarAnswer(const std::string& EntryCaption, MenuBarAnswer Answer);
+void ClearMenuBarAnswers();
+int PendingMenuBarAnswers();
 
 }  // namespace mirvane

@@ -733,6 +733,7 @@ public:
         FOpen = true;
         SetWindowPos(h, HWND_TOPMOST, ScreenBounds.left, ScreenBounds.top, ScreenBounds.Width(),
                      ScreenBounds.Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        SyncBar();
         SetCapture(h);
         Invalidate();
     }
@@ -774,7 +775,18 @@ protected:
             Message.Result = MA_NOACTIVATE;
             return;
         case WM_CAPTURECHANGED:
-            if (FOpen && reinterpret_cast<HWND>(Message.LParam) != FHandle) FCombo->CloseUp(false);
+            // The scroll bar's own tracking borrows the capture.
+            if (FOpen && !FScrolling && reinterpret_cast<HWND>(Message.LParam) != FHandle) FCombo->CloseUp(false);
+            return;
+        case WM_VSCROLL:
+            if (LOWORD(Message.WParam) == SB_ENDSCROLL) {
+                FScrolling = false;
+                if (FOpen) SetCapture(FHandle);
+            } else {
+                FTop = mirvane::ScrollRequestPos(FHandle, SB_VERT, Message.WParam);
+                SyncBar();
+                Invalidate();
+            }
             return;
         case WM_MOUSEMOVE: {
             int i = ItemAt(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
@@ -786,10 +798,26 @@ protected:
         }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDOWN:
-            if (!Inside(GetClientRect(), GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)))
-                FCombo->CloseUp(false);
+        case WM_RBUTTONDOWN: {
+            int x = GET_X_LPARAM(Message.LParam), y = GET_Y_LPARAM(Message.LParam);
+            if (Inside(GetClientRect(), x, y)) return;
+            // Under the list's capture a press on its own scroll bar comes
+            // as a client message: the bar takes it.
+            POINT screen{x, y};
+            ::ClientToScreen(FHandle, &screen);
+            if (Message.Msg != WM_RBUTTONDOWN &&
+                SendMessageA(FHandle, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTVSCROLL) {
+                FScrolling = true;
+                DefWindowProcA(FHandle, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(screen.x, screen.y));
+                if (GetCapture() != FHandle) {  // nothing to track there
+                    FScrolling = false;
+                    SetCapture(FHandle);
+                }
+                return;
+            }
+            FCombo->CloseUp(false);
             return;
+        }
         case WM_LBUTTONUP: {
             int i = ItemAt(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
             if (i >= 0) {
@@ -801,6 +829,7 @@ protected:
         case WM_MOUSEWHEEL: {
             int delta = static_cast<SHORT>(HIWORD(Message.WParam));
             FTop = std::clamp(FTop + (delta > 0 ? -3 : 3), 0, std::max(0, FCombo->Items()->Count() - Rows()));
+            SyncBar();
             Invalidate();
             return;
         }
@@ -851,9 +880,17 @@ private:
         if (FHot < FTop) FTop = FHot;
         int rows = Rows();
         if (FHot >= FTop + rows) FTop = FHot - rows + 1;
+        SyncBar();
+    }
+
+    // More items than rows: the list's vertical bar shows the part seen.
+    void SyncBar() {
+        int n = FCombo->Items()->Count();
+        mirvane::SetScrollBar(this, SB_VERT, 0, std::max(n - 1, 0), Rows(), FTop);
     }
 
     TCustomComboBox* FCombo;
+    bool FScrolling = false;
     bool FOpen = false;
     int FHot = -1;
     int FTop = 0;
@@ -1835,6 +1872,7 @@ void TCustomListBox::SetTopIndex(int Value) {
     Value = std::clamp(Value, 0, maxTop);
     if (Value == FTopIndex) return;
     FTopIndex = Value;
+    if (HandleAllocated()) SetScrollPos(Handle(), SB_VERT, FTopIndex, TRUE);
     Invalidate();
 }
 
@@ -1861,9 +1899,17 @@ bool TCustomListBox::NeedsScrollBar() {
     return false;
 }
 
+// The vertical bar counts items: the page is the rows that fit.
+void TCustomListBox::UpdateScrollBar() {
+    if (!HandleAllocated()) return;
+    int n = FItems->Count();
+    int page = FStyle == lbOwnerDrawVariable ? (NeedsScrollBar() ? 1 : n) : VisibleRows();
+    mirvane::SetScrollBar(this, SB_VERT, 0, std::max(n - 1, 0), page, FTopIndex);
+}
+
 TRect TCustomListBox::ItemRect(int Index) {
     TRect client = GetClientRect();
-    int width = client.Width() - (NeedsScrollBar() ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    int width = client.Width();
     if (Index < FTopIndex) {
         int y = 0;
         for (int i = Index; i < FTopIndex; ++i) y -= HeightOf(i);
@@ -1941,12 +1987,17 @@ void TCustomListBox::UserFocusItem(int Index, TShiftState Shift, bool Mouse) {
 
 void TCustomListBox::WndProc(TMessage& Message) {
     if (Message.Msg == CM_FONTCHANGED) Invalidate();
+    if (Message.Msg == WM_PAINT) UpdateScrollBar();
     TCustomControl::WndProc(Message);
+}
+
+void TCustomListBox::CreateWnd() {
+    TCustomControl::CreateWnd();
+    UpdateScrollBar();
 }
 
 void TCustomListBox::DefaultHandler(TMessage& Message) {
     std::weak_ptr<bool> alive = AliveToken();
-    int sb = GetSystemMetrics(SM_CXVSCROLL);
     switch (Message.Msg) {
     case WM_GETDLGCODE:
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -1955,21 +2006,15 @@ void TCustomListBox::DefaultHandler(TMessage& Message) {
     case WM_KILLFOCUS:
         Invalidate();
         break;
+    case WM_VSCROLL:
+        if (LOWORD(Message.WParam) != SB_ENDSCROLL) SetTopIndex(mirvane::ScrollRequestPos(FHandle, SB_VERT, Message.WParam));
+        Message.Result = 0;
+        return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         if (!Focused() && CanFocus()) SetFocus();
         if (alive.expired()) return;
         int x = GET_X_LPARAM(Message.LParam), y = GET_Y_LPARAM(Message.LParam);
-        TRect client = GetClientRect();
-        if (NeedsScrollBar() && x >= client.right - sb) {
-            // The scroll bar: arrows step a row, the track a page.
-            int rows = VisibleRows();
-            if (y < sb) SetTopIndex(FTopIndex - 1);
-            else if (y >= client.bottom - sb) SetTopIndex(FTopIndex + 1);
-            else if (y < client.Height() / 2) SetTopIndex(FTopIndex - rows);
-            else SetTopIndex(FTopIndex + rows);
-            return;
-        }
         int i = ItemAtPos(TPoint(x, y), true);
         if (i >= 0) UserFocusItem(i, KeysToShiftState(static_cast<WORD>(Message.WParam)), true);
         SetCapture(Handle());
@@ -2065,9 +2110,7 @@ void TCustomListBox::DefaultHandler(TMessage& Message) {
 void TCustomListBox::Paint() {
     TCanvas* c = Canvas();
     TRect client = GetClientRect();
-    bool scroll = NeedsScrollBar();
-    int sb = GetSystemMetrics(SM_CXVSCROLL);
-    int width = client.Width() - (scroll ? sb : 0);
+    int width = client.Width();
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(Color());
     c->FillRect(TRect(0, 0, width, client.Height()));
@@ -2085,21 +2128,4 @@ void TCustomListBox::Paint() {
         if (state.Contains(odFocused)) c->DrawFocusRect(r);
         y += h;
     }
-    if (!scroll) return;
-    // The vertical scroll bar: arrows, track and a thumb for the first row
-    // shown.
-    HDC dc = c->Handle();
-    RECT up{width, 0, client.right, sb};
-    RECT down{width, client.bottom - sb, client.right, client.bottom};
-    DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP | (FTopIndex == 0 ? DFCS_INACTIVE : 0));
-    int n = FItems->Count(), rows = VisibleRows();
-    DrawFrameControl(dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN | (FTopIndex >= n - rows ? DFCS_INACTIVE : 0));
-    TRect track(width, sb, client.right, client.bottom - sb);
-    c->Brush()->SetColor(cl3DLight);
-    c->FillRect(track);
-    int range = std::max(1, n - rows);
-    int thumbH = std::max(8, track.Height() * rows / std::max(1, n));
-    int thumbTop = track.top + (track.Height() - thumbH) * std::min(FTopIndex, range) / range;
-    RECT thumb{width, thumbTop, client.right, thumbTop + thumbH};
-    DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
 }

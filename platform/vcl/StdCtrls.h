@@ -220,6 +220,11 @@ protected:
     void Paint() override;
     void AdjustHeight();
 
+    // A multi-line edit works on the same text and selection.
+    mirvane::EditBuffer& Buffer() { return FBuffer; }
+    const mirvane::EditBuffer& Buffer() const { return FBuffer; }
+    void TextChanged() { BufferChanged(); }
+
 private:
     void BufferChanged();
     void WndProcFont(TMessage& Message);
@@ -240,6 +245,119 @@ private:
 class TEdit : public TCustomEdit {
 public:
     using TCustomEdit::TCustomEdit;
+};
+
+// ---------------------------------------------------------------------------
+// Memos: multi-line edits. The text keeps the line breaks it was given; CR
+// LF, LF and CR each end a line, and Enter inserts CR LF. With WordWrap (and
+// no horizontal scroll bar) long lines wrap at word boundaries into more
+// rows. Scroll bars shown by ScrollBars stay (disabled while everything
+// fits), as the native multi-line edit's do.
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TCustomMemo;
+namespace mirvane {
+// The lines of a memo, read from and written into its text.
+class MemoStrings : public TStrings {
+public:
+    explicit MemoStrings(TCustomMemo* Memo) : FMemo(Memo) {}
+    std::string Get(int Index) const override;
+    int GetCount() const override;
+    void Put(int Index, const std::string& S) override;
+    void Insert(int Index, const std::string& S) override;
+    void Delete(int Index) override;
+    void Clear() override;
+    std::string GetTextStr() const override;
+    void SetTextStr(const std::string& Value) override;
+
+private:
+    TCustomMemo* FMemo;
+};
+}  // namespace mirvane
+
+class TCustomMemo : public TCustomEdit {
+public:
+    explicit TCustomMemo(TComponent* AOwner);
+    ~TCustomMemo() override;
+
+    TStrings* Lines() const;
+    void SetLines(TStrings* Value);
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    // Enter inserts a line break (else it goes to the default button).
+    bool WantReturns() const { return FWantReturns; }
+    void SetWantReturns(bool Value) { FWantReturns = Value; }
+    // Tab inserts a tab character (else it moves the focus).
+    bool WantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    // The caret as column (X) and line (Y), both from 0.
+    TPoint CaretPos();
+    void SetCaretPos(const TPoint& Value);
+    // The first row shown (a row is a line, or a part of a wrapped one).
+    int TopRow() const { return FTopRow; }
+    int RowCount();
+    // Scrolls the caret into view.
+    void ScrollCaretIntoView();
+
+    // Where each line of the text starts and ends (without its break).
+    struct LineSpan {
+        int Start = 0, End = 0, Next = 0;  // Next: where the following line starts
+    };
+    std::vector<LineSpan> LineSpans() const;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DefaultHandler(TMessage& Message) override;
+    void WndProc(TMessage& Message) override;
+    void Paint() override;
+    // The font of the character at an offset (a rich edit's runs).
+    virtual TFont* FontAt(int Offset);
+    // Drops what was laid out (the text, the width or the fonts changed).
+    void InvalidateLayout() { FLayoutValid = false; }
+
+private:
+    friend class mirvane::MemoStrings;
+    struct Row {
+        int Start = 0, End = 0;  // offsets of the characters shown
+        int Top = 0, Height = 0; // in pixels from the first row
+        int Width = 0;
+    };
+    void Layout();
+    int CharWidth(int Offset, int X);
+    int XOf(const Row& R, int Offset);
+    int OffsetAt(const Row& R, int X);
+    int RowOf(int Offset);
+    int RowLeft(const Row& R);
+    void UpdateScrollBars();
+    void MoveTo(int Offset, bool Extend);
+    bool DeleteAround(bool Forward);
+    bool Wrapping() const;
+
+    std::unique_ptr<mirvane::MemoStrings> FLines;
+    TScrollStyle FScrollBars = ssNone;
+    bool FWordWrap = true;
+    bool FWantReturns = true;
+    bool FWantTabs = false;
+    TAlignment FAlignment = taLeftJustify;
+    std::vector<Row> FRows;
+    bool FLayoutValid = false;
+    int FLayoutWidth = -1;
+    std::string FLayoutText;
+    int FTopRow = 0;
+    int FScrollX = 0;
+    int FWidest = 0;
+    int FGoalX = -1;  // the column kept by up and down moves
+};
+
+class TMemo : public TCustomMemo {
+public:
+    using TCustomMemo::TCustomMemo;
 };
 
 // ---------------------------------------------------------------------------
@@ -500,6 +618,7 @@ protected:
     virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
     virtual void MeasureItem(int Index, int& Height);
     void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
     void DefaultHandler(TMessage& Message) override;
     void WndProc(TMessage& Message) override;
     void Paint() override;
@@ -507,6 +626,9 @@ protected:
     virtual void SelectionChanged();
 
 private:
+    // The scroll bar follows the items and the top index when the list
+    // paints.
+    void UpdateScrollBar();
     int HeightOf(int Index);
     int VisibleRows();
     void EnsureVisible(int Index);

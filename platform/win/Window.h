@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "win/Gdi.h"
 #include "win/Windows.h"
@@ -749,6 +750,9 @@ void InputMouseButton(MouseButton button, bool down, POINT screen);
 void InputKey(WORD virtKey, bool down);
 // A character no key of the layout gives (WM_CHAR to the focus window).
 void InputChar(char ch);
+// A turn of the wheel (120 a notch, positive away from the user): WM_MOUSEWHEEL
+// to the focus window, with the key state and the pointer's screen position.
+void InputMouseWheel(short delta);
 // Forgets pressed keys and buttons and the double-click memory.
 void ResetInputState();
 // Forgets only the last press, so the next one is no double-click.
@@ -758,6 +762,92 @@ std::string SystemCursorName(HCURSOR cursor);
 // A cursor of the platform's own, by name ("HSPLIT"); the same handle for
 // the same name.
 HCURSOR LoadBuiltinCursor(const std::string& name);
+}  // namespace mirvane
+
+// ---------------------------------------------------------------------------
+// Scroll bars of a window (WS_VSCROLL, WS_HSCROLL) and the menu bar
+
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+// WM_VSCROLL / WM_HSCROLL requests (LOWORD of wParam)
+constexpr WORD SB_LINEUP = 0;
+constexpr WORD SB_LINELEFT = 0;
+constexpr WORD SB_LINEDOWN = 1;
+constexpr WORD SB_LINERIGHT = 1;
+constexpr WORD SB_PAGEUP = 2;
+constexpr WORD SB_PAGELEFT = 2;
+constexpr WORD SB_PAGEDOWN = 3;
+constexpr WORD SB_PAGERIGHT = 3;
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD SB_THUMBTRACK = 5;
+constexpr WORD SB_TOP = 6;
+constexpr WORD SB_LEFT = 6;
+constexpr WORD SB_BOTTOM = 7;
+constexpr WORD SB_RIGHT = 7;
+constexpr WORD SB_ENDSCROLL = 8;
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+
+struct SCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+using LPSCROLLINFO = SCROLLINFO*;
+using LPCSCROLLINFO = const SCROLLINFO*;
+
+// A bar whose range the page covers is hidden (disabled with
+// SIF_DISABLENOSCROLL), one that needs to scroll is shown: the window's
+// frame changes, and so its client area. Answers the position.
+int SetScrollInfo(HWND wnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+BOOL GetScrollInfo(HWND wnd, int bar, LPSCROLLINFO info);
+// Answers the previous position.
+int SetScrollPos(HWND wnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND wnd, int bar);
+BOOL SetScrollRange(HWND wnd, int bar, int minPos, int maxPos, BOOL redraw);
+BOOL GetScrollRange(HWND wnd, int bar, int* minPos, int* maxPos);
+BOOL ShowScrollBar(HWND wnd, int bar, BOOL show);
+BOOL EnableScrollBar(HWND wnd, UINT bar, UINT arrows);
+
+namespace mirvane {
+// Where the parts of a shown scroll bar lie, in screen coordinates; all
+// empty when the bar is not shown. The thumb is empty when the bar is too
+// short or disabled.
+struct ScrollBarParts {
+    RECT bar{}, lineUp{}, pageUp{}, thumb{}, pageDown{}, lineDown{};
+};
+ScrollBarParts GetScrollBarParts(HWND wnd, int bar);
+
+// A window's menu bar: the entries of a top-level window's menu, laid out
+// under the caption (wrapping into more rows when the window is narrow),
+// painted in the frame and hit-tested as HTMENU. A press on an entry sends
+// WM_ENTERMENULOOP, WM_INITMENUPOPUP (wParam 0, lParam the entry's index)
+// and WM_EXITMENULOOP; what drops down is the owner's business.
+struct MenuBarItem {
+    std::string caption;  // "&" marks the accelerator
+    bool enabled = true;
+};
+// An empty list removes the bar. The frame is recalculated.
+void SetMenuBar(HWND wnd, const std::vector<MenuBarItem>& items);
+bool HasMenuBar(HWND wnd);
+// The entry's rectangle in screen coordinates; empty when there is none.
+RECT MenuBarItemRect(HWND wnd, int index);
+// The entry under a screen point, or -1.
+int MenuBarItemFromPoint(HWND wnd, POINT screen);
 }  // namespace mirvane
 
 // ---------------------------------------------------------------------------

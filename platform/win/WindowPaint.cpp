@@ -216,6 +216,7 @@ LRESULT DefNcHitTest(Wnd* w, POINT screen) {
         if (PtInRect(&b.help, p)) return HTHELP;
         return HTCAPTION;
     }
+    if (RECT menu = MenuBarRect(w); PtInRect(&menu, p)) return HTMENU;
     if ((w->style & WS_THICKFRAME) && w->showState == 0) {
         int corner = GetSystemMetrics(SM_CXSIZE);
         bool left = p.x < m.frame, right = p.x >= W - m.frame;
@@ -241,7 +242,8 @@ LRESULT DefNcHitTest(Wnd* w, POINT screen) {
 void DefNcPaint(Wnd* w) {
     FrameMetrics m = Frame(w->style, w->exStyle);
     bool hasScroll = (w->style & (WS_VSCROLL | WS_HSCROLL)) != 0;
-    if (m.frame == 0 && m.edge == 0 && m.caption == 0 && !hasScroll) return;
+    bool hasMenu = !w->menuBar.empty() && !IsChildStyle(w);
+    if (m.frame == 0 && m.edge == 0 && m.caption == 0 && !hasScroll && !hasMenu) return;
     HWND h = w->handle;
     HDC dc = GetWindowDC(h);
     if (dc == nullptr) return;
@@ -288,27 +290,15 @@ void DefNcPaint(Wnd* w) {
         button(b.help, DFCS_CAPTIONHELP, HTHELP);
         r.top += m.caption;
     }
+    if (hasMenu) {
+        PaintMenuBar(w, dc);
+        r.top = MenuBarRect(w).bottom;
+    }
     if (m.edge > 0) {
         if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
         if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
     }
-    if (hasScroll) {
-        const RECT& c = w->client;
-        HBRUSH bar = GetSysColorBrush(COLOR_SCROLLBAR);
-        if (w->style & WS_VSCROLL) {
-            RECT v{c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom};
-            FillRect(dc, &v, bar);
-        }
-        if (w->style & WS_HSCROLL) {
-            RECT hs{c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-            FillRect(dc, &hs, bar);
-        }
-        if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) {
-            RECT corner{c.right, c.bottom, c.right + GetSystemMetrics(SM_CXVSCROLL),
-                        c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-            FillRect(dc, &corner, face);
-        }
-    }
+    if (hasScroll) PaintScrollBars(w, dc);
     ReleaseDC(h, dc);
 }
 
@@ -495,9 +485,10 @@ LRESULT DefWindowProcA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (r == nullptr) return 0;
         FrameMetrics m = Frame(w->style, w->exStyle);
         int d = m.frame + m.edge;
+        int menu = MenuBarHeight(w, r->right - r->left);
         r->left += d;
         r->right -= d;
-        r->top += d + m.caption;
+        r->top += d + m.caption + menu;
         r->bottom -= d;
         if (w->style & WS_VSCROLL) r->right -= GetSystemMetrics(SM_CXVSCROLL);
         if (w->style & WS_HSCROLL) r->bottom -= GetSystemMetrics(SM_CYHSCROLL);
@@ -544,9 +535,24 @@ LRESULT DefWindowProcA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(wnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(wnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(wnd, SW_RESTORE); return 0;
+        case SC_KEYMENU:
+            // A child's Alt+letter is for the menu bar of its top-level window.
+            if (lParam > 0 && lParam < 256) MenuBarKey(Root(w), static_cast<char>(lParam));
+            return 0;
         default: return 0;
         }
     case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL)) {
+            ScrollBarPress(w, wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ,
+                           POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        if (wParam == static_cast<WPARAM>(HTMENU)) {
+            MenuBarPress(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        if (msg == WM_NCLBUTTONDBLCLK) return 0;
         if (wParam == static_cast<WPARAM>(HTCLOSE) || wParam == static_cast<WPARAM>(HTMAXBUTTON) ||
             wParam == static_cast<WPARAM>(HTMINBUTTON) || wParam == static_cast<WPARAM>(HTHELP)) {
             w->pressedCaptionButton = static_cast<LRESULT>(wParam);

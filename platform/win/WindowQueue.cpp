@@ -40,6 +40,7 @@ bool TakeInput(const QueuedMsg& q) {
     if (q.keys) s.keys = *q.keys;
     const MSG& m = q.msg;
     if (!IsMouseMessage(m.message)) return true;
+    if (s.scrollTrack.hwnd != nullptr && ScrollTrackInput(m)) return false;
     if (Find(m.hwnd) == nullptr) return false;
     if (s.capture == nullptr) {
         Send(m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd), MAKELPARAM(static_cast<int>(q.hit), static_cast<int>(m.message)));
@@ -300,6 +301,7 @@ void mirvane::ResetWindows() {
         s.quitPosted = false;
     }
     s.timers.clear();
+    s.scrollTrack = ScrollTrack{};
     s.active = nullptr;
     s.focus = nullptr;
     s.capture = nullptr;
@@ -477,6 +479,14 @@ void mirvane::InputChar(char ch) {
     PostInput(target, WM_CHAR, static_cast<unsigned char>(ch), 1, HTCLIENT);
 }
 
+void mirvane::InputMouseWheel(short delta) {
+    State& s = S();
+    HWND target = s.focus != nullptr ? s.focus : s.active;
+    if (target == nullptr || Find(target) == nullptr) return;
+    PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys(s.asyncKeys)), static_cast<WORD>(delta)),
+              MAKELPARAM(s.cursor.x, s.cursor.y), HTCLIENT);
+}
+
 void mirvane::ResetInputState() {
     State& s = S();
     s.keys.fill(0);
@@ -552,6 +562,7 @@ HWND SetCapture(HWND wnd) {
     HWND old = s.capture;
     if (wnd != nullptr && Find(wnd) == nullptr) return old;
     if (old == wnd) return old;
+    if (s.scrollTrack.hwnd != nullptr && s.scrollTrack.hwnd != wnd) EndScrollTrack();
     s.capture = wnd;
     if (old != nullptr && Find(old) != nullptr)
         Send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(wnd));
@@ -562,6 +573,7 @@ BOOL ReleaseCapture() {
     State& s = S();
     HWND old = s.capture;
     s.capture = nullptr;
+    if (s.scrollTrack.hwnd != nullptr) EndScrollTrack();
     if (old != nullptr && Find(old) != nullptr) Send(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }

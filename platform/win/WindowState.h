@@ -20,6 +20,13 @@ struct WndClass {
     ATOM atom = 0;
 };
 
+// One of a window's scroll bars.
+struct ScrollBarState {
+    int min = 0, max = 100, page = 0, pos = 0, trackPos = 0;
+    UINT disabled = 0;  // ESB_DISABLE_* of the arrows
+    bool tracking = false;
+};
+
 struct Wnd {
     HWND handle = nullptr;
     WndClass* cls = nullptr;
@@ -52,6 +59,21 @@ struct Wnd {
     LRESULT pressedCaptionButton = HTNOWHERE;
     HICON icons[2] = {nullptr, nullptr};
     void* font = nullptr;
+    ScrollBarState bars[2];  // SB_HORZ, SB_VERT
+    std::vector<mirvane::MenuBarItem> menuBar;
+    int menuPressed = -1;
+};
+
+// The part of a scroll bar being held down with the mouse.
+enum class ScrollPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+struct ScrollTrack {
+    HWND hwnd = nullptr;
+    int bar = SB_VERT;
+    ScrollPart part = ScrollPart::None;
+    bool over = true;      // the pointer is still over the part held
+    int grab = 0;          // thumb drag: pointer offset into the thumb
+    int startThumb = 0;    // thumb drag: where the thumb began
+    UINT_PTR timer = 0;    // auto-repeat of arrows and track
 };
 
 struct Timer {
@@ -121,6 +143,7 @@ struct State {
     HWND lockedUpdate = nullptr;
     DWORD ccMajor = 4;
     DWORD ccMinor = 71;
+    ScrollTrack scrollTrack;
 };
 
 State& S();
@@ -150,6 +173,23 @@ struct CaptionButtons {
     RECT close{}, max{}, min{}, help{};
 };
 CaptionButtons CaptionButtonRects(const Wnd* w);
+
+// WindowScroll.cpp
+// Width of a window's menu bar rows (window coordinates) and its height
+// for a window of that width; 0 without a menu bar.
+int MenuBarHeight(const Wnd* w, int windowWidth);
+RECT MenuBarRect(const Wnd* w);  // window coordinates
+void PaintScrollBars(Wnd* w, HDC windowDC);
+void PaintMenuBar(Wnd* w, HDC windowDC);
+// WM_NCLBUTTONDOWN (and double-click) on a scroll bar or the menu bar.
+void ScrollBarPress(Wnd* w, int bar, POINT screen);
+void MenuBarPress(Wnd* w, POINT screen);
+// Alt+character: drops the menu bar entry whose accelerator it is.
+bool MenuBarKey(Wnd* w, char ch);
+// While a scroll bar is held, mouse input goes to it (the modal tracking
+// loop of a real scroll bar); answers true when it took the message.
+bool ScrollTrackInput(const MSG& m);
+void EndScrollTrack();
 
 // WindowPaint.cpp
 void ForgetDCs(HWND h);

@@ -1,5 +1,8 @@
 #include "support/Gui.h"
 
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +139,87 @@ void DoubleClick(POINT Screen, MouseButton Button, TShiftState Shift) {
 
 void DoubleClick(TControl* Control, int X, int Y, MouseButton Button, TShiftState Shift) {
     DoubleClick(ScreenPoint(Control, X, Y), Button, Shift);
+}
+
+void Wheel(int Notches) {
+    InputMouseWheel(static_cast<short>(Notches * 120));
+    Pump();
+}
+
+// ---------------------------------------------------------------------------
+// Scroll bars and the menu bar
+
+namespace {
+bool EmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+}  // namespace
+
+RECT ScrollBarPartRect(HWND Window, int Bar, BarPart Part) {
+    ScrollBarParts p = GetScrollBarParts(Window, Bar);
+    switch (Part) {
+    case BarPart::LineUp: return p.lineUp;
+    case BarPart::PageUp: return p.pageUp;
+    case BarPart::Thumb: return p.thumb;
+    case BarPart::PageDown: return p.pageDown;
+    case BarPart::LineDown: return p.lineDown;
+    }
+    return RECT{0, 0, 0, 0};
+}
+
+RECT ScrollBarPartRect(TWinControl* Control, int Bar, BarPart Part) {
+    Pump();
+    return ScrollBarPartRect(Control->Handle(), Bar, Part);
+}
+
+bool ClickScrollBar(TWinControl* Control, int Bar, BarPart Part) {
+    RECT r = ScrollBarPartRect(Control, Bar, Part);
+    if (EmptyRect(r)) return false;
+    Click(Middle(r));
+    return true;
+}
+
+bool HoldScrollBar(TWinControl* Control, int Bar, BarPart Part, ManualClock& Clock, int Ms) {
+    RECT r = ScrollBarPartRect(Control, Bar, Part);
+    if (EmptyRect(r)) return false;
+    ForgetDoubleClick();
+    Press(Middle(r));
+    for (int t = 0; t < Ms; t += 10) {
+        Clock.Advance(10);
+        Pump();
+    }
+    Release(Middle(r));
+    return true;
+}
+
+bool DragScrollThumb(TWinControl* Control, int Bar, int Pixels, int Steps) {
+    RECT r = ScrollBarPartRect(Control, Bar, BarPart::Thumb);
+    if (EmptyRect(r)) return false;
+    POINT from = Middle(r);
+    POINT to = Bar == SB_VERT ? POINT{from.x, from.y + Pixels} : POINT{from.x + Pixels, from.y};
+    Drag(from, to, Steps);
+    return true;
+}
+
+RECT MenuBarEntryRect(TCustomForm* Form, const std::string& Caption) {
+    Pump();
+    TMainMenu* menu = Form->Menu();
+    if (menu == nullptr) return RECT{0, 0, 0, 0};
+    int index = 0;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        TMenuItem* entry = menu->Items()->Items(i);
+        if (!entry->Visible()) continue;
+        if (AnsiSameText(StripAccelChar(entry->Caption()), StripAccelChar(Caption)))
+            return MenuBarItemRect(Form->Handle(), index);
+        ++index;
+    }
+    return RECT{0, 0, 0, 0};
+}
+
+bool ClickMenuBar(TCustomForm* Form, const std::string& Caption) {
+    RECT r = MenuBarEntryRect(Form, Caption);
+    if (EmptyRect(r)) return false;
+    Click(Middle(r));
+    return true;
 }
 
 void Drag(POINT From, POINT To, int Steps, MouseButton Button, TShiftState Shift) {

@@ -15,6 +15,7 @@
 
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
+#include "win/Clock.h"
 #include "win/Gdi.h"
 #include "win/Window.h"
 
@@ -59,6 +60,32 @@ void Drag(POINT From, POINT To, int Steps = 4, MouseButton Button = MouseButton:
 // Client points of one control (the release may lie outside it).
 void Drag(TControl* Control, TPoint From, TPoint To, int Steps = 4, MouseButton Button = MouseButton::Left,
           TShiftState Shift = {});
+
+// Turns the wheel by Notches (positive: away from the user, scrolling up);
+// it goes to the focused window, as the wheel does.
+void Wheel(int Notches);
+
+// ---------------------------------------------------------------------------
+// Scroll bars and the menu bar
+
+enum class BarPart { LineUp, PageUp, Thumb, PageDown, LineDown };
+// The screen rectangle of a part of a window's own scroll bar (SB_VERT or
+// SB_HORZ) as it is painted now; empty when the bar or part is not shown.
+RECT ScrollBarPartRect(HWND Window, int Bar, BarPart Part);
+RECT ScrollBarPartRect(TWinControl* Control, int Bar, BarPart Part);
+// A click in the middle of the part (the queue runs the repaint first, so
+// the bar is up to date). False when the part is not shown.
+bool ClickScrollBar(TWinControl* Control, int Bar, BarPart Part);
+// Holds the part down while the manual clock moves on by Ms in 10 ms steps
+// (the repeats of a held arrow or track fire), then releases it.
+bool HoldScrollBar(TWinControl* Control, int Bar, BarPart Part, ManualClock& Clock, int Ms);
+// Drags the thumb by Pixels along the bar, in Steps moves.
+bool DragScrollThumb(TWinControl* Control, int Bar, int Pixels, int Steps = 4);
+// The screen rectangle of the menu bar entry with that caption (compared
+// without "&", in any case); empty when the form shows no such entry.
+RECT MenuBarEntryRect(TCustomForm* Form, const std::string& Caption);
+// A click on that entry; false when there is none.
+bool ClickMenuBar(TCustomForm* Form, const std::string& Caption);
 
 // ---------------------------------------------------------------------------
 // Keyboard

@@ -3,6 +3,7 @@
 #include "tools/formshot/FormGallery.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
@@ -115,8 +116,106 @@ TCustomForm* BuildDemo(TComponent* Owner) {
     return form;
 }
 
+// A sizeable window with a menu bar and controls whose content overflows,
+// so their scroll bars show.
+TCustomForm* BuildScrolling(TComponent* Owner) {
+    TForm* form = mirvane::Make<TForm>(Owner);
+    form->SetName("ScrollingForm");
+    form->SetCaption("Class Browser");
+    form->SetBounds(0, 0, 520, 340);
+    auto* menu = new TMainMenu(form);
+    menu->SetName("MainMenu");
+    for (const char* caption : {"&File", "&Edit", "&View", "&Classes", "&Help"}) {
+        auto* entry = new TMenuItem(form);
+        entry->SetCaption(caption);
+        auto* item = new TMenuItem(form);
+        item->SetCaption("&Open...");
+        entry->Add(item);
+        menu->Items()->Add(entry);
+    }
+    menu->Items()->Items(3)->SetEnabled(false);
+    form->SetMenu(menu);
+
+    auto* tree = new TTreeView(form);
+    tree->SetName("ClassTree");
+    tree->SetParent(form);
+    tree->SetAlign(alLeft);
+    tree->SetWidth(170);
+    TTreeNode* root = tree->Items()->Add(nullptr, "TObject");
+    for (int i = 0; i < 30; ++i) tree->Items()->AddChild(root, "TClass" + std::to_string(i));
+    root->Expand(false);
+
+    auto* list = new TListView(form);
+    list->SetName("MemberList");
+    list->SetParent(form);
+    list->SetAlign(alClient);
+    list->SetViewStyle(vsReport);
+    for (auto [caption, width] : {std::pair{"Member", 130}, {"Type", 110}, {"Visibility", 90}, {"Class", 120}}) {
+        TListColumn* column = list->Columns()->Add();
+        column->SetCaption(caption);
+        column->SetWidth(width);
+    }
+    for (int i = 0; i < 40; ++i) {
+        TListItem* item = list->Items()->Add();
+        item->SetCaption("Member" + std::to_string(i));
+        item->SubItems()->Add("int");
+        item->SubItems()->Add("public");
+        item->SubItems()->Add("TClass" + std::to_string(i % 7));
+    }
+    return form;
+}
+
+// A dialog of the text controls: a memo with both scroll bars, a rich edit
+// with a bold run and a hot-key field.
+TCustomForm* BuildEditors(TComponent* Owner) {
+    TForm* form = mirvane::Make<TForm>(Owner);
+    form->SetName("EditorsForm");
+    form->SetCaption("Description");
+    form->SetBorderStyle(bsDialog);
+    form->SetClientWidth(420);
+    form->SetClientHeight(260);
+
+    auto* memo = new TMemo(form);
+    memo->SetName("DescriptionMemo");
+    memo->SetParent(form);
+    memo->SetBounds(8, 8, 404, 110);
+    memo->SetScrollBars(ssBoth);
+    memo->SetWantTabs(true);
+    std::string text;
+    for (int i = 1; i <= 12; ++i)
+        text += "<%SEEALSO%> TClass" + std::to_string(i) + "\tA description line long enough to need the horizontal bar\r\n";
+    memo->SetText(text);
+
+    auto* rich = new TRichEdit(form);
+    rich->SetName("DescriptionTextRichEdit");
+    rich->SetParent(form);
+    rich->SetBounds(8, 126, 404, 90);
+    rich->SetReadOnly(true);
+    rich->SetScrollBars(ssVertical);
+    TFontStyles bold;
+    bold.Include(fsBold);
+    for (auto [part, style] : {std::pair{std::string("The class keeps the model of one project. "), TFontStyles{}},
+                               {std::string("<%EXAMPLE%>"), bold},
+                               {std::string(" Shown with its tags."), TFontStyles{}}}) {
+        rich->SetSelStart(static_cast<int>(rich->Text().size()));
+        rich->SelAttributes()->SetStyle(style);
+        rich->SetSelText(part);
+    }
+
+    auto* hotKey = new THotKey(form);
+    hotKey->SetName("FindHotKey");
+    hotKey->SetParent(form);
+    hotKey->SetBounds(8, 226, 160, 21);
+    hotKey->SetHotKey(static_cast<WORD>(scCtrl | scShift | 'F'));
+    return form;
+}
+
 [[maybe_unused]] const bool registered = mirvane::gallery::RegisterForm(
     "demo.controls", "panel, labels, edit, check boxes, radio group, buttons, tree view and list view",
     BuildDemo);
+[[maybe_unused]] const bool registeredEditors = mirvane::gallery::RegisterForm(
+    "demo.editors", "memo with scroll bars, rich edit with a bold run, hot-key field", BuildEditors);
+[[maybe_unused]] const bool registeredScrolling = mirvane::gallery::RegisterForm(
+    "demo.scrolling", "menu bar, tree view and list view with scroll bars", BuildScrolling);
 
 }  // namespace

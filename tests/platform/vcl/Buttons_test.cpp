@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "StdCtrlsInput_test.h"
+#include "support/Gui.h"
 #include "vcl/Buttons.h"
 
-using namespace controls_test;
+using namespace mirvane::test;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_F(ButtonsTest, GlyphGoesWhereTheLayoutPutsIt) {
         b->SetLayout(c.layout);
         Show();
         EXPECT_EQ(PixelAt(b, c.x + 1, c.y + 1), RGB(255, 0, 0)) << c.layout;
-        EXPECT_EQ(PixelAt(b, c.x, c.y + 7), Sys(clBtnFace)) << "transparent corner";
+        EXPECT_EQ(PixelAt(b, c.x, c.y + 7), ColorToRGB(clBtnFace)) << "transparent corner";
         b->SetMargin(4);
         Application->ProcessMessages();
         int gx = c.layout == blGlyphLeft ? 2 + 4 : c.layout == blGlyphRight ? 38 - 4 - 8 : 16;
@@ -117,16 +117,16 @@ TEST_F(ButtonsTest, FlatButtonShowsItsEdgeOnlyWhileThePointerIsOverIt) {
     auto* b = Add(10, 10);
     b->SetFlat(true);
     Show();
-    MoveTo(form, 200, 150);
-    EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnFace));
-    MoveTo(b, 10, 10);
+    MoveMouse(form, 200, 150);
+    EXPECT_EQ(PixelAt(b, 10, 0), ColorToRGB(clBtnFace));
+    MoveMouse(b, 10, 10);
     EXPECT_TRUE(b->MouseInControl());
-    EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnHighlight));
-    EXPECT_EQ(PixelAt(b, 10, 29), Sys(clBtnShadow));
+    EXPECT_EQ(PixelAt(b, 10, 0), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(PixelAt(b, 10, 29), ColorToRGB(clBtnShadow));
     // The edge goes with the move that leaves, no timer in between.
-    MoveTo(form, 200, 150);
+    MoveMouse(form, 200, 150);
     EXPECT_FALSE(b->MouseInControl());
-    EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnFace));
+    EXPECT_EQ(PixelAt(b, 10, 0), ColorToRGB(clBtnFace));
 }
 
 TEST_F(ButtonsTest, MovingBetweenFlatButtonsHandsTheEdgeOver) {
@@ -135,18 +135,18 @@ TEST_F(ButtonsTest, MovingBetweenFlatButtonsHandsTheEdgeOver) {
     a->SetFlat(true);
     b->SetFlat(true);
     Show();
-    MoveTo(a, 39, 10);
+    MoveMouse(a, 39, 10);
     EXPECT_TRUE(a->MouseInControl());
-    MoveTo(b, 0, 10);
+    MoveMouse(b, 0, 10);
     EXPECT_FALSE(a->MouseInControl());
     EXPECT_TRUE(b->MouseInControl());
-    EXPECT_EQ(PixelAt(a, 10, 0), Sys(clBtnFace));
-    EXPECT_EQ(PixelAt(b, 10, 0), Sys(clBtnHighlight));
+    EXPECT_EQ(PixelAt(a, 10, 0), ColorToRGB(clBtnFace));
+    EXPECT_EQ(PixelAt(b, 10, 0), ColorToRGB(clBtnHighlight));
 
     // A disabled button does not light up.
     b->SetEnabled(false);
-    MoveTo(form, 200, 150);
-    MoveTo(b, 10, 10);
+    MoveMouse(form, 200, 150);
+    MoveMouse(b, 10, 10);
     EXPECT_FALSE(b->MouseInControl());
 }
 

@@ -6,18 +6,11 @@
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
+#include "support/Gui.h"
+
+using namespace mirvane::test;
 
 namespace {
-
-// A fresh click through WindowFromPoint and the queue.
-void Click(TControl* c, int x, int y) {
-    mirvane::ResetInputState();
-    POINT p = c->ClientToScreen(TPoint(x, y));
-    mirvane::InputMouseMove(p);
-    mirvane::InputMouseButton(mirvane::MouseButton::Left, true, p);
-    mirvane::InputMouseButton(mirvane::MouseButton::Left, false, p);
-    Application->ProcessMessages();
-}
 
 class CommonControlsTest : public ::testing::Test {
 protected:
@@ -88,10 +81,9 @@ TEST_F(CommonControlsTest, ColumnClickSortsByThatColumnThroughOnCompare) {
     EXPECT_EQ(captions(), (std::vector<std::string>{"FAge", "FBase", "FCount", "FName"}));
     // A press on one header and a release on another is no click.
     sortColumn = -1;
-    mirvane::ResetInputState();
-    mirvane::InputMouseButton(mirvane::MouseButton::Left, true, lv->ClientToScreen(TPoint(10, hh / 2)));
-    mirvane::InputMouseButton(mirvane::MouseButton::Left, false, lv->ClientToScreen(TPoint(130, hh / 2)));
-    Application->ProcessMessages();
+    mirvane::ForgetDoubleClick();
+    Press(lv, 10, hh / 2);
+    Release(lv, 130, hh / 2);
     EXPECT_EQ(sortColumn, -1);
 }
 

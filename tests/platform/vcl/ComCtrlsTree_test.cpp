@@ -7,32 +7,11 @@
 
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
+#include "support/Gui.h"
+
+using namespace mirvane::test;
 
 namespace {
-
-// Real input through WindowFromPoint and the queue.
-// A fresh click (or double-click): no earlier press counts towards it.
-void Click(TControl* c, int x, int y, bool twice = false) {
-    mirvane::ResetInputState();
-    POINT p = c->ClientToScreen(TPoint(x, y));
-    mirvane::InputMouseMove(p);
-    for (int i = 0; i < (twice ? 2 : 1); ++i) {
-        mirvane::InputMouseButton(mirvane::MouseButton::Left, true, p);
-        mirvane::InputMouseButton(mirvane::MouseButton::Left, false, p);
-    }
-    Application->ProcessMessages();
-}
-
-void MoveMouse(TControl* c, int x, int y) {
-    mirvane::InputMouseMove(c->ClientToScreen(TPoint(x, y)));
-    Application->ProcessMessages();
-}
-
-void Key(WORD vk) {
-    mirvane::InputKey(vk, true);
-    mirvane::InputKey(vk, false);
-    Application->ProcessMessages();
-}
 
 std::string Path(TTreeNodes* items) {
     std::string s;
@@ -257,17 +236,17 @@ TEST_F(TreeViewTest, ButtonClickAndDoubleClickGoThroughTheExpansionEvents) {
     // A double-click on the label asks, and the refusal holds.
     TRect label = a->DisplayRect(true);
     allow = false;
-    Click(tree, label.left + 3, label.top + 3, true);
+    DoubleClick(tree, label.left + 3, label.top + 3);
     EXPECT_EQ(dblclicks, 1);
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(a->Expanded());
     EXPECT_EQ(tree->Selected(), a);
     allow = true;
-    Click(tree, label.left + 3, label.top + 3, true);
+    DoubleClick(tree, label.left + 3, label.top + 3);
     EXPECT_TRUE(a->Expanded());
     // A double-click on the button leaves it expanded once.
     a->Collapse(false);
-    Click(tree, 9, ih / 2, true);
+    DoubleClick(tree, 9, ih / 2);
     EXPECT_TRUE(a->Expanded());
 }
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "StdCtrlsInput_test.h"
+#include "support/Gui.h"
 #include "vcl/ExtCtrls.h"
 #include "win/Clock.h"
 
-using namespace controls_test;
+using namespace mirvane::test;
 
 namespace {
 
@@ -45,12 +45,12 @@ TEST_F(ExtCtrlsTest, PanelPaintsBevelsBorderAndFaceAndShrinksTheChildrensArea) {
     // 2 (outer) + 3 (border) + 2 (inner) on each side.
     EXPECT_EQ(child->BoundsRect(), TRect(7, 7, 93, 53));
     Show();
-    EXPECT_EQ(PixelAt(panel, 10, 0), Sys(clBtnHighlight));  // outer, raised
-    EXPECT_EQ(PixelAt(panel, 10, 59), Sys(clBtnShadow));
-    EXPECT_EQ(PixelAt(panel, 10, 3), Sys(clYellow));        // border
-    EXPECT_EQ(PixelAt(panel, 10, 5), Sys(clBtnShadow));     // inner, lowered
-    EXPECT_EQ(PixelAt(panel, 10, 54), Sys(clBtnHighlight));
-    EXPECT_EQ(PixelAt(panel, 50, 30), Sys(clRed));          // the child
+    EXPECT_EQ(PixelAt(panel, 10, 0), ColorToRGB(clBtnHighlight));  // outer, raised
+    EXPECT_EQ(PixelAt(panel, 10, 59), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(panel, 10, 3), ColorToRGB(clYellow));        // border
+    EXPECT_EQ(PixelAt(panel, 10, 5), ColorToRGB(clBtnShadow));     // inner, lowered
+    EXPECT_EQ(PixelAt(panel, 10, 54), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(PixelAt(panel, 50, 30), ColorToRGB(clRed));          // the child
 }
 
 TEST_F(ExtCtrlsTest, BevelShapesDrawTheirLines) {
@@ -63,14 +63,14 @@ TEST_F(ExtCtrlsTest, BevelShapesDrawTheirLines) {
     frame->SetBounds(10, 30, 50, 40);
     frame->SetShape(bsFrame);
     Show();
-    EXPECT_EQ(PixelAt(top, 50, 0), Sys(clBtnShadow));
-    EXPECT_EQ(PixelAt(top, 50, 1), Sys(clBtnHighlight));
-    EXPECT_EQ(PixelAt(top, 50, 3), Sys(clBtnFace));
+    EXPECT_EQ(PixelAt(top, 50, 0), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(top, 50, 1), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(PixelAt(top, 50, 3), ColorToRGB(clBtnFace));
     // An etched frame: dark outside, light one pixel in.
-    EXPECT_EQ(PixelAt(frame, 0, 20), Sys(clBtnShadow));
-    EXPECT_EQ(PixelAt(frame, 1, 20), Sys(clBtnHighlight));
-    EXPECT_EQ(PixelAt(frame, 48, 20), Sys(clBtnShadow));
-    EXPECT_EQ(PixelAt(frame, 49, 20), Sys(clBtnHighlight));
+    EXPECT_EQ(PixelAt(frame, 0, 20), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(frame, 1, 20), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(PixelAt(frame, 48, 20), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(frame, 49, 20), ColorToRGB(clBtnHighlight));
 }
 
 TEST_F(ExtCtrlsTest, ImageSizesToItsPictureAndLetsTransparentPixelsThrough) {
@@ -147,7 +147,7 @@ TEST_F(ExtCtrlsTest, SplitterDragResizesItsNeighbourWithinTheLimits) {
 
     mirvane::ResetInputState();
     Press(splitter, 1, 50);
-    MoveTo(splitter, 61, 50);
+    MoveMouse(splitter, 61, 50);
     EXPECT_EQ(left->Width(), 100);  // only the line moves while dragging
     Release(splitter, 61, 50);
     EXPECT_EQ(left->Width(), 160);
@@ -226,7 +226,7 @@ TEST_F(ExtCtrlsTest, PaintBoxPaintsThroughOnPaint) {
     };
     Show();
     EXPECT_EQ(PixelAt(box, 5, 5), RGB(255, 0, 255));
-    EXPECT_EQ(PixelAt(box, 20, 20), Sys(clBtnFace));
+    EXPECT_EQ(PixelAt(box, 20, 20), ColorToRGB(clBtnFace));
 }
 
 }  // namespace

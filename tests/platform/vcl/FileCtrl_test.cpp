@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "StdCtrlsInput_test.h"
+#include "support/Gui.h"
 #include "support/TempDir.h"
 #include "vcl/FileCtrl.h"
 
-using namespace controls_test;
+using namespace mirvane::test;
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "StdCtrlsInput_test.h"
+#include "support/Gui.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
-using namespace controls_test;
+using namespace mirvane::test;
 
 namespace {
 
@@ -234,15 +234,15 @@ TEST_F(MenusTest, ShortcutsReachVisibleEnabledItemsOfTheFormsMenu) {
     form->Show();
     Application->ProcessMessages();
     edit->SetFocus();
-    KeyWith(VK_CONTROL, 'F');
+    Key('F', TShiftState{ssCtrl});
     EXPECT_EQ(log, (std::vector<std::string>{"&Tools", "&Find..."}));
     EXPECT_EQ(edit->Text(), "");  // the menu took the key
     log.clear();
-    KeyWith(VK_MENU, VK_LEFT);
+    Key(VK_LEFT, TShiftState{ssAlt});
     EXPECT_EQ(log, (std::vector<std::string>{"&Tools"}));  // opened, but the item is disabled
     back->SetEnabled(true);
     log.clear();
-    KeyWith(VK_MENU, VK_LEFT);
+    Key(VK_LEFT, TShiftState{ssAlt});
     EXPECT_EQ(log, (std::vector<std::string>{"&Tools", "&Browse Back"}));
 }
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "StdCtrlsInput_test.h"
+#include "support/Gui.h"
 #include "vcl/Dialogs.h"
 #include "vcl/StdCtrls.h"
 
-using namespace controls_test;
+using namespace mirvane::test;
 
 namespace {
 
@@ -89,8 +89,8 @@ TEST_F(StdCtrlsTest, EditSelectionReplacesAndMovesWithShiftArrows) {
     EXPECT_EQ(edit->SelStart(), 0);
     EXPECT_EQ(edit->SelLength(), 11);
     Key(VK_HOME);
-    KeyWith(VK_SHIFT, VK_RIGHT);
-    KeyWith(VK_SHIFT, VK_RIGHT);
+    Key(VK_RIGHT, TShiftState{ssShift});
+    Key(VK_RIGHT, TShiftState{ssShift});
     EXPECT_EQ(edit->SelText(), "he");
     Type("J");
     EXPECT_EQ(edit->Text(), "Jllo world");
@@ -253,11 +253,7 @@ TEST_F(StdCtrlsTest, ComboItemIndexInCodeIsSilentUserChoiceIsNot) {
     int h = combo->ItemHeight();
     TPoint below = combo->ClientToScreen(TPoint(0, combo->Height()));
     POINT row{below.x + 20, below.y + 1 + 2 * h + h / 2};
-    mirvane::ResetInputState();
-    mirvane::InputMouseMove(row);
-    mirvane::InputMouseButton(mirvane::MouseButton::Left, true, row);
-    mirvane::InputMouseButton(mirvane::MouseButton::Left, false, row);
-    Application->ProcessMessages();
+    Click(row);
     EXPECT_FALSE(combo->DroppedDown());
     EXPECT_EQ(combo->ItemIndex(), 2);
     EXPECT_EQ(changes, (std::vector<int>{2}));
@@ -265,7 +261,7 @@ TEST_F(StdCtrlsTest, ComboItemIndexInCodeIsSilentUserChoiceIsNot) {
     // Keys move the selection; Esc in the open list keeps it.
     Key(VK_UP);
     EXPECT_EQ(changes, (std::vector<int>{2, 1}));
-    KeyWith(VK_MENU, VK_DOWN);
+    Key(VK_DOWN, TShiftState{ssAlt});
     ASSERT_TRUE(combo->DroppedDown());
     Key(VK_DOWN);
     Key(VK_ESCAPE);
@@ -393,7 +389,7 @@ TEST_F(StdCtrlsTest, VariableOwnerDrawnComboMeasuresEachItemForItsList) {
     combo->SetDroppedDown(true);
     Application->ProcessMessages();
     // The list holds 10 + 15 + 20 pixels of rows and a border.
-    HWND list = WindowFromPoint(ScreenOf(combo, 5, combo->Height() + 5));
+    HWND list = WindowFromPoint(ScreenPoint(combo, 5, combo->Height() + 5));
     ASSERT_NE(list, form->Handle());
     RECT r;
     GetWindowRect(list, &r);
@@ -449,17 +445,11 @@ TEST_F(StdCtrlsTest, MultiSelectListTakesCtrlAndShiftClicks) {
     Show();
     int h = list->ItemHeight();
     Click(list, 10, 1 * h + 1);
-    mirvane::InputKey(VK_CONTROL, true);
-    Press(list, 10, 3 * h + 1);
-    Release(list, 10, 3 * h + 1);
-    mirvane::InputKey(VK_CONTROL, false);
+    Click(list, 10, 3 * h + 1, mirvane::MouseButton::Left, TShiftState{ssCtrl});
     std::vector<bool> sel;
     for (int i = 0; i < 6; ++i) sel.push_back(list->Selected(i));
     EXPECT_EQ(sel, (std::vector<bool>{false, true, false, true, false, false}));
-    mirvane::InputKey(VK_SHIFT, true);
-    Press(list, 10, 5 * h + 1);
-    Release(list, 10, 5 * h + 1);
-    mirvane::InputKey(VK_SHIFT, false);
+    Click(list, 10, 5 * h + 1, mirvane::MouseButton::Left, TShiftState{ssShift});
     EXPECT_EQ(list->SelCount(), 3);  // 3 to 5 from the anchor
     EXPECT_TRUE(list->Selected(4));
     EXPECT_FALSE(list->Selected(1));
@@ -556,38 +546,38 @@ TEST_F(StdCtrlsTest, ControlsPaintTheWindows95Look) {
     check->SetFocus();
     // Push button: light and white top-left edges, black and grey
     // bottom-right ones, grey face.
-    EXPECT_EQ(PixelAt(button, 5, 0), Sys(cl3DLight));
-    EXPECT_EQ(PixelAt(button, 5, 1), Sys(clBtnHighlight));
-    EXPECT_EQ(PixelAt(button, 5, 24), Sys(cl3DDkShadow));
-    EXPECT_EQ(PixelAt(button, 74, 5), Sys(cl3DDkShadow));
-    EXPECT_EQ(PixelAt(button, 5, 23), Sys(clBtnShadow));
-    EXPECT_EQ(PixelAt(button, 3, 3), Sys(clBtnFace));
+    EXPECT_EQ(PixelAt(button, 5, 0), ColorToRGB(cl3DLight));
+    EXPECT_EQ(PixelAt(button, 5, 1), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(PixelAt(button, 5, 24), ColorToRGB(cl3DDkShadow));
+    EXPECT_EQ(PixelAt(button, 74, 5), ColorToRGB(cl3DDkShadow));
+    EXPECT_EQ(PixelAt(button, 5, 23), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(button, 3, 3), ColorToRGB(clBtnFace));
     // Check box: a white square with a sunken edge and a dark tick.
     int by = (17 - 13) / 2;
-    EXPECT_EQ(PixelAt(check, 0, by + 6), Sys(clBtnShadow));
-    EXPECT_EQ(PixelAt(check, 3, by + 3), Sys(clWindow));
+    EXPECT_EQ(PixelAt(check, 0, by + 6), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(check, 3, by + 3), ColorToRGB(clWindow));
     bool tick = false;
     for (int y = by + 2; y < by + 11; ++y)
-        for (int x = 2; x < 11; ++x) tick |= PixelAt(check, x, y) == Sys(clBtnText);
+        for (int x = 2; x < 11; ++x) tick |= PixelAt(check, x, y) == ColorToRGB(clBtnText);
     EXPECT_TRUE(tick);
     // Radio button: round, a dark dot in the middle, window colour around it.
     int ry = (17 - 12) / 2;
-    EXPECT_EQ(PixelAt(radio, 5, ry + 5), Sys(clWindowText));
-    EXPECT_EQ(PixelAt(radio, 3, ry + 5), Sys(clWindow));
-    EXPECT_EQ(PixelAt(radio, 0, ry + 0), Sys(clBtnFace));  // outside the circle
-    EXPECT_EQ(PixelAt(radio, 0, ry + 5), Sys(clBtnShadow));
-    EXPECT_EQ(PixelAt(radio, 11, ry + 6), Sys(clBtnHighlight));
+    EXPECT_EQ(PixelAt(radio, 5, ry + 5), ColorToRGB(clWindowText));
+    EXPECT_EQ(PixelAt(radio, 3, ry + 5), ColorToRGB(clWindow));
+    EXPECT_EQ(PixelAt(radio, 0, ry + 0), ColorToRGB(clBtnFace));  // outside the circle
+    EXPECT_EQ(PixelAt(radio, 0, ry + 5), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(radio, 11, ry + 6), ColorToRGB(clBtnHighlight));
     // Group box: an etched frame below the middle of its caption.
     int h = mirvane::TextExtentOf(group->Font(), "0").cy;
-    EXPECT_EQ(PixelAt(group, 0, h / 2 + 10), Sys(clBtnShadow));
-    EXPECT_EQ(PixelAt(group, 1, h / 2 + 10), Sys(clBtnHighlight));
-    EXPECT_EQ(PixelAt(group, 4, h / 2 - 1), Sys(clBtnShadow));
+    EXPECT_EQ(PixelAt(group, 0, h / 2 + 10), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(group, 1, h / 2 + 10), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(PixelAt(group, 4, h / 2 - 1), ColorToRGB(clBtnShadow));
     // Combo box: a sunken edge and the arrow button at the right.
-    EXPECT_EQ(PixelAt(combo, 5, 0), Sys(clBtnShadow));
-    EXPECT_EQ(PixelAt(combo, 104, 4), Sys(clBtnFace));
+    EXPECT_EQ(PixelAt(combo, 5, 0), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(combo, 104, 4), ColorToRGB(clBtnFace));
     bool arrow = false;
     for (int y = 2; y < 19; ++y)
-        for (int x = 102; x < 118; ++x) arrow |= PixelAt(combo, x, y) == Sys(clBtnText);
+        for (int x = 102; x < 118; ++x) arrow |= PixelAt(combo, x, y) == ColorToRGB(clBtnText);
     EXPECT_TRUE(arrow);
 }
 
@@ -599,12 +589,12 @@ TEST_F(StdCtrlsTest, DefaultButtonWearsTheDarkFrameAndTheFocusedOneTakesIt) {
     Show();
     edit->SetFocus();
     Application->ProcessMessages();
-    EXPECT_EQ(PixelAt(a, 5, 0), Sys(clWindowFrame));
-    EXPECT_EQ(PixelAt(b, 5, 0), Sys(cl3DLight));
+    EXPECT_EQ(PixelAt(a, 5, 0), ColorToRGB(clWindowFrame));
+    EXPECT_EQ(PixelAt(b, 5, 0), ColorToRGB(cl3DLight));
     b->SetFocus();
     Application->ProcessMessages();
-    EXPECT_EQ(PixelAt(a, 5, 0), Sys(cl3DLight));
-    EXPECT_EQ(PixelAt(b, 5, 0), Sys(clWindowFrame));
+    EXPECT_EQ(PixelAt(a, 5, 0), ColorToRGB(cl3DLight));
+    EXPECT_EQ(PixelAt(b, 5, 0), ColorToRGB(clWindowFrame));
 }
 
 }  // namespace

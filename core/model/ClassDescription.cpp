@@ -10,6 +10,19 @@ using namespace mirvane::model;
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// Lists up to this long are searched one by one.
+constexpr size_t kShortAncestorList = 8;
+}  // namespace
+
+std::string TClassAncestorList::IndexKey(uint8_t ALanguage, const std::string& Name) {
+    if (ALanguage == 1) return Name;
+    std::string key = Name;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
 void TClassAncestorList::Add(uint8_t Visibility, const std::string& Name) {
     int i = IndexOf(Name);
     if (i >= 0) {
@@ -20,12 +33,23 @@ void TClassAncestorList::Add(uint8_t Visibility, const std::string& Name) {
     a->Visibility = Visibility;
     a->Name = Name;
     FItems.push_back(std::move(a));
+    if (FIndex) FIndex->Positions.emplace(IndexKey(FIndex->Language, Name), static_cast<int>(FItems.size()) - 1);
 }
 
 int TClassAncestorList::IndexOf(const std::string& Name) const {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (CompareIdent(Language, FItems[i]->Name, Name) == 0) return static_cast<int>(i);
-    return -1;
+    if (FItems.size() <= kShortAncestorList) {
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (CompareIdent(Language, FItems[i]->Name, Name) == 0) return static_cast<int>(i);
+        return -1;
+    }
+    if (!FIndex || FIndex->Language != Language) {
+        FIndex = std::make_unique<TIndex>();
+        FIndex->Language = Language;
+        for (size_t i = 0; i < FItems.size(); ++i)
+            FIndex->Positions.emplace(IndexKey(Language, FItems[i]->Name), static_cast<int>(i));
+    }
+    const auto it = FIndex->Positions.find(IndexKey(Language, Name));
+    return it == FIndex->Positions.end() ? -1 : it->second;
 }
 
 void TClassAncestorList::Assign(const TClassAncestorList* Other) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/CodeObject.h"
@@ -30,6 +31,9 @@ public:
     std::string Name;
 };
 
+// Ancestors in the order they were given. A long list finds names through
+// an index by the language's name rule, so a heading of many bases stays
+// linear; a listed ancestor's name changes only through the list.
 class TClassAncestorList : public TObject {
 public:
     explicit TClassAncestorList(uint8_t ALanguage) : Language(ALanguage) {}
@@ -38,7 +42,10 @@ public:
     void Add(uint8_t Visibility, const std::string& Name);
     int IndexOf(const std::string& Name) const;
     void Assign(const TClassAncestorList* Other);
-    void Clear() { FItems.clear(); }
+    void Clear() {
+        FItems.clear();
+        FIndex.reset();
+    }
     int Count() const { return static_cast<int>(FItems.size()); }
     // Raises EListError for an index outside 0..Count-1.
     TClassAncestor* Items(int Index) const;
@@ -48,7 +55,16 @@ public:
     uint8_t Language;
 
 private:
+    // The index key of a name: itself in C++, its ASCII letters folded
+    // otherwise (the rule of CompareIdent).
+    static std::string IndexKey(uint8_t ALanguage, const std::string& Name);
+
     std::vector<std::unique_ptr<TClassAncestor>> FItems;
+    struct TIndex {
+        uint8_t Language;
+        std::unordered_map<std::string, int> Positions;  // the first of each key
+    };
+    mutable std::unique_ptr<TIndex> FIndex;  // built when the list grows long
 };
 
 // Start line, end line, start offset, end offset; -1 when not recorded.

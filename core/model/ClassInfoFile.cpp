@@ -80,6 +80,7 @@ void LoadClassInfoStream(TStream* Stream, TClasslist* ClassList, TFilesList* Fil
         (static_cast<uint32_t>(magic[0]) | static_cast<uint32_t>(magic[1]) << 8 |
          static_cast<uint32_t>(magic[2]) << 16 | static_cast<uint32_t>(magic[3]) << 24) != kClassInfoMagic)
         RaiseClassInfoVersionError(0);
+    TMemoryReader reader(Stream);
     FilesList->LoadFromStream(Stream);
     ClassList->LoadFromStream(Stream);
 }

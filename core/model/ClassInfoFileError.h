@@ -39,6 +39,26 @@ enum : unsigned {
 // another number.
 std::string ModelMessage(unsigned Id);
 
+// While one lives, the readers below take the bytes of a memory stream in
+// place (the stream's position is kept here and handed back when it goes):
+// a class-information file holds millions of small records. Any other
+// stream is read as it is. Loads nest; each reader serves its own thread.
+class TMemoryReader {
+public:
+    explicit TMemoryReader(TStream* Stream);
+    ~TMemoryReader();
+    TMemoryReader(const TMemoryReader&) = delete;
+    TMemoryReader& operator=(const TMemoryReader&) = delete;
+
+    TStream* Stream = nullptr;  // nil when the stream is no memory stream
+    const unsigned char* Memory = nullptr;
+    int64_t Size = 0;
+    int64_t Position = 0;
+
+private:
+    TMemoryReader* FOuter;
+};
+
 // Readers: a short read raises RaiseClassInfoEOF.
 uint8_t ReadByte(TStream* Stream);
 uint16_t ReadWord(TStream* Stream);

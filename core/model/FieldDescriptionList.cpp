@@ -1,5 +1,7 @@
 #include "core/model/FieldDescriptionList.h"
 
+#include <string_view>
+
 #include "core/model/ClassInfoFileError.h"
 #include "core/model/MethodDescription.h"
 #include "core/model/MethodDescriptionList.h"
@@ -9,6 +11,14 @@ using namespace mirvane::model;
 namespace {
 bool IsIdentChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+// Trim's rule (codes up to the blank go) without a copy.
+std::string_view TrimView(std::string_view s) {
+    size_t from = 0;
+    size_t to = s.size();
+    while (from < to && static_cast<unsigned char>(s[from]) <= ' ') ++from;
+    while (to > from && static_cast<unsigned char>(s[to - 1]) <= ' ') --to;
+    return s.substr(from, to - from);
 }
 // The smallest field record: named part, positions, visibility, property
 // flag and two strings.
@@ -54,7 +64,7 @@ TFieldDescription* TFieldDescriptionList::Add(std::unique_ptr<TFieldDescription>
     int index;
     if (FNames.Find(f->Name, index)) {
         TFieldDescription* old = FNames[index];
-        FNames[index] = f;
+        FNames.Set(index, f);
         delete old;
     } else {
         FNames.Insert(index, f);
@@ -94,35 +104,37 @@ void TFieldDescriptionList::AddPascalFields(const std::string& Declaration, uint
 void TFieldDescriptionList::AddCppFields(const std::string& Declarators, const std::string& TypeText,
                                          uint8_t Visibility, int32_t StartPos, int32_t StartLine, int32_t EndPos,
                                          int32_t EndLine, uint8_t IsProperty) {
-    std::string rest = Declarators;
+    // The declarators are taken by index: copying the rest of the text at
+    // every comma would make a long list quadratic.
+    const std::string_view text(Declarators);
     std::string type = TypeText;
     bool typeCut = false;
-    while (!rest.empty()) {
-        std::string item;
-        auto comma = rest.find(',');
-        if (comma == std::string::npos) {
-            item = Trim(rest);
-            rest.clear();
-        } else {
-            item = Trim(rest.substr(0, comma));
-            rest = rest.substr(comma + 1);
-        }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t comma = text.find(',', pos);
+        const size_t end = comma == std::string_view::npos ? text.size() : comma;
+        const std::string_view item = TrimView(text.substr(pos, end - pos));
+        pos = comma == std::string_view::npos ? text.size() : comma + 1;
+        const bool more = pos < text.size();  // text follows, if only blanks
         if (item.empty()) continue;
         size_t p = 0;
         while (p < item.size() && !IsIdentChar(item[p])) ++p;
-        std::string prefix = Trim(item.substr(0, p));
-        std::string name = Trim(item.substr(p));
-        TFieldDescription* f = AddField(name, 1, Visibility, type + " " + prefix);
+        const std::string_view prefix = TrimView(item.substr(0, p));
+        const std::string name(TrimView(item.substr(p)));
+        std::string fieldType;
+        fieldType.reserve(type.size() + 1 + prefix.size());
+        fieldType.append(type).append(1, ' ').append(prefix);
+        TFieldDescription* f = AddField(name, 1, Visibility, fieldType);
         f->SetPositions(StartPos, StartLine, EndPos, EndLine);
         f->IsProperty = IsProperty;
         if (IsProperty == 0) f->PropertyInfo.reset();
-        if (!typeCut && !rest.empty()) {
+        if (!typeCut && more) {
             // Pointer and reference marks written with the type belong to
             // the first declarator only.
             typeCut = true;
-            size_t end = type.size();
-            while (end > 0 && (type[end - 1] == ' ' || type[end - 1] == '&' || type[end - 1] == '*')) --end;
-            if (end > 0) type = Trim(type.substr(0, end));
+            size_t e = type.size();
+            while (e > 0 && (type[e - 1] == ' ' || type[e - 1] == '&' || type[e - 1] == '*')) --e;
+            if (e > 0) type = Trim(type.substr(0, e));
         }
     }
 }

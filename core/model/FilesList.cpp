@@ -118,7 +118,7 @@ void TFilesList::LoadFromStream(TStream* Stream) {
         if (FFiles.Find(f->Name, index)) {
             // A second entry of one name replaces the first.
             delete FFiles[index];
-            FFiles[index] = f.release();
+            FFiles.Set(index, f.release());
         } else {
             FFiles.Insert(index, f.release());
         }

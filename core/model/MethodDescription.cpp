@@ -14,9 +14,9 @@ bool IsIdentChar(char c) {
 // Splits at the first occurrence of a character: Head gets what is before
 // it, the answer is what follows (all of it to Head and nothing left when
 // the character is absent).
-std::string SplitAt(const std::string& Text, char Separator, std::string& Head) {
-    auto pos = Text.find(Separator);
-    if (pos == std::string::npos) {
+std::string_view SplitView(std::string_view Text, char Separator, std::string_view& Head) {
+    const size_t pos = Text.find(Separator);
+    if (pos == std::string_view::npos) {
         Head = Text;
         return {};
     }
@@ -24,10 +24,19 @@ std::string SplitAt(const std::string& Text, char Separator, std::string& Head) 
     return Text.substr(pos + 1);
 }
 
-size_t FindBlank(const std::string& s) {
+// Trim's rule (codes up to the blank go) without a copy.
+std::string_view TrimView(std::string_view s) {
+    size_t from = 0;
+    size_t to = s.size();
+    while (from < to && static_cast<unsigned char>(s[from]) <= ' ') ++from;
+    while (to > from && static_cast<unsigned char>(s[to - 1]) <= ' ') --to;
+    return s.substr(from, to - from);
+}
+
+size_t FindBlank(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i)
         if (static_cast<unsigned char>(s[i]) <= ' ') return i;
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 const char* const kCrLf = "\r\n";
@@ -107,88 +116,86 @@ std::string TParameterList::GetText(bool Full) const {
 
 TParameter* TParameterList::NewParameter() { return Add(std::make_unique<TParameter>(Language)); }
 
+// The pieces are views into the one text: copying "the rest" at every
+// separator would make a list of many parameters quadratic.
 int TParameterList::ParseText(const std::string& Text) {
     int count = 0;
-    std::string rest = Trim(Text);
-    if (Language == 1) {
-        while (!rest.empty()) {
-            std::string part;
-            rest = Trim(SplitAt(rest, ',', part));
-            if (ParseCppParameter(Trim(part))) ++count;
-        }
-    } else {
-        while (!rest.empty()) {
-            std::string part;
-            rest = Trim(SplitAt(rest, ';', part));
-            if (ParsePascalGroup(Trim(part)) > 0) ++count;
+    std::string_view rest = TrimView(Text);
+    const char separator = Language == 1 ? ',' : ';';
+    while (!rest.empty()) {
+        std::string_view part;
+        rest = TrimView(SplitView(rest, separator, part));
+        if (Language == 1) {
+            if (ParseCppParameter(TrimView(part))) ++count;
+        } else {
+            if (ParsePascalGroup(TrimView(part)) > 0) ++count;
         }
     }
     return count;
 }
 
-int TParameterList::ParsePascalGroup(const std::string& Group) {
-    std::string g = Trim(Group);
-    std::string def;
-    std::string type;
-    if (g.find('=') != std::string::npos) {
-        std::string head;
-        def = Trim(SplitAt(g, '=', head));
-        g = Trim(head);
+int TParameterList::ParsePascalGroup(std::string_view Group) {
+    std::string_view g = TrimView(Group);
+    std::string_view def;
+    std::string_view type;
+    if (g.find('=') != std::string_view::npos) {
+        std::string_view head;
+        def = TrimView(SplitView(g, '=', head));
+        g = TrimView(head);
     }
-    if (g.find(':') != std::string::npos) {
-        std::string head;
-        type = Trim(SplitAt(g, ':', head));
-        g = Trim(head);
+    if (g.find(':') != std::string_view::npos) {
+        std::string_view head;
+        type = TrimView(SplitView(g, ':', head));
+        g = TrimView(head);
     }
     if (g.empty()) return 0;
     int added = 0;
-    std::string modifier;
-    std::string items = g;
+    std::string_view modifier;
+    std::string_view items = g;
     bool more = true;
     while (more) {
-        std::string item;
-        auto pos = items.find(',');
-        more = pos != std::string::npos;
-        items = SplitAt(items, ',', item);
-        item = Trim(item);
+        std::string_view item;
+        more = items.find(',') != std::string_view::npos;
+        items = SplitView(items, ',', item);
+        item = TrimView(item);
         if (item.empty()) continue;
-        std::string name = item;
-        size_t blank = FindBlank(item);
-        if (blank != std::string::npos) {
-            modifier = Trim(item.substr(0, blank));
-            name = Trim(item.substr(blank));
+        std::string_view name = item;
+        const size_t blank = FindBlank(item);
+        if (blank != std::string_view::npos) {
+            modifier = TrimView(item.substr(0, blank));
+            name = TrimView(item.substr(blank));
         }
         TParameter* p = NewParameter();
-        p->Name = name;
-        p->Modifier = modifier;
-        p->ParamType = type;
-        p->DefaultValue = def;
+        p->Name.assign(name);
+        p->Modifier.assign(modifier);
+        p->ParamType.assign(type);
+        p->DefaultValue.assign(def);
         ++added;
     }
     return added;
 }
 
-bool TParameterList::ParseCppParameter(const std::string& Text) {
-    std::string t = Trim(Text);
+bool TParameterList::ParseCppParameter(std::string_view Text) {
+    std::string_view t = TrimView(Text);
     if (t.empty()) return false;
-    std::string def;
-    if (t.find('=') != std::string::npos) {
-        std::string head;
-        def = Trim(SplitAt(t, '=', head));
-        t = Trim(head);
+    std::string_view def;
+    if (t.find('=') != std::string_view::npos) {
+        std::string_view head;
+        def = TrimView(SplitView(t, '=', head));
+        t = TrimView(head);
     }
     size_t end = t.size();
     while (end > 0 && IsIdentChar(t[end - 1])) --end;
-    std::string name = t.substr(end);
-    std::string type = Trim(t.substr(0, end));
+    std::string_view name = t.substr(end);
+    std::string_view type = TrimView(t.substr(0, end));
     if (type.empty() && !name.empty()) {
         type = name;
-        name.clear();
+        name = {};
     }
     TParameter* p = NewParameter();
-    p->Name = name;
-    p->ParamType = type;
-    p->DefaultValue = def;
+    p->Name.assign(name);
+    p->ParamType.assign(type);
+    p->DefaultValue.assign(def);
     return true;
 }
 

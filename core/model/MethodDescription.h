@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/CodeObject.h"
@@ -67,8 +68,8 @@ public:
     uint8_t Language;
 
 private:
-    int ParsePascalGroup(const std::string& Group);
-    bool ParseCppParameter(const std::string& Text);
+    int ParsePascalGroup(std::string_view Group);
+    bool ParseCppParameter(std::string_view Text);
     TParameter* NewParameter();
 };
 

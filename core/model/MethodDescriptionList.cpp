@@ -1,5 +1,7 @@
 #include "core/model/MethodDescriptionList.h"
 
+#include <algorithm>
+
 #include "core/model/ClassInfoFileError.h"
 
 using namespace mirvane::model;
@@ -12,6 +14,25 @@ namespace {
 // The smallest method record: named part, positions, kind, visibility,
 // directives, two strings and the parameter count.
 constexpr int64_t kMinMethodRecord = 5 + 16 + 1 + 1 + 2 + 8 + 4;
+
+// Runs of one name up to this long are walked; longer ones use the index.
+constexpr int kShortRun = 16;
+
+// The index key of a name and a parameter list: the name, then each type's
+// length and its text with the ASCII letters folded.
+std::string OverloadKey(const std::string& Name, const TParameterList& Params) {
+    std::string key = Name;
+    key += '\x01';
+    key += std::to_string(Params.Count());
+    for (int i = 0; i < Params.Count(); ++i) {
+        const std::string& type = Params.Items(i)->ParamType;
+        key += ':';
+        key += std::to_string(type.size());
+        key += ':';
+        for (char c : type) key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return key;
+}
 }  // namespace
 
 TMethodDescriptionList::TMethodDescriptionList(TClassDescription* AOwnerClass, uint8_t ALanguage)
@@ -23,6 +44,7 @@ TMethodDescriptionList::~TMethodDescriptionList() {
 }
 
 void TMethodDescriptionList::Clear() {
+    IndexDrop();
     if (OwnsMembers()) {
         FNames.ForEach([this](TMethodDescription* m) {
             MemberRemoving(m);
@@ -49,6 +71,9 @@ TMethodDescription* TMethodDescriptionList::FindMethod(const std::string& Name) 
 }
 
 int TMethodDescriptionList::InsertPosition(const std::string& Name) const {
+    // A stream holds the members in order: each goes behind the last.
+    const int count = FNames.Count();
+    if (count > 0 && FNames.Compare()(FNames[count - 1]->Name, Name) < 0) return count;
     int index;
     if (!FNames.Find(Name, index)) return index;
     if (!FAcceptDuplicates) return -1;
@@ -67,12 +92,14 @@ TMethodDescription* TMethodDescriptionList::Add(std::unique_ptr<TMethodDescripti
     int index;
     if (FNames.Find(m->Name, index)) {
         TMethodDescription* old = FNames[index];
-        FNames[index] = m;
+        FNames.Set(index, m);
+        IndexRemoving(old);
         MemberRemoving(old);
         if (OwnsMembers()) delete old;
     } else {
         FNames.Insert(index, m);
     }
+    IndexInserted(m);
     MemberInserted(m);
     return m;
 }
@@ -82,28 +109,20 @@ TMethodDescription* TMethodDescriptionList::AddMethod(const std::string& Name, c
                                                       const std::string& ResultType) {
     TMethodDescription* found = nullptr;
     int index;
-    bool hit = FNames.Find(Name, index);
-    if (hit && !Params) {
-        found = FNames[index];
-    } else if (hit) {
-        // Among the entries of that name (byte for byte, case counts even in
-        // Pascal), the first with equal parameter types.
-        int end = FNames.EndOfRun(Name, index);
-        for (int i = index; i < end && !found; ++i) {
-            TMethodDescription* m = FNames[i];
-            if (m->Name == Name && m->Parameters->Compare(Params) == 0) found = m;
-        }
-    }
+    const bool hit = FNames.Find(Name, index);
+    if (hit && !Params) found = FNames[index];
+    else if (hit) found = FindOverload(Name, *Params, index);
     if (!found) {
-        int pos = InsertPosition(Name);
-        std::unique_ptr<TMethodDescription> m(CreateMember(Name));
-        if (Params) m->Parameters->Assign(Params);
-        if (pos < 0) {
+        if (hit && !FAcceptDuplicates) {
             // A list that ignores duplicates answers the entry it has.
             found = FNames[index];
         } else {
+            std::unique_ptr<TMethodDescription> m(CreateMember(Name));
+            if (Params) m->Parameters->Assign(Params);
             found = m.release();
-            FNames.Insert(pos, found);
+            // Behind the equal names.
+            FNames.Insert(hit ? FNames.EndOfRun(Name, index) : index, found);
+            IndexInserted(found);
             MemberInserted(found);
         }
     }
@@ -114,9 +133,65 @@ TMethodDescription* TMethodDescriptionList::AddMethod(const std::string& Name, c
     return found;
 }
 
+TMethodDescription* TMethodDescriptionList::FindOverload(const std::string& Name, const TParameterList& Params,
+                                                         int First) {
+    // Among the entries of that name (byte for byte, case counts even in
+    // Pascal), the first with equal parameter types.
+    const auto matches = [&](const TMethodDescription* m) {
+        return m->Name == Name && m->Parameters->Compare(&Params) == 0;
+    };
+    const int end = FNames.EndOfRun(Name, First);
+    const auto walk = [&]() -> TMethodDescription* {
+        for (int i = First; i < end; ++i)
+            if (matches(FNames[i])) return FNames[i];
+        return nullptr;
+    };
+    if (end - First <= kShortRun) return walk();
+    if (!FOverloads) FOverloads = std::make_unique<TOverloadIndex>();
+    if (FOverloads->Names.insert(Name).second) {
+        for (int i = First; i < end; ++i)
+            if (FNames[i]->Name == Name) FOverloads->Insert(FNames[i]);
+    }
+    const auto it = FOverloads->ByKey.find(OverloadKey(Name, Params));
+    if (it == FOverloads->ByKey.end()) return nullptr;
+    TMethodDescription* only = nullptr;
+    for (TMethodDescription* m : it->second) {
+        if (!matches(m)) continue;
+        // Two alike (loaded or added whole, never made here): the first in
+        // list order is the one.
+        if (only) return walk();
+        only = m;
+    }
+    return only;
+}
+
+void TMethodDescriptionList::TOverloadIndex::Insert(TMethodDescription* Member) {
+    std::string key = OverloadKey(Member->Name, *Member->Parameters);
+    ByKey[key].push_back(Member);
+    KeyOf.emplace(Member, std::move(key));
+}
+
+void TMethodDescriptionList::IndexInserted(TMethodDescription* Member) {
+    if (FOverloads && FOverloads->Names.count(Member->Name) != 0) FOverloads->Insert(Member);
+}
+
+void TMethodDescriptionList::IndexRemoving(TMethodDescription* Member) {
+    if (!FOverloads) return;
+    const auto k = FOverloads->KeyOf.find(Member);
+    if (k == FOverloads->KeyOf.end()) return;
+    const auto it = FOverloads->ByKey.find(k->second);
+    if (it != FOverloads->ByKey.end()) {
+        std::vector<TMethodDescription*>& v = it->second;
+        v.erase(std::find(v.begin(), v.end(), Member));
+        if (v.empty()) FOverloads->ByKey.erase(it);
+    }
+    FOverloads->KeyOf.erase(k);
+}
+
 void TMethodDescriptionList::Delete(int Index) {
     CheckIndex(Index);
     TMethodDescription* m = FNames.Take(Index);
+    IndexRemoving(m);
     MemberRemoving(m);
     if (OwnsMembers()) delete m;
 }
@@ -138,6 +213,7 @@ int TMethodDescriptionList::DeleteValid(uint8_t Mark) {
     bool owns = OwnsMembers();
     return FNames.RemoveIf([&](TMethodDescription* m) {
         if (m->Valid != Mark) return false;
+        IndexRemoving(m);
         MemberRemoving(m);
         if (owns) delete m;
         return true;
@@ -161,6 +237,7 @@ void TMethodDescriptionList::LoadFromStream(TStream* Stream) {
         int pos = InsertPosition(m->Name);
         if (pos < 0) continue;  // a duplicate the list does not take: freed
         FNames.Insert(pos, m.get());
+        IndexInserted(m.get());
         MemberInserted(m.release());
     }
 }
@@ -179,6 +256,7 @@ TRoutineList::~TRoutineList() {
 }
 
 void TRoutineList::Clear() {
+    IndexDrop();
     if (FFileIndex) FFileIndex->Clear();
     FFileIndex.reset();
     if (!Shared) {
@@ -262,6 +340,7 @@ void TRoutineList::DeleteMarked(uint8_t Mark, const std::string& FileName) {
     FNames.RemoveIf([&](TMethodDescription* m) {
         auto* r = static_cast<TProcDescription*>(m);
         if (!std::binary_search(doomed.begin(), doomed.end(), r)) return false;
+        IndexRemoving(r);
         MemberRemoving(r);
         if (owns) delete r;
         return true;
@@ -271,7 +350,9 @@ void TRoutineList::DeleteMarked(uint8_t Mark, const std::string& FileName) {
 void TRoutineList::AddShared(TProcDescription* Routine) {
     if (!Shared) return;
     int pos = InsertPosition(Routine->Name);
-    if (pos >= 0) FNames.Insert(pos, Routine);
+    if (pos < 0) return;
+    FNames.Insert(pos, Routine);
+    IndexInserted(Routine);
 }
 
 void TRoutineList::Merge(TRoutineList* A, TRoutineList* B) {
@@ -312,6 +393,7 @@ void TRoutineList::LoadFromStream(TStream* Stream) {
         if (pos < 0) continue;
         r->RoutineList = this;
         FNames.Insert(pos, r.get());
+        IndexInserted(r.get());
         MemberInserted(r.release());
     }
 }

@@ -4,11 +4,19 @@
 //
 // The lists own their members (a shared routine list owns none): members
 // come in as std::unique_ptr and are freed by the list.
+//
+// Finding a member again by name and parameter types walks the run of its
+// name while the run is short; a name with many overloads gets an index by
+// parameter types, so a file of endless overloads stays linear. A listed
+// member's name and parameters change only through the list.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/model/FileIndex.h"
 #include "core/model/MethodDescription.h"
@@ -72,8 +80,30 @@ protected:
     virtual bool OwnsMembers() const { return true; }
     void CheckIndex(int Index) const;
 
+    // The overload index: a member goes in or out wherever the list takes
+    // or drops one.
+    void IndexInserted(TMethodDescription* Member);
+    void IndexRemoving(TMethodDescription* Member);
+    void IndexDrop() { FOverloads.reset(); }
+
     Index FNames;
     bool FAcceptDuplicates = true;
+
+private:
+    // The first member from First on whose name equals Name byte for byte
+    // and whose parameters compare equal to Params, or nil.
+    TMethodDescription* FindOverload(const std::string& Name, const TParameterList& Params, int First);
+
+    // Members of the names whose runs grew long, by name and parameter
+    // types with ASCII letters folded (which every language's type rule
+    // respects); only those names are indexed.
+    struct TOverloadIndex {
+        std::unordered_set<std::string> Names;
+        std::unordered_map<std::string, std::vector<TMethodDescription*>> ByKey;
+        std::unordered_map<TMethodDescription*, std::string> KeyOf;
+        void Insert(TMethodDescription* Member);
+    };
+    std::unique_ptr<TOverloadIndex> FOverloads;
 };
 
 class TRoutineList : public TMethodDescriptionList {

@@ -7,15 +7,33 @@
 // Most lists are short (the members of one class), and there are millions
 // of them: the first block is held in the list itself and grows by halves,
 // so a short list costs one heap block sized close to its entries.
+//
+// A long list under the platform's locale-aware rules keeps a prefix key
+// (CollationPrefix) beside each entry of its later blocks: a search then
+// decides most comparisons on integers in the block, without reaching the
+// object or running the collation. Short lists, the many, carry none. A
+// key is taken when the entry goes in, so an entry's sort string must not
+// change while it is listed.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "vcl/SysUtils.h"
+
 namespace mirvane::model {
+
+// Orders a string's first eight elements as AnsiCompareText and
+// AnsiCompareStr order them on their first level: two prefixes that differ
+// decide between the strings under either rule. kNoCollationPrefix for a
+// string whose first eight bytes hold anything but printable ASCII other
+// than "-" and "'" (those need the full comparison).
+inline constexpr uint64_t kNoCollationPrefix = ~uint64_t{0};
+uint64_t CollationPrefix(const std::string& S);
 
 using NameCompare = int (*)(const std::string&, const std::string&);
 
@@ -23,14 +41,14 @@ using NameCompare = int (*)(const std::string&, const std::string&);
 template <typename E, typename KeyOf>
 class SortedBlockList {
 public:
-    explicit SortedBlockList(NameCompare compare) : FCompare(compare) {}
+    explicit SortedBlockList(NameCompare compare) : FPrefixed(Prefixed(compare)), FCompare(compare) {}
 
     NameCompare Compare() const { return FCompare; }
     // Changing the rule re-sorts the entries (stable: equal keys keep their order).
     void SetCompare(NameCompare compare) {
         if (compare == FCompare) return;
         FCompare = compare;
-        if (FCount < 2) return;
+        FPrefixed = Prefixed(compare);
         std::vector<E> all = TakeAll();
         std::stable_sort(all.begin(), all.end(), [this](const E& a, const E& b) {
             return FCompare(FKey(a), FKey(b)) < 0;
@@ -40,56 +58,47 @@ public:
 
     int Count() const { return FCount; }
 
-    E& operator[](int index) {
-        auto [b, o] = Locate(index);
-        return Block(b)[o];
-    }
     const E& operator[](int index) const {
         auto [b, o] = Locate(index);
         return Block(b)[o];
+    }
+    // Puts another entry at a position; its sort string must equal the old
+    // one's under the rule.
+    void Set(int index, E value) {
+        auto [b, o] = Locate(index);
+        Block(b)[o] = std::move(value);
+        if (b > 0 && FPrefixed) FTail[b - 1].Prefix[o] = CollationPrefix(FKey(Block(b)[o]));
     }
 
     // First position whose key is not below name; answers whether that
     // position holds an equal key.
     bool Find(const std::string& name, int& index) const {
-        if (FCount == 0) {
-            index = 0;
-            return false;
-        }
-        // The first block whose last key is not below name.
-        size_t lo = 0;
-        size_t hi = BlockCount();
-        while (lo < hi) {
-            size_t mid = lo + (hi - lo) / 2;
-            if (FCompare(FKey(Block(mid).back()), name) < 0) lo = mid + 1;
-            else hi = mid;
-        }
-        if (lo == BlockCount()) {
-            index = FCount;
-            return false;
-        }
-        const std::vector<E>& blk = Block(lo);
-        auto it = std::lower_bound(blk.begin(), blk.end(), name, [this](const E& e, const std::string& n) {
-            return FCompare(FKey(e), n) < 0;
-        });
-        index = Start(lo) + static_cast<int>(it - blk.begin());
-        return FCompare(FKey(*it), name) == 0;
+        const Probe probe{name, FPrefixed && !FTail.empty() ? CollationPrefix(name) : kNoCollationPrefix};
+        index = Bound(probe, false);
+        if (index >= FCount) return false;
+        auto [b, o] = Locate(index);
+        return Order(b, o, probe) == 0;
     }
 
-    // The position behind the run of keys equal to name that starts at index.
+    // The first position whose key is above name (Count when none is).
+    int UpperBound(const std::string& name) const {
+        return Bound(Probe{name, FPrefixed && !FTail.empty() ? CollationPrefix(name) : kNoCollationPrefix}, true);
+    }
+
+    // The position behind the run of keys equal to name that starts at index:
+    // a short run is walked, a long one searched.
     int EndOfRun(const std::string& name, int index) const {
         if (index >= FCount) return FCount;
         auto [b, o] = Locate(index);
-        while (b < BlockCount()) {
-            const std::vector<E>& blk = Block(b);
-            while (o < blk.size()) {
-                if (FCompare(FKey(blk[o]), name) != 0) return Start(b) + static_cast<int>(o);
-                ++o;
+        for (int step = 0; step < 8; ++step) {
+            if (FCompare(FKey(Block(b)[o]), name) != 0) return index + step;
+            if (index + step + 1 == FCount) return FCount;
+            if (++o == Block(b).size()) {
+                ++b;
+                o = 0;
             }
-            ++b;
-            o = 0;
         }
-        return FCount;
+        return std::max(index, UpperBound(name));
     }
 
     // Inserts at a position (0..Count); the caller keeps the order.
@@ -108,6 +117,10 @@ public:
             // places, not sixteen.
             blk.reserve(std::max<size_t>(4, blk.size() + blk.size() / 2));
         }
+        if (b > 0 && FPrefixed) {
+            std::vector<uint64_t>& pre = FTail[b - 1].Prefix;
+            pre.insert(pre.begin() + static_cast<std::ptrdiff_t>(o), CollationPrefix(FKey(value)));
+        }
         blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
         ++FCount;
         for (size_t i = b; i < FTail.size(); ++i) ++FTail[i].Start;
@@ -120,6 +133,10 @@ public:
         std::vector<E>& blk = Block(b);
         E value = std::move(blk[o]);
         blk.erase(blk.begin() + static_cast<std::ptrdiff_t>(o));
+        if (b > 0 && FPrefixed) {
+            std::vector<uint64_t>& pre = FTail[b - 1].Prefix;
+            pre.erase(pre.begin() + static_cast<std::ptrdiff_t>(o));
+        }
         --FCount;
         for (size_t i = b; i < FTail.size(); ++i) --FTail[i].Start;
         if (blk.empty()) DropBlock(b);
@@ -143,7 +160,8 @@ public:
             if (FCount == 0) FHead.shrink_to_fit();
             return removed;
         }
-        // Join what is left into well-filled blocks again.
+        // Join what is left into well-filled blocks again (their prefixes
+        // are taken afresh).
         std::vector<std::vector<E>> blocks;
         for (size_t b = 0; b < BlockCount(); ++b) {
             std::vector<E>& blk = Block(b);
@@ -185,11 +203,61 @@ public:
 private:
     static constexpr size_t kMaxBlock = 512;
 
-    // A block after the first, with the position of its first entry.
+    // A block after the first, with the position of its first entry and,
+    // under the locale-aware rules, the prefix of each entry.
     struct TailBlock {
         std::vector<E> Items;
+        std::vector<uint64_t> Prefix;
         int Start = 0;
     };
+    // A name being looked up, with its prefix.
+    struct Probe {
+        const std::string& Name;
+        uint64_t Prefix;
+    };
+
+    static bool Prefixed(NameCompare compare) { return compare == &AnsiCompareText || compare == &AnsiCompareStr; }
+
+    // The rule's answer for entry o of block b against a probe, by the
+    // prefixes when both are there, say something and differ.
+    int Order(size_t b, size_t o, const Probe& p) const {
+        if (b > 0 && p.Prefix != kNoCollationPrefix && FPrefixed) {
+            const uint64_t s = FTail[b - 1].Prefix[o];
+            if (s != p.Prefix && s != kNoCollationPrefix) return s < p.Prefix ? -1 : 1;
+        }
+        return FCompare(FKey(Block(b)[o]), p.Name);
+    }
+
+    // The first position whose entry is not below the probe, or (Upper) is
+    // above it.
+    int Bound(const Probe& p, bool Upper) const {
+        const auto before = [&](size_t b, size_t o) {
+            const int c = Order(b, o, p);
+            return Upper ? c <= 0 : c < 0;
+        };
+        if (FCount == 0) return 0;
+        // The first block whose last entry is not before the bound.
+        size_t lo = 0;
+        size_t hi = BlockCount();
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (before(mid, Block(mid).size() - 1)) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo == BlockCount()) return FCount;
+        size_t first = 0;
+        size_t count = Block(lo).size();
+        while (count > 0) {
+            const size_t half = count / 2;
+            if (before(lo, first + half)) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        return Start(lo) + static_cast<int>(first);
+    }
 
     // Block 0 is FHead (empty only when the list is); blocks 1.. are FTail.
     size_t BlockCount() const { return 1 + FTail.size(); }
@@ -205,6 +273,13 @@ private:
         return {b, static_cast<size_t>(index - FTail[b - 1].Start)};
     }
 
+    void FillPrefixes(TailBlock& t) const {
+        t.Prefix.clear();
+        if (!FPrefixed) return;
+        t.Prefix.reserve(t.Items.size());
+        for (const E& e : t.Items) t.Prefix.push_back(CollationPrefix(FKey(e)));
+    }
+
     void Split(size_t b) {
         std::vector<E>& blk = Block(b);
         size_t half = blk.size() / 2;
@@ -212,6 +287,13 @@ private:
         tail.Items.assign(std::make_move_iterator(blk.begin() + static_cast<std::ptrdiff_t>(half)),
                           std::make_move_iterator(blk.end()));
         blk.erase(blk.begin() + static_cast<std::ptrdiff_t>(half), blk.end());
+        if (b > 0 && FPrefixed) {
+            std::vector<uint64_t>& pre = FTail[b - 1].Prefix;
+            tail.Prefix.assign(pre.begin() + static_cast<std::ptrdiff_t>(half), pre.end());
+            pre.erase(pre.begin() + static_cast<std::ptrdiff_t>(half), pre.end());
+        } else {
+            FillPrefixes(tail);
+        }
         tail.Start = Start(b) + static_cast<int>(half);
         // The new block is block b + 1, which is FTail[b].
         FTail.insert(FTail.begin() + static_cast<std::ptrdiff_t>(b), std::move(tail));
@@ -265,6 +347,7 @@ private:
             t.Start = start;
             start += static_cast<int>(blocks[i].size());
             t.Items = std::move(blocks[i]);
+            FillPrefixes(t);
             FTail.push_back(std::move(t));
         }
         FCount = start;
@@ -273,6 +356,7 @@ private:
     std::vector<E> FHead;
     std::vector<TailBlock> FTail;
     int FCount = 0;
+    bool FPrefixed;  // fills the padding behind FCount
     NameCompare FCompare;
     [[no_unique_address]] KeyOf FKey;
 };

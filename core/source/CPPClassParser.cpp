@@ -171,8 +171,6 @@ void TCPPClassParser::ParseMember() {
             ParseParameterText(d.ParamText, params);
             method = AddMethod(ParsedClass->Methods.get(), name, params, kind, Visibility, type);
         }
-        // Without a method (one overload too many) the declaration is still
-        // read to its end.
         uint16_t directives = 0;
         ApplyModifiers(directives, d.Modifiers);
 

@@ -127,41 +127,6 @@ public:
         if (it != FClasses.end()) it->second.push_back(Member);
     }
 
-    // AddMethod on List, through an index of what this parse registered:
-    // the model finds an overload by comparing parameter lists along the run
-    // of its name and inserts behind that run, so each call costs the
-    // number of overloads. Found again here, a member is taken at once (the
-    // model would answer the same one: nothing goes in before it during a
-    // parse), and one parse registers at most kMaxOverloads overloads of a
-    // name in a list, which keeps a file of endless overloads linear.
-    static constexpr int kMaxOverloads = 256;
-    TMethodDescription* AddMethod(TMethodDescriptionList* List, const std::string& Name, const TParameterList& Params,
-                                  uint8_t Kind, uint8_t Visibility, const std::string& ResultType) {
-        std::string key;
-        key.reserve(Name.size() + 16);
-        key.append(reinterpret_cast<const char*>(&List), sizeof List);
-        key += Name;
-        TOverloads& overloads = FOverloads[key];
-        std::string signature = std::to_string(Params.Count());
-        for (int i = 0; i < Params.Count(); ++i) {
-            signature += '\0';
-            signature += Params.Items(i)->ParamType;
-        }
-        auto it = overloads.find(signature);
-        if (it != overloads.end()) {
-            TMethodDescription* m = it->second;
-            m->Valid = 1;
-            m->Kind = Kind;
-            m->Visibility = Visibility;
-            m->ResultType = ResultType;
-            return m;
-        }
-        if (overloads.size() >= kMaxOverloads) return nullptr;
-        TMethodDescription* m = List->AddMethod(Name, &Params, Kind, Visibility, ResultType);
-        overloads.emplace(std::move(signature), m);
-        return m;
-    }
-
     int Depth = 0;  // class bodies being read
     // Bytes of type text that declarator lists may still copy into fields:
     // every declarator of a list gets its own copy of the list's type, so
@@ -170,9 +135,7 @@ public:
     int64_t TypeBudget;
 
 private:
-    using TOverloads = std::unordered_map<std::string, TMethodDescription*>;
     std::unordered_map<TClassDescription*, std::vector<TCodeObject*>> FClasses;
-    std::unordered_map<std::string, TOverloads> FOverloads;  // by list and name
 };
 
 namespace {
@@ -646,8 +609,9 @@ void TCPPClassFinderParser::ScanDeclaration(TCPPDeclaration& D, bool Member) {
 void TCPPClassFinderParser::AddDeclaratorFields(TClassDescription* Class, const std::string& Declarators,
                                                 const std::string& TypeText, uint8_t Visibility, int32_t StartPos,
                                                 int32_t StartLine, int32_t EndPos, int32_t EndLine) {
-    // TFieldDescriptionList::AddCppFields by index: it copies the rest of
-    // the text per declarator and does not tell which fields it touched.
+    // TFieldDescriptionList::AddCppFields, with each field noted for the
+    // next head of the class, declarators without a name left out and the
+    // type copies bounded.
     std::string type = TypeText;
     bool typeCut = false;
     const size_t n = Declarators.size();
@@ -689,20 +653,11 @@ void TCPPClassFinderParser::Touch(TClassDescription* Class, TCodeObject* Member)
 TMethodDescription* TCPPClassFinderParser::AddMethod(TMethodDescriptionList* List, const std::string& Name,
                                                     const TParameterList& Params, uint8_t Kind, uint8_t Visibility,
                                                     const std::string& ResultType) {
-    return FState->AddMethod(List, Name, Params, Kind, Visibility, ResultType);
+    return List->AddMethod(Name, &Params, Kind, Visibility, ResultType);
 }
 
 void TCPPClassFinderParser::ParseParameterText(const std::string& Text, TParameterList& Params) {
-    // Split at the commas by index: TParameterList::ParseText copies the
-    // rest of the text per comma. Each piece gives the same parameter.
-    size_t pos = 0;
-    for (;;) {
-        const size_t comma = Text.find(',', pos);
-        const size_t end = comma == std::string::npos ? Text.size() : comma;
-        if (end > pos) Params.ParseText(Text.substr(pos, end - pos));
-        if (comma == std::string::npos) return;
-        pos = comma + 1;
-    }
+    Params.ParseText(Text);
 }
 
 // ------------------------------------------------------------ TCPPFileParser

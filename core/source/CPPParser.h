@@ -168,11 +168,11 @@ protected:
     // Notes a member that the body of Class found again or added, so that
     // the next head of Class in this parse marks only those stale.
     void Touch(TClassDescription* Class, TCodeObject* Member);
-    // The model's AddMethod, linear over a file of many overloads; nil
-    // when the file has more overloads of the name than are taken.
+    // The model's AddMethod (found again by name and parameter types, or
+    // added behind the equal names).
     TMethodDescription* AddMethod(TMethodDescriptionList* List, const std::string& Name, const TParameterList& Params,
                                   uint8_t Kind, uint8_t Visibility, const std::string& ResultType);
-    // Parses a C++ argument-list text into Params, piece by piece.
+    // Parses a C++ argument-list text into Params.
     static void ParseParameterText(const std::string& Text, TParameterList& Params);
 };
 

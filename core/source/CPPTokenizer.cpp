@@ -41,9 +41,11 @@ void TCPPTokenizer::CommentHook(int32_t Position, int32_t Kind) {
 }
 
 void TCPPTokenizer::Tokenize() {
-    TTokenSink sink(*Starts, *Kinds);
+    TTokenSink sink(*Starts, *Kinds, TextLength);
     const unsigned char* const text = Bytes();
     const unsigned char* p = text;
+    // The NUL's place, which bounds the word scan's wide reads.
+    const unsigned char* const end = text + std::strlen(reinterpret_cast<const char*>(text));
 
     // Every look-ahead compares the character before it reads the next, so
     // nothing is read behind the NUL.
@@ -61,8 +63,8 @@ void TCPPTokenizer::Tokenize() {
             kind = tkLineBreak;
             break;
         case ccLetter: {
-            uint32_t sum = c;
-            p = ScanWord<false>(p, sum);
+            uint32_t sum;
+            p = ScanWordAt<false>(s, end, sum);
             kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, cppIdentifier);
             break;
         }

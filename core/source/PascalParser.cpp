@@ -61,11 +61,6 @@ constexpr int32_t kOpenBracket = PascalSymbol("[");
 // SkipToOneOf's answer at the end of the text.
 constexpr int32_t kSkipEnd = 145;
 
-// An ancestor list looks up each name it is given, so a heading is read up
-// to this many names; no real heading comes near it, and the cut keeps a
-// damaged text linear.
-constexpr int kMaxAncestorNames = 1024;
-
 // A class body ends at its "end"; one that lacks it still ends before the
 // implementation part, which belongs to the file.
 const TKindSet kBodyBarriers{kEnd, kImplementation};
@@ -241,16 +236,6 @@ bool TPascalBaseParser::ReadHeading(std::string& Name, TParameterList& Parameter
     return true;
 }
 
-TPascalCursor TPascalBaseParser::SaveCursor() const {
-    return TPascalCursor{FTokenizer->Index, FTokenizer->LastVisited, FTokenizer->GetLine()};
-}
-
-void TPascalBaseParser::RestoreCursor(const TPascalCursor& Cursor) {
-    FTokenizer->SetIndex(Cursor.Index);
-    FTokenizer->LastVisited = Cursor.LastVisited;
-    FTokenizer->SetLine(Cursor.Line);
-}
-
 // ---------------------------------------------------------------------------
 // TPascalClassFinderParser
 
@@ -297,7 +282,7 @@ void TPascalClassFinderParser::ParseTypeDeclaration() {
     if (k == kOpenParen) {
         Next();
         for (int32_t a = Kind(); a != kCloseParen && a != tkEnd; a = Kind()) {
-            if (PascalIdentifierKinds.Contains(a) && AncestorNames->Count() < kMaxAncestorNames)
+            if (PascalIdentifierKinds.Contains(a))
                 AncestorNames->Add(Text());
             Next();
         }
@@ -370,8 +355,94 @@ TPascalFileParser::TPascalFileParser(const std::string& AFileName, const char* A
 
 TPascalFileParser::~TPascalFileParser() = default;
 
+void TPascalFileParser::PassIdle() {
+    // Next and Visit, step by step, with the kind tests of this loop in
+    // one table and the line counter in a local: the same cursor, line and
+    // hooks, without a call per token.
+    TPascalTokenizer& t = *FTokenizer;
+    const int32_t* const kinds = t.Kinds->Data();
+    const uint8_t* const cls = FIdleClasses.data();
+    const auto classOf = [cls](int32_t k) -> uint8_t { return static_cast<unsigned>(k) < 256u ? cls[k] : 0; };
+    int32_t i = t.Index;
+    int32_t k = t.Visit(i);
+    int32_t line = t.Line;
+    int32_t visited = t.LastVisited;
+    // One step of Next from token i (not the end token): to the next token
+    // that Next does not pass, visiting each on the way.
+    const auto step = [&](int32_t from) {
+        t.Forward = true;
+        for (;;) {
+            ++from;
+            const int32_t kind = kinds[from];
+            const uint8_t c = classOf(kind);
+            if (from == visited) {
+                // visited already: Visit would answer the kind alone
+            } else if (kind == tkLineBreak) {
+                line += t.TokenLineBreaks(from);
+                visited = from;
+            } else if (c & kIdleSpecial) {
+                t.Line = line;
+                t.LastVisited = visited;
+                t.Visit(from);
+                line = t.Line;
+                visited = t.LastVisited;
+            } else {
+                visited = from;
+            }
+            if (!(c & kIdleSkip)) return from;
+        }
+    };
+    for (;;) {
+        const uint8_t c = classOf(k);
+        if (c & kIdleStop) break;
+        if (c & kIdleRoutine) {
+            if (!InImplementation) break;
+        } else if (c & kIdleWord) {
+            // Only "Name =" starts a declaration; any other word is passed
+            // and the token behind it is read for what it is.
+            const int32_t atLine = line;
+            const int32_t atVisited = visited;
+            const int32_t j = step(i);
+            if (kinds[j] == kEquals) {
+                line = atLine;
+                visited = atVisited;
+                break;
+            }
+            i = j;
+            k = kinds[i];
+            continue;
+        }
+        i = step(i);
+        k = kinds[i];
+    }
+    t.Index = i;
+    t.Line = line;
+    t.LastVisited = visited;
+}
+
 void TPascalFileParser::Run() {
-    TPascalBaseParser::Run();
+    // The base run, with the tokens that ParseToken would pass stepped over
+    // in one loop: most of a unit is statements.
+    if (FTokenizer->Starts->Count() == 0) return;
+    for (int k = 0; k < 256; ++k) {
+        uint8_t c = 0;
+        if (FTokenizer->SkipKinds.Contains(k)) c |= kIdleSkip;
+        if (k == tkLineBreak || FTokenizer->LineKinds.Contains(k) || FTokenizer->HookKinds.Contains(k)) c |= kIdleSpecial;
+        if (k == tkEnd || k == kImplementation || k == pasCompilerDirective) c |= kIdleStop;
+        if (k == kFunction || k == kProcedure) c |= kIdleRoutine;
+        if (PascalIdentifierKinds.Contains(k)) c |= kIdleWord;
+        FIdleClasses[static_cast<size_t>(k)] = c;
+    }
+    while (!Stop) {
+        PassIdle();
+        if (Kind() == tkEnd) break;
+        const int32_t before = FTokenizer->Index;
+        ClearLeave();
+        ParseToken();
+        if (Stop) break;
+        if (!Left() || FTokenizer->Index == before) Next();
+    }
+    ClearLeave();
     std::sort(FIncludeNames.begin(), FIncludeNames.end(),
               [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
     for (const std::string& name : FIncludeNames) Includes->Add(name);

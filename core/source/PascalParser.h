@@ -17,6 +17,7 @@
 // hold no nested classes: nothing here recurses over nesting.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,8 +74,14 @@ public:
     // As ReadUntil, but a kind of Barriers outside groups stops too.
     void ReadUntil(int32_t StopKind, std::string& Text, const TKindSet& Barriers);
 
-    TPascalCursor SaveCursor() const;
-    void RestoreCursor(const TPascalCursor& Cursor);
+    TPascalCursor SaveCursor() const {
+        return TPascalCursor{FTokenizer->Index, FTokenizer->LastVisited, FTokenizer->GetLine()};
+    }
+    void RestoreCursor(const TPascalCursor& Cursor) {
+        FTokenizer->SetIndex(Cursor.Index);
+        FTokenizer->LastVisited = Cursor.LastVisited;
+        FTokenizer->SetLine(Cursor.Line);
+    }
 
     bool Stop = false;
     bool RecordPositions = false;
@@ -83,6 +90,8 @@ protected:
     // The construct stopped on a token that is not its own: the run
     // dispatches it instead of passing it.
     void LeaveToken() { FLeaveToken = true; }
+    void ClearLeave() { FLeaveToken = false; }
+    bool Left() const { return FLeaveToken; }
     int32_t Kind() { return FTokenizer->CurrentKind(); }
     int32_t Offset() const { return FTokenizer->CurrentStart(); }
     int32_t Line() const { return FTokenizer->GetLine(); }
@@ -158,6 +167,12 @@ public:
 
 private:
     void EnterImplementation();
+    // Steps over the tokens that the file level passes without a look (all
+    // but "Name =", the routine words of the interface part, "implementation"
+    // and compiler directives), as the run would one by one.
+    void PassIdle();
+    enum : uint8_t { kIdleSkip = 1, kIdleSpecial = 2, kIdleStop = 4, kIdleRoutine = 8, kIdleWord = 16 };
+    std::array<uint8_t, 256> FIdleClasses{};  // PassIdle's view of each kind
     std::string FTerminated;  // the copy for a stream without its NUL
     // The names as met; sorted into Includes at the end of the run, since a
     // sorted insert per directive makes a file of many of them quadratic.

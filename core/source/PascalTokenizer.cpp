@@ -61,7 +61,7 @@ void TPascalTokenizer::CommentHook(int32_t Position, int32_t Kind) {
 }
 
 void TPascalTokenizer::Tokenize() {
-    TTokenSink sink(*Starts, *Kinds);
+    TTokenSink sink(*Starts, *Kinds, TextLength);
     const unsigned char* const text = Bytes();
     const unsigned char* p = text;
     // The NUL, found once: the comment scans search up to it with memchr,
@@ -88,8 +88,8 @@ void TPascalTokenizer::Tokenize() {
             kind = tkLineBreak;
             break;
         case ccLetter: {
-            uint32_t sum = c | 0x20u;
-            p = ScanWord<true>(p, sum);
+            uint32_t sum;
+            p = ScanWordAt<true>(s, end, sum);
             kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, pasIdentifier);
             break;
         }

@@ -69,6 +69,16 @@ void TIList::SetCount(int32_t N) {
     FCount = N;
 }
 
+void TIList::Reserve(int64_t N) {
+    if (N <= FAllocated || N > std::numeric_limits<int32_t>::max()) return;
+    // Only a hint: without the memory the list grows as it fills.
+    void* p = std::realloc(FItems.get(), static_cast<size_t>(N) * sizeof(int32_t));
+    if (!p) return;
+    (void)FItems.release();
+    FItems.reset(static_cast<int32_t*>(p));
+    FAllocated = N;
+}
+
 void TIList::Clear() {
     FCount = 0;
     FCapacity = 0;

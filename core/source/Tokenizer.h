@@ -33,6 +33,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A set of token kinds 0..255 (256 bits). Kinds outside that range are never
 // members.
 class TKindSet {
@@ -115,6 +119,8 @@ public:
     void AddBlock(const int32_t* Values, int32_t N);
     // The value at an index in 0..Count-1; the range is the caller's to keep.
     int32_t Items(int32_t Index) const { return FItems.get()[Index]; }
+    // The entries 0..Count-1 in one block (nil before the first add).
+    const int32_t* Data() const { return FItems.get(); }
     // Fewer entries than Count cut the list; the block gets exactly N entries.
     void SetCapacity(int32_t N);
     // Grows the block to N entries when N exceeds Capacity (new entries are
@@ -122,6 +128,9 @@ public:
     void SetCount(int32_t N);
     // Count 0, Capacity 0, block released.
     void Clear();
+    // Sizes the block for at least N entries ahead of the adds that will
+    // fill them, when the memory is there; Count and Capacity stay.
+    void Reserve(int64_t N);
     // For a list sorted in ascending order: -1 when Value lies below the first
     // entry or above the last (or the list is empty); the last index when
     // Value equals the last entry; otherwise the index i with
@@ -146,9 +155,15 @@ private:
 // every store reload the lists' counts. Flushed when full and when done.
 class TTokenSink {
 public:
-    TTokenSink(TIList& AStarts, TIList& AKinds) : FStarts(AStarts), FKinds(AKinds) {
+    // TextLength sizes the lists for one token in two bytes (sources hold
+    // one in five, dense ones one in two), so a text seldom grows them; the
+    // part of a block that stays unused is never touched.
+    TTokenSink(TIList& AStarts, TIList& AKinds, int64_t TextLength) : FStarts(AStarts), FKinds(AKinds) {
         FStarts.SetCount(0);
         FKinds.SetCount(0);
+        const int64_t expected = TextLength / 2 + kBlock;
+        FStarts.Reserve(expected);
+        FKinds.Reserve(expected);
     }
     ~TTokenSink() { Flush(); }
     TTokenSink(const TTokenSink&) = delete;
@@ -409,6 +424,44 @@ inline const unsigned char* ScanWord(const unsigned char* p, uint32_t& Sum) {
     return p;
 }
 
+// A whole word from its first character at S, which is a letter: where it
+// ends, and in Sum the sum that ScanWord gives. End is the NUL's place; a
+// word that ends within the sixteen bytes from S is measured at once, in
+// one vector step, when those bytes lie before the NUL.
+template <bool FoldCase>
+inline const unsigned char* ScanWordAt(const unsigned char* S, const unsigned char* End, uint32_t& Sum) {
+#if defined(__SSE2__)
+    if (End - S >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S));
+        const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        // Signed compares: codes from 128 up are negative and match no range.
+        const __m128i letter =
+            _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+        const __m128i digit =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+        const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+        const unsigned word = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
+        const unsigned stop = ~word & 0xFFFFu;
+        if (stop != 0) {
+            const int n = __builtin_ctz(stop);
+            const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)),
+                                                 _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+            const __m128i codes = _mm_and_si128(FoldCase ? folded : v, keep);
+            const __m128i sums = _mm_sad_epu8(codes, _mm_setzero_si128());
+            Sum = static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
+                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+            return S + n;
+        }
+    }
+#else
+    (void)End;
+#endif
+    uint32_t sum = FoldCase ? (*S | 0x20u) : *S;
+    const unsigned char* p = ScanWord<FoldCase>(S + 1, sum);
+    Sum = sum;
+    return p;
+}
+
 // A table of words ({Text, Kind} entries, Text in lower case when FoldCase)
 // bucketed by the unsigned sum of their codes: a word is compared only with
 // the table words of its own sum, and a word whose sum no table word has is
@@ -420,7 +473,7 @@ class TWordLookup {
 public:
     static constexpr uint32_t kMaxSum = MaxLength * 255u;
 
-    explicit constexpr TWordLookup(const std::array<Word, N>& Table) : FFirst(), FEntries() {
+    explicit constexpr TWordLookup(const std::array<Word, N>& Table) : FQuick(), FFirst(), FEntries() {
         // Counting sort by sum: FFirst[s] .. FFirst[s + 1] are the words of sum s.
         uint16_t count[kMaxSum + 2] = {};
         for (const Word& w : Table) {
@@ -431,6 +484,7 @@ public:
                     if ((static_cast<unsigned char>(c) | 0x20u) != static_cast<unsigned char>(c))
                         throw "a folded word must be in lower case";
             ++count[Sum(w.Text) + 1];
+            FQuick[w.Text.size()][Low5(w.Text.front())] |= uint32_t{1} << Low5(w.Text.back());
         }
         for (uint32_t s = 0; s <= kMaxSum; ++s) FFirst[s + 1] = static_cast<uint16_t>(FFirst[s] + count[s + 1]);
         uint16_t fill[kMaxSum + 1] = {};
@@ -443,7 +497,10 @@ public:
     // The kind of the word of Length codes at Text whose sum is Sum, or
     // Default when it is none of the table's.
     int32_t Find(const unsigned char* Text, size_t Length, uint32_t Sum, int32_t Default) const {
-        if (Length > static_cast<size_t>(MaxLength) || Sum > kMaxSum) return Default;
+        if (Length == 0 || Length > static_cast<size_t>(MaxLength) || Sum > kMaxSum) return Default;
+        // Most words are no table word: their length, first and last code
+        // already tell.
+        if (((FQuick[Length][Low5(Text[0])] >> Low5(Text[Length - 1])) & 1u) == 0) return Default;
         for (uint32_t i = FFirst[Sum]; i < FFirst[Sum + 1]; ++i) {
             const Word& w = FEntries[i];
             if (w.Text.size() == Length && Same(w.Text, Text)) return w.Kind;
@@ -458,6 +515,10 @@ public:
     }
 
 private:
+    // The low five bits of a code: the same for both cases of a letter.
+    static constexpr unsigned Low5(unsigned char c) { return c & 31u; }
+    static constexpr unsigned Low5(char c) { return static_cast<unsigned char>(c) & 31u; }
+
     static bool Same(std::string_view W, const unsigned char* Text) {
         if constexpr (!FoldCase) {
             return std::memcmp(W.data(), Text, W.size()) == 0;
@@ -468,6 +529,9 @@ private:
         }
     }
 
+    // By length and first code's low bits: a bit for each last code's low
+    // bits that some table word of that length and start has.
+    uint32_t FQuick[MaxLength + 1][32];
     uint16_t FFirst[kMaxSum + 2];
     Word FEntries[N];
 };

@@ -148,3 +148,97 @@ TEST(SortedBlockList, EmptyAndEmptiedListsAnswerLikeNewOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names that share long stems, differ in case, and hold marks, accents and
+// ligatures before and behind the eighth byte.
+std::string RichName(std::mt19937& rng) {
+    static const std::vector<std::string> stems = {"", "TCustom", "TCustomForm", "Get", "get_", "A1", "a-b", "X'y"};
+    static const std::string tail = "aAbBzZ09_ ~!-'\xE9\xC9\xE6\xDF";
+    std::string s = stems[rng() % stems.size()];
+    const int extra = static_cast<int>(rng() % 9);
+    for (int i = 0; i < extra; ++i) s += tail[rng() % tail.size()];
+    return s;
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+}  // namespace
+
+TEST(CollationPrefix, DifferentPrefixesDecideAsBothRulesDo) {
+    using mirvane::model::CollationPrefix;
+    using mirvane::model::kNoCollationPrefix;
+    std::mt19937 rng(11);
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i) names.push_back(RichName(rng));
+    int decided = 0;
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            const uint64_t pa = CollationPrefix(a);
+            const uint64_t pb = CollationPrefix(b);
+            const int text = Sign(AnsiCompareText(a, b));
+            if (text == 0 && pa != kNoCollationPrefix && pb != kNoCollationPrefix) {
+                ASSERT_EQ(pa, pb) << a << " / " << b;
+            }
+            if (pa == kNoCollationPrefix || pb == kNoCollationPrefix || pa == pb) continue;
+            ++decided;
+            const int byPrefix = pa < pb ? -1 : 1;
+            ASSERT_EQ(byPrefix, text) << a << " / " << b;
+            ASSERT_EQ(byPrefix, Sign(AnsiCompareStr(a, b))) << a << " / " << b;
+        }
+    }
+    EXPECT_GT(decided, 20000);  // the prefixes decide a good share of the pairs
+    // Only the first eight bytes count; marks and other codes there need the
+    // full comparison.
+    EXPECT_EQ(CollationPrefix("TCustomForm"), CollationPrefix("TCustomF\xE9"));
+    EXPECT_EQ(CollationPrefix("a-b"), kNoCollationPrefix);
+    EXPECT_EQ(CollationPrefix("don't"), kNoCollationPrefix);
+    EXPECT_EQ(CollationPrefix("\xE9t\xE9"), kNoCollationPrefix);
+    EXPECT_EQ(CollationPrefix("ABC"), CollationPrefix("abc"));
+    EXPECT_LT(CollationPrefix(""), CollationPrefix("a"));
+    EXPECT_LT(CollationPrefix("a"), CollationPrefix("a "));
+}
+
+TEST(SortedBlockList, LongNamesSortAsTheRuleSaysUnderBothRules) {
+    for (auto rule : {&AnsiCompareStr, &AnsiCompareText}) {
+        std::mt19937 rng(23);
+        List list(rule);
+        Reference ref{rule, {}};
+        for (int i = 0; i < 4000; ++i) {
+            const std::string name = RichName(rng);
+            int index;
+            const bool found = list.Find(name, index);
+            ASSERT_EQ(index, ref.LowerBound(name)) << name;
+            ASSERT_EQ(list.UpperBound(name), ref.UpperBound(name)) << name;
+            ASSERT_EQ(found, index < static_cast<int>(ref.Items.size()) &&
+                                 rule(ref.Items[static_cast<size_t>(index)], name) == 0);
+            const int at = ref.UpperBound(name);
+            list.Insert(at, name);
+            ref.Items.insert(ref.Items.begin() + at, name);
+        }
+        ExpectSame(list, ref);
+        // A replaced entry keeps answering finds.
+        int index;
+        ASSERT_TRUE(list.Find(ref.Items[100], index));
+        list.Set(index, ref.Items[static_cast<size_t>(index)]);
+        ASSERT_TRUE(list.Find(ref.Items[100], index));
+        EXPECT_EQ(index, ref.LowerBound(ref.Items[100]));
+    }
+}
+
+TEST(SortedBlockList, OtherRulesTakeNoPrefix) {
+    // Byte order puts "B" before "a", which the collation's prefix would not.
+    List list(&CompareStr);
+    Reference ref{&CompareStr, {}};
+    for (const char* name : {"a", "B", "b", "A", "_", "aa", "Ba"}) {
+        const int at = ref.UpperBound(name);
+        list.Insert(at, name);
+        ref.Items.insert(ref.Items.begin() + at, name);
+    }
+    ExpectSame(list, ref);
+    int index;
+    ASSERT_TRUE(list.Find("a", index));
+    EXPECT_EQ(index, ref.LowerBound("a"));
+    EXPECT_EQ(list.UpperBound("B"), ref.UpperBound("B"));
+}

@@ -183,6 +183,32 @@ TEST(CPPParserRobust, LongTypeBeforeManyDeclaratorsStaysBounded) {
     EXPECT_NE(list->Routines->FindRoutine("After"), nullptr);
 }
 
+// Endless bases and endless overloads of one member: every one is taken
+// (one entry per base name), and a re-parse finds each overload again.
+TEST(CPPParserRobust, ManyBasesAndMemberOverloadsAreAllTaken) {
+    constexpr int kMany = 20000;
+    std::string text = "class A : ";
+    for (int i = 0; i < kMany; ++i) text += (i ? ", public Ns::B" : "public B") + std::to_string(i);
+    text += ", private B7 {\npublic:\n";
+    for (int i = 0; i < kMany; ++i) text += "  void Put(T" + std::to_string(i) + " *p);\n";
+    text += "  void Put(T3 *q);\n  int After;\n};\n";
+    auto list = Parse(text);
+    TClassDescription* a = list->FindClass("A");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->Ancestors->Count(), kMany);
+    EXPECT_EQ(a->Ancestors->Items(7)->Visibility, vsPrivate);
+    EXPECT_EQ(a->Ancestors->Items(kMany - 1)->Name, "B" + std::to_string(kMany - 1));
+    ASSERT_EQ(a->Methods->Count(), kMany);
+    ASSERT_NE(a->Fields->FindField("After"), nullptr);
+    std::vector<TMethodDescription*> before;
+    for (int i = 0; i < a->Methods->Count(); ++i) before.push_back(a->Methods->Items(i));
+    list->MarkFile("x.h", 0);
+    ParseCPPText(list.get(), "x.h", text, false, nullptr);
+    list->DeleteMarked(0, "x.h");
+    ASSERT_EQ(a->Methods->Count(), kMany);
+    for (int i = 0; i < kMany; ++i) ASSERT_EQ(a->Methods->Items(i), before[static_cast<size_t>(i)]) << i;
+}
+
 TEST(CPPParserRobust, ManyIncludesAreListed) {
     std::string text;
     for (int i = 0; i < 50000; ++i) text += "#include \"f" + std::to_string(49999 - i) + ".h\"\n";

@@ -192,21 +192,30 @@ TEST(CPPFileParser, OverloadsAreKeptApartAndFoundAgain) {
     EXPECT_EQ(list->Routines->Items(1), second);
 }
 
-TEST(CPPFileParser, OverloadsOfOneNameAreTakenUpToTheCap) {
+// Every overload counts, however many a file declares, and a re-parse
+// finds each one again; a model that compared along the run of the name
+// would make this file quadratic (and the suite visibly slow).
+TEST(CPPFileParser, EveryOverloadOfAManyTimesOverloadedNameIsTakenAndFoundAgain) {
+    constexpr int kOverloads = 20000;
     std::string text;
-    for (int i = 0; i < 300; ++i) text += "void f(T" + std::to_string(i) + " a);\n";
-    text += "void f(T0 a);\nvoid After();\n";
+    for (int i = 0; i < kOverloads; ++i) text += "void f(T" + std::to_string(i) + " a);\n";
+    text += "void f(T0 b);\nvoid f(t0 a);\nvoid After();\n";
     auto list = std::make_unique<TClasslist>();
     ParseCPPText(list.get(), "a.h", text, false, nullptr);
     ASSERT_NE(list->Routines->FindRoutine("After"), nullptr);
-    EXPECT_EQ(list->Routines->Count(), 257);
-    TProcDescription* first = list->Routines->FindRoutine("f");
-    ASSERT_EQ(first->Parameters->Items(0)->ParamType, "T0");
+    // "T0 b" is "T0 a" again; "t0" is another C++ type.
+    ASSERT_EQ(list->Routines->Count(), kOverloads + 2);
+    std::vector<TProcDescription*> before;
+    for (int i = 0; i < list->Routines->Count(); ++i) before.push_back(list->Routines->Items(i));
+    // In the order of the declarations.
+    EXPECT_EQ(before[1]->Parameters->Items(0)->ParamType, "T0");
+    EXPECT_EQ(before[kOverloads]->Parameters->Items(0)->ParamType, "T" + std::to_string(kOverloads - 1));
+    EXPECT_EQ(before[kOverloads + 1]->Parameters->Items(0)->ParamType, "t0");
     list->MarkFile("a.h", 0);
     ParseCPPText(list.get(), "a.h", text, false, nullptr);
     list->DeleteMarked(0, "a.h");
-    EXPECT_EQ(list->Routines->Count(), 257);
-    EXPECT_EQ(list->Routines->FindRoutine("f"), first);
+    ASSERT_EQ(list->Routines->Count(), kOverloads + 2);
+    for (int i = 0; i < list->Routines->Count(); ++i) ASSERT_EQ(list->Routines->Items(i), before[static_cast<size_t>(i)]) << i;
 }
 
 TEST(CPPFileParser, RoutinePositionsCountLinesOverCommentsAndStrings) {

@@ -656,3 +656,95 @@ TEST(PascalParserScanning, BalancedGroupsAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every line a construct records agrees with the line of its offset in the
+// text, however the statements before it are written: the file level steps
+// over them in its own loop.
+void ExpectLinesOfOffsets(const std::string& text, const TClasslist& model) {
+    TPascalTokenizer t;
+    t.SetText(text.c_str(), static_cast<int32_t>(text.size()));
+    for (int i = 0; i < model.Count(); ++i) {
+        const TClassDescription* c = model.Items(i);
+        SCOPED_TRACE(c->Name);
+        EXPECT_EQ(c->StartLine, t.LineOfPosition(c->StartPos));
+        EXPECT_EQ(c->EndLine, t.LineOfPosition(c->EndPos));
+        for (int m = 0; m < c->Methods->Count(); ++m) {
+            EXPECT_EQ(c->Methods->Items(m)->StartLine, t.LineOfPosition(c->Methods->Items(m)->StartPos));
+            EXPECT_EQ(c->Methods->Items(m)->EndLine, t.LineOfPosition(c->Methods->Items(m)->EndPos));
+        }
+    }
+    for (int r = 0; r < model.Routines->Count(); ++r) {
+        const TProcDescription* p = model.Routines->Items(r);
+        SCOPED_TRACE(p->Name);
+        EXPECT_EQ(p->StartLine, t.LineOfPosition(p->StartPos));
+        EXPECT_EQ(p->EndLine, t.LineOfPosition(p->EndPos));
+    }
+}
+
+std::string WithLineEnds(std::string text, const std::string& eol) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += eol;
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PascalParser, LinesStayRightOverStatementsCommentsAndDirectives) {
+    const std::string unit =
+        "unit U; { a\n brace } interface\n"
+        "(* a paren\n\ncomment *) function F(A: Integer): Integer; // line\n"
+        "{$IFDEF X\n spanning }\n procedure P;\n"
+        "type TA = class procedure M; end;\n"
+        "implementation\n"
+        "var x: Integer = 1; s: string = 'it''s';\n"
+        "procedure Q; begin x := x + 1; { c\n } if x = 2 then (* d\n *) x := 3; // e\n end;\n"
+        "type TB = class(TA) (* in\n body *) function N: Integer; virtual; end;\n"
+        "  TC = class end; y = (1, 2);\n"
+        "end.\n";
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(eol[0] == '\r' ? (eol[1] ? "CR LF" : "CR") : "LF");
+        const std::string text = WithLineEnds(unit, eol);
+        TClasslist model;
+        Parse(model, text, ParseOptions{.Implementation = true, .Positions = true});
+        ASSERT_NE(model.FindClass("TB"), nullptr);
+        ASSERT_NE(model.FindClass("TC"), nullptr);
+        EXPECT_EQ(model.FindClass("TB")->StartLine, 16);
+        EXPECT_EQ(model.FindClass("TB")->Methods->FindMethod("N")->StartLine, 17);
+        EXPECT_EQ(model.Routines->Count(), 2);
+        EXPECT_EQ(model.Routines->FindRoutine("P")->StartLine, 8);
+        ExpectLinesOfOffsets(text, model);
+    }
+}
+
+// A heading of endless ancestors and a body of endless overloads: all are
+// taken (one entry per ancestor name) in time linear in the text.
+TEST(PascalParser, ManyAncestorsAndOverloadsAreAllTaken) {
+    constexpr int kMany = 20000;
+    std::string text = "unit U; interface type TMany = class(";
+    for (int i = 0; i < kMany; ++i) text += (i ? ", I" : "I") + std::to_string(i);
+    text += ", i0, I1)\n";
+    for (int i = 0; i < kMany; ++i) text += "  procedure Put(A: T" + std::to_string(i) + "); overload;\n";
+    text += "  procedure Put(B: t7); overload;\n  procedure After;\nend;\nimplementation\nend.\n";
+    TClasslist model;
+    Parse(model, text);
+    TClassDescription* c = model.FindClass("TMany");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->Ancestors->Count(), kMany);
+    EXPECT_EQ(c->Ancestors->Items(kMany - 1)->Name, "I" + std::to_string(kMany - 1));
+    // "B: t7" is "A: T7" again (Pascal types fold their case).
+    ASSERT_EQ(c->Methods->Count(), kMany + 1);
+    std::vector<TMethodDescription*> before;
+    for (int i = 0; i < c->Methods->Count(); ++i) before.push_back(c->Methods->Items(i));
+    EXPECT_EQ(before[1]->Parameters->Items(0)->ParamType, "T0");
+    EXPECT_NE(before[8]->Directives & mdOverload, 0);
+    model.MarkFile("/src/Unit1.pas", 0);
+    Parse(model, text);
+    model.DeleteMarked(0, "/src/Unit1.pas");
+    ASSERT_EQ(c->Methods->Count(), kMany + 1);
+    for (int i = 0; i < c->Methods->Count(); ++i) ASSERT_EQ(c->Methods->Items(i), before[static_cast<size_t>(i)]) << i;
+}

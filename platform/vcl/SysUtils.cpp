@@ -758,6 +758,58 @@ bool IsValidIdent(const std::string& s) {
 
 bool DirectoryExists(const std::string& dir) { return ResolveExisting(dir, Kind::Folder).has_value(); }
 
+bool SetCurrentDir(const std::string& dir) {
+    std::optional<std::string> folder = ResolveExisting(dir, Kind::Folder);
+    return folder && ::chdir(folder->c_str()) == 0;
+}
+
+bool CopyFileA(const std::string& existingFileName, const std::string& newFileName, bool failIfExists) {
+    std::optional<std::string> source = ResolveExisting(existingFileName, Kind::File);
+    if (!source) return false;
+    std::optional<std::string> existing = ResolveExisting(newFileName, Kind::Any);
+    if (existing && failIfExists) return false;
+    std::string target = existing ? *existing : ResolveNew(newFileName);
+    int in = ::open(source->c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        ::close(in);
+        return false;
+    }
+    std::string temp = target + ".copy-" + std::to_string(::getpid());
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    std::vector<char> buf(65536);
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (::fchmod(out, st.st_mode & 07777) != 0) ok = false;
+    if (::close(out) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
 bool CreateDir(const std::string& dir) {
     if (dir.empty() || ResolveExisting(dir, Kind::Any)) return false;
     return ::mkdir(ResolveNew(dir).c_str(), 0777) == 0;

@@ -195,6 +195,14 @@ bool DeleteFile(const std::string& fileName);   // files only
 // for a change of letter case only.
 bool RenameFile(const std::string& oldName, const std::string& newName);
 std::string GetCurrentDir();
+// Makes an existing folder the process's current one; false when it is not
+// a folder or cannot be entered (the current folder then stays).
+bool SetCurrentDir(const std::string& dir);
+// Win32's CopyFile: copies the bytes and the permissions. With failIfExists
+// an existing target is kept and the copy fails; otherwise it is replaced
+// by renaming a finished copy over it, so a running program is never
+// rewritten in place and a failed copy leaves the old file whole.
+bool CopyFileA(const std::string& existingFileName, const std::string& newFileName, bool failIfExists);
 
 // File attributes.
 constexpr int faReadOnly = 0x01;   // no write permission for the owner

@@ -1,0 +1,78 @@
+// An installation from the archive the build writes, then the host started
+// as its own process: it must find and load the installed "mirvol.dll"
+// through the "Experts" value.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "setup/filemake.h"
+#include "setup/installtype.h"
+#include "support/TempDir.h"
+#include "support/TestRegistry.h"
+
+namespace {
+
+using mirvane::test::TempDir;
+using mirvane::test::TestRegistry;
+
+const std::string kBin = MIRVANE_TEST_BIN;
+const std::string kIdeKey = "Software\\Borland\\C++ Builder\\3.0";
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : FName(name) {
+        if (const char* v = std::getenv(name)) FOld = v;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (FOld) ::setenv(FName, FOld->c_str(), 1);
+        else ::unsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+// Runs a command, answering its exit code and what it wrote to stderr.
+int RunCapturing(const std::string& command, std::string& errors) {
+    TempDir out;
+    const std::string file = out.file("stderr.txt");
+    int status = std::system((command + " 2>'" + file + "'").c_str());
+    errors = mirvane::test::ReadFileBytes(file);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(InstallAndHost, HostLoadsTheInstalledLibrary) {
+    if (!std::filesystem::exists(kBin + "/idehost")) GTEST_SKIP() << "idehost is not built";
+    TestRegistry registry;
+    TempDir dir;
+    ScopedEnv drives("MIRVANE_DRIVE_ROOT", dir.file("drives"));
+
+    TFileStream archive(kBin + "/setup.dat", fmOpenRead);
+    const int32_t count = ReadEntryCount(&archive);
+    for (int32_t i = 0; i < count; ++i) ExtractEntry("C:\\Mirvane\\", &archive);
+    ASSERT_TRUE(InstallExpert(kIdeKey, "C:\\Mirvane"));
+    ASSERT_TRUE(std::filesystem::exists(dir.file("drives/c/Mirvane/mirvol.dll")));
+
+    const std::string script = dir.write("run.txt", "quit\n");
+    std::string errors;
+    EXPECT_EQ(RunCapturing("'" + kBin + "/idehost' '" + script + "'", errors), 0) << errors;
+    // The library must be found and load with the host's platform library.
+    // Until the add-in has its entry point the host skips it for that
+    // reason only; any other reason is a failure of the installation.
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("is skipped") == std::string::npos) continue;
+        EXPECT_NE(line.find("mirvol.dll is skipped: it has no entry point"), std::string::npos) << line;
+    }
+}
+
+}  // namespace

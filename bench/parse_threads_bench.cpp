@@ -1,14 +1,20 @@
 // The cost of the parse handshake: every ".pas" file below /usr/share/fpcsrc
 // (package fpc-source) is parsed with its include files, once on this
 // thread and once through ParseFileInThread (a worker thread and the
-// semaphore handshake per file), each pass into a fresh model. Both passes
-// load the files from disk and parse exactly the same files: the
-// single-thread pass resolves and parses the includes as the worker does.
-// Prints the best of a few rounds of each, the overhead per file and in per
-// cent of the single-thread time (target at most 10%).
+// semaphore handshake per file), each pass into a fresh model under its
+// lock. Both passes load the files from disk and do the same work on the
+// model: the single-thread pass resolves, marks and parses the includes and
+// records the include entries as the worker does, so the difference is the
+// handshake and the thread start alone.
+//
+// The passes alternate for a number of rounds (first argument, 5 by
+// default) and the best of each is compared: on a shared machine the best
+// round is the one least disturbed by other load. Prints the overhead per
+// file and in per cent of the single-thread time (target at most 10%).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "core/model/ClassList.h"
+#include "core/model/IncludeFilesList.h"
 #include "core/source/ParserThread.h"
 #include "core/source/PascalParser.h"
 #include "core/util/SharedLoadMemoryStream.h"
@@ -38,13 +45,20 @@ std::vector<std::string> PascalFiles(const std::string& Root) {
     return files;
 }
 
-// What one worker does, on this thread: the file, then its includes.
-void ParseHere(TClasslist* Model, const std::string& File, int& Parsed) {
-    std::vector<std::string> queue{File};
+// What one worker does, on this thread: the file, then its includes in
+// name order, each include marked stale before it is parsed; then the
+// file's include entry and the found list.
+void ParseHere(TClasslist* Model, const std::string& File, TStrings* Found, int& Parsed) {
+    std::set<std::string> queue{File};
     std::set<std::string> seen{File};
+    std::vector<std::string> done;
     while (!queue.empty()) {
-        const std::string name = queue.back();
-        queue.pop_back();
+        const std::string name = *queue.begin();
+        queue.erase(queue.begin());
+        if (name != File) {
+            Model->MarkFile(name, 0);
+            done.push_back(name);
+        }
         if (!FileExists(name)) continue;
         TStringList includes;
         includes.SetSorted(true);
@@ -66,33 +80,46 @@ void ParseHere(TClasslist* Model, const std::string& File, int& Parsed) {
         for (int i = 0; i < includes.Count(); ++i) {
             std::string resolved;
             if (ResolveInclude(includes.Strings(i), name, nullptr, resolved) && seen.insert(resolved).second)
-                queue.push_back(resolved);
+                queue.insert(resolved);
         }
     }
+    if (done.empty()) {
+        Model->Includes->Remove(File);
+    } else {
+        TIncludeUnit* unit = Model->Includes->Add(File);
+        unit->Clear();
+        for (const std::string& name : done) unit->Add(name);
+    }
+    for (const std::string& name : done) Found->Add(name);
 }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const std::string root = "/usr/share/fpcsrc";
     const std::vector<std::string> files = PascalFiles(root);
     if (files.empty()) {
         std::printf("no .pas files below %s (install fpc-source-3.2.2)\n", root.c_str());
         return 0;
     }
-    constexpr int kRounds = 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     double single = 1e30, threaded = 1e30;
     int parsed = 0;
-    size_t includesFound = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    int foundSingle = 0, foundThreaded = 0;
+    for (int round = 0; round < rounds; ++round) {
         {
             TClasslist model;
+            TStringList found;
             parsed = 0;
             const auto start = std::chrono::steady_clock::now();
-            for (const std::string& f : files) ParseHere(&model, f, parsed);
+            {
+                TModelLock lock(&model);
+                for (const std::string& f : files) ParseHere(&model, f, &found, parsed);
+            }
             single = std::min(single, Seconds(std::chrono::steady_clock::now() - start));
+            foundSingle = found.Count();
         }
         {
             TClasslist model;
@@ -104,15 +131,16 @@ int main() {
                 for (const std::string& f : files) ParseFileInThread(&model, f, &found, &empty, &empty);
             }
             threaded = std::min(threaded, Seconds(std::chrono::steady_clock::now() - start));
-            includesFound = static_cast<size_t>(found.Count());
+            foundThreaded = found.Count();
         }
     }
     const double perFileUs = (threaded - single) / static_cast<double>(files.size()) * 1e6;
-    std::printf("files: %zu .pas (%d parsed with includes single-threaded; %zu include entries via threads)\n",
-                files.size(), parsed, includesFound);
-    std::printf("single-threaded: %.3f s   through parser threads: %.3f s   (best of %d)\n", single, threaded,
-                kRounds);
+    std::printf("files: %zu .pas, %d parsed with their includes; include entries found: %d single-threaded, %d via "
+                "threads\n",
+                files.size(), parsed, foundSingle, foundThreaded);
+    std::printf("single-threaded: %.3f s   through parser threads: %.3f s   (best of %d rounds each)\n", single,
+                threaded, rounds);
     std::printf("handshake and thread start: %.1f us per file, %.1f%% over single-threaded (target <= 10%%)\n",
                 perFileUs, (threaded - single) / single * 100.0);
-    return 0;
+    return foundSingle == foundThreaded ? 0 : 1;
 }

@@ -36,6 +36,35 @@ bool IsWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A C++ type text as the compiler reads it: blanks count only where they
+// keep two words apart, and there as one ("char *" is "char*", "unsigned
+// int" is not "unsignedint").
+std::string TypeKey(const std::string& Type) {
+    std::string key;
+    bool blank = false;
+    for (char c : Type) {
+        if (IsBlank(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank && !key.empty() && IsWordChar(key.back()) && IsWordChar(c)) key += ' ';
+        key += c;
+        blank = false;
+    }
+    return key;
+}
+
+// The parameter types of a C++ list in that form; a lone unnamed "void"
+// is the empty list it means.
+std::vector<std::string> TypeKeys(const TParameterList& List) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < List.Count(); ++i) keys.push_back(TypeKey(List.Items(i)->ParamType));
+    if (keys.size() == 1 && keys[0] == "void" && List.Items(0)->Name.empty()) keys.clear();
+    return keys;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -253,7 +282,11 @@ bool TCppCodeFinder::ListMatches(int32_t Open, int32_t Close, const TParameterLi
     }
     TParameterList found(1);
     found.ParseText(text);
-    return found.Compare(Wanted) == 0;
+    // Same count, same types in order; names and defaults do not count. The
+    // two texts come from a declaration and a definition that may space
+    // their types apart, so the types are compared as the compiler reads
+    // them rather than byte for byte.
+    return TypeKeys(found) == TypeKeys(*Wanted);
 }
 
 bool TCppCodeFinder::ParametersMatch(const TParameterList* Wanted) {

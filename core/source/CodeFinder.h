@@ -53,7 +53,10 @@ public:
     int32_t FindFunctionImplementationLine(const std::string& Name, const TParameterList* Wanted);
     int32_t FindFunctionImplementationPosition(const std::string& Name, const TParameterList* Wanted);
     // The parameter list behind the cursor's token against Wanted (nil:
-    // True at once); the cursor is left where it was.
+    // True at once): the same count and the same types in order, names and
+    // defaults aside. Types that differ only in blanks which keep no two
+    // words apart are alike ("char *" and "char*"), and "(void)" is "()".
+    // The cursor is left where it was.
     bool ParametersMatch(const TParameterList* Wanted);
     // The same, but the cursor is left on the list's ")" or "()"; any other
     // token gives False, also for a nil Wanted.

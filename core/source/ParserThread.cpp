@@ -1,5 +1,6 @@
 #include "core/source/ParserThread.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -90,6 +91,15 @@ std::string FileKey(const std::string& Name) {
     return key;
 }
 
+using TFileKeySet = std::set<std::string, TFileKeyLess>;
+
+// Names in the skip list are matched as given and as file keys.
+bool InSkipList(TStringList& SkipList, const TFileKeySet& SkipKeys, const std::string& Name) {
+    if (SkipList.Count() == 0) return false;
+    if (SkipList.IndexOf(Name) >= 0) return true;
+    return SkipKeys.count(FileKey(Name)) > 0;
+}
+
 }  // namespace
 
 bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, TStrings* SearchFolders,
@@ -112,11 +122,13 @@ bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, T
         Resolved = NormalizePath(candidate);
         return true;
     }
-    if (IsSeparator(Name[0]) || !SearchFolders) return false;
+    if (!SearchFolders) return false;
+    // Below a folder a name from the root is a name like any other.
+    const std::string below = Name.substr(std::min(Name.find_first_not_of("\\/"), Name.size()));
     for (int i = 0; i < SearchFolders->Count(); ++i) {
         const std::string folder = SearchFolders->Strings(i);
         if (folder.empty()) continue;
-        candidate = IncludeTrailingBackslash(folder) + Name;
+        candidate = IncludeTrailingBackslash(folder) + below;
         if (FileExists(candidate)) {
             Resolved = NormalizePath(candidate);
             return true;
@@ -169,28 +181,22 @@ void TAbstractParserThread::Execute() {
     Signal();
 }
 
-bool TAbstractParserThread::InSkipList(const std::string& Name) const {
-    if (SkipList->Count() == 0) return false;
-    if (SkipList->IndexOf(Name) >= 0) return true;
-    const std::string key = FileKey(Name);
-    for (int i = 0; i < SkipList->Count(); ++i)
-        if (AnsiCompareText(FileKey(SkipList->Strings(i)), key) == 0) return true;
-    return false;
-}
-
 void TAbstractParserThread::Run() {
+    // The skip list's names as file keys, made once for the run.
+    TFileKeySet skipKeys;
+    for (int i = 0; i < SkipList->Count(); ++i) skipKeys.insert(FileKey(SkipList->Strings(i)));
     auto queue = NewSortedList();
     auto done = NewSortedList();
     // Every file taken into this run, the file itself first: an include
     // that leads back to one of them is not parsed again.
-    std::set<std::string, TFileKeyLess> visited{FileKey(FileName)};
+    TFileKeySet visited{FileKey(FileName)};
     queue->Add(FileName);
     while (queue->Count() > 0) {
         Includes->Clear();
         const std::string name = queue->Strings(0);
         queue->Delete(0);
         const bool self = name == FileName;
-        if (!InSkipList(name)) {
+        if (!InSkipList(*SkipList, skipKeys, name)) {
             if (!self) ClassList->MarkFile(name, 0);
             ParseOneFile(name);
         }
@@ -270,6 +276,10 @@ void ParseFileInThread(TClasslist* ClassList, const std::string& FileName, TStri
     worker->FDone = done;
     try {
         FaultPoint(TParseStep::StartThread, FileName);
+        // This thread only waits while the worker runs: starting the worker
+        // on this processor spares a wake-up on another one, which costs
+        // more than the start itself. A hint; refused, it changes nothing.
+        SetThreadIdealProcessor(worker->Handle(), GetCurrentProcessorNumber());
         worker->Resume();
     } catch (...) {
         delete worker;  // never started: no system thread to wait for

@@ -58,7 +58,6 @@ private:
     friend void ParseFileInThread(TClasslist*, const std::string&, TStrings*, TStrings*, TStrings*);
     void Run();
     void ParseOneFile(const std::string& Name);
-    bool InSkipList(const std::string& Name) const;
     // Sets the caller's done flag and releases the semaphore: the last
     // touch of anything the caller owns.
     void Signal() noexcept;
@@ -98,9 +97,10 @@ void ParseFileInThread(TClasslist* ClassList, const std::string& FileName, TStri
 // names (a drive "C:\...", a UNC name "\\server\..." or a path from this
 // system's root "/...") are found when the file exists and come back
 // unchanged. A name with one leading backslash starts at the including
-// file's root: its drive, or this system's root for a host path. Any other
-// name is tried beside the including file, then in each search folder in
-// the list's order; a found name has its "." and ".." parts resolved.
+// file's root: its drive, or this system's root for a host path; any other
+// name starts beside the including file. A name not found there is tried in
+// each search folder in the list's order. A found name has its "." and ".."
+// parts resolved.
 bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, TStrings* SearchFolders,
                     std::string& Resolved);
 

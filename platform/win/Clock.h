@@ -20,14 +20,23 @@ public:
 
 // Moves only when told. Advancing wakes every timed wait whose deadline has
 // come, so waits and timers behave as if that much time had passed.
+//
+// With SetAdvanceForSleepers a thread that sleeps (Sleep, SleepEx) moves
+// the clock on by its sleep instead of waiting for someone to: a test whose
+// code under test sleeps, while the test's own thread waits for that code,
+// goes on without a thread that moves the clock. Waits on objects still wait
+// for the object or for an advance.
 class ManualClock : public Clock {
 public:
     explicit ManualClock(uint64_t startMs = 0) : FNow(startMs) {}
     uint64_t NowMs() const override { return FNow.load(std::memory_order_acquire); }
     void Advance(uint64_t ms);
+    void SetAdvanceForSleepers(bool value) { FAdvanceForSleepers.store(value); }
+    bool AdvanceForSleepers() const { return FAdvanceForSleepers.load(); }
 
 private:
     std::atomic<uint64_t> FNow;
+    std::atomic<bool> FAdvanceForSleepers{false};
 };
 
 // Installs a clock for the whole process (not owned; it must outlive its

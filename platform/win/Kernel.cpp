@@ -1,5 +1,6 @@
 #include "win/Kernel.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ struct ThreadRecord {
     DWORD exitCode = STILL_ACTIVE;
     DWORD suspendCount = 0;
     int priority = THREAD_PRIORITY_NORMAL;
+    int idealProcessor = -1;  // -1: none
     bool woken = false;
     std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs;
     LPTHREAD_START_ROUTINE start = nullptr;
@@ -230,15 +232,21 @@ void RunApcs(std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs) {
     for (auto& apc : apcs) apc.first(apc.second);
 }
 
-void Trampoline(std::shared_ptr<ThreadRecord> record) {
+// Runs one platform thread on the calling system thread: its APCs, its
+// start routine, its end. Answers whether the system thread may run
+// another platform thread afterwards: not when its nice value, changed for
+// this one, cannot be put back.
+bool RunRecord(const std::shared_ptr<ThreadRecord>& record) {
+    // A fresh Win32 thread: its own record, no last error.
     tSlot.record = record;
+    tLastError = 0;
     Kernel& k = K();
     std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs;
     {
         std::lock_guard<std::mutex> guard(k.lock);
         record->systemId = gettid();
-        // A new system thread inherits its creator's nice value; a Win32
-        // thread starts at its own priority.
+        // A new system thread inherits its creator's nice value and a reused
+        // one keeps its last; a Win32 thread starts at its own priority.
         if (record->priority != THREAD_PRIORITY_NORMAL || CurrentNice(record->systemId) != k.baseNice) {
             if (!ApplyNice(k, record->systemId, NiceFor(k, record->priority))) {
                 record->priority = THREAD_PRIORITY_NORMAL;
@@ -259,16 +267,107 @@ void Trampoline(std::shared_ptr<ThreadRecord> record) {
         exitCode = record->start(record->parameter);
     } catch (...) {
     }
+    const long systemId = record->systemId;
+    {
+        std::lock_guard<std::mutex> guard(k.lock);
+        EndThreadLocked(k, *record, exitCode);
+    }
+    tSlot.record.reset();
+    tLastError = 0;
+    if (CurrentNice(systemId) == k.baseNice) return true;
     std::lock_guard<std::mutex> guard(k.lock);
-    EndThreadLocked(k, *record, exitCode);
+    return ApplyNice(k, systemId, k.baseNice) && CurrentNice(systemId) == k.baseNice;
+}
+
+// System threads that have run a platform thread park here for a while, so
+// that starting the next one is a hand-off instead of a system thread's
+// creation (which costs more than many a short thread's whole work, and
+// leaves it with a cold allocator cache). A parked system thread is no
+// platform thread: LiveThreadCount does not count it, and nothing can
+// reach it through a handle.
+struct ParkedThread {
+    std::condition_variable wake;       // guarded by the pool's lock
+    std::shared_ptr<ThreadRecord> job;  // set by the hand-off
+    long systemId = 0;
+    bool mayPlace = false;  // it knows the affinity to go back to
+    bool placed = false;    // the hand-off narrowed its affinity
+};
+
+struct ThreadPool {
+    std::mutex lock;
+    std::vector<ParkedThread*> idle;  // the most recently parked last
+};
+
+// Never destroyed: parked threads wait in it while the process ends.
+ThreadPool& Pool() {
+    static ThreadPool* pool = new ThreadPool;
+    return *pool;
+}
+
+// More parked threads than this end instead; a parked thread that gets no
+// work for kParkTime (real time, whatever the process clock says) ends too.
+constexpr size_t kMaxParked = 16;
+constexpr auto kParkTime = std::chrono::seconds(10);
+
+void PooledThreadMain(std::shared_ptr<ThreadRecord> job) {
+    ParkedThread self;
+    self.systemId = gettid();
+    // The affinity this thread goes back to after a placed start.
+    cpu_set_t affinity;
+    self.mayPlace = sched_getaffinity(0, sizeof affinity, &affinity) == 0;
+    ThreadPool& pool = Pool();
+    for (;;) {
+        if (!RunRecord(job)) return;
+        job.reset();
+        std::unique_lock<std::mutex> lock(pool.lock);
+        if (pool.idle.size() >= kMaxParked) return;
+        pool.idle.push_back(&self);
+        if (!self.wake.wait_for(lock, kParkTime, [&] { return self.job != nullptr; })) {
+            // Nobody took this thread (a hand-off removes it under the lock).
+            pool.idle.erase(std::find(pool.idle.begin(), pool.idle.end(), &self));
+            return;
+        }
+        job = std::move(self.job);
+        const bool placed = std::exchange(self.placed, false);
+        lock.unlock();
+        // Started where it was asked to; from here on it may go anywhere.
+        if (placed) sched_setaffinity(0, sizeof affinity, &affinity);
+    }
+}
+
+// Gives the platform thread a system thread: a parked one, else a new one.
+// A parked thread is woken on the platform thread's ideal processor: a
+// wake-up on another processor can cost more than a short thread's work.
+bool StartSystemThread(const std::shared_ptr<ThreadRecord>& record) {
+    {
+        ThreadPool& pool = Pool();
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (!pool.idle.empty()) {
+            ParkedThread* parked = pool.idle.back();
+            pool.idle.pop_back();
+            if (record->idealProcessor >= 0 && parked->mayPlace) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(record->idealProcessor, &one);
+                parked->placed = sched_setaffinity(static_cast<pid_t>(parked->systemId), sizeof one, &one) == 0;
+            }
+            parked->job = record;
+            parked->wake.notify_one();
+            return true;
+        }
+    }
+    try {
+        std::thread(PooledThreadMain, record).detach();
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 bool LaunchLocked(Kernel& k, const std::shared_ptr<ThreadRecord>& record) {
     record->started = true;
     if (k.live++ == 0) SetNoLiveLocked(k, false);
-    try {
-        std::thread(Trampoline, record).detach();
-    } catch (...) {
+    if (!StartSystemThread(record)) {
         record->started = false;
         if (--k.live == 0) SetNoLiveLocked(k, true);
         return false;
@@ -605,6 +704,14 @@ DWORD WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable) {
 void Sleep(DWORD milliseconds) { SleepEx(milliseconds, FALSE); }
 
 DWORD SleepEx(DWORD milliseconds, BOOL alertable) {
+    if (milliseconds != 0 && milliseconds != INFINITE) {
+        auto* manual = dynamic_cast<mirvane::ManualClock*>(&mirvane::CurrentClock());
+        if (manual && manual->AdvanceForSleepers()) {
+            // The sleep has passed once the clock has moved by it.
+            manual->Advance(milliseconds);
+            milliseconds = 0;
+        }
+    }
     if (milliseconds == 0 && !alertable) {
         std::this_thread::yield();
         return 0;
@@ -745,6 +852,32 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
     return TRUE;
 }
 
+DWORD GetCurrentProcessorNumber() {
+    const int cpu = sched_getcpu();
+    return cpu < 0 ? 0 : static_cast<DWORD>(cpu);
+}
+
+DWORD SetThreadIdealProcessor(HANDLE thread, DWORD idealProcessor) {
+    const std::shared_ptr<ThreadRecord>& self = SelfPtr();
+    cpu_set_t allowed;
+    const bool query = idealProcessor == MAXIMUM_PROCESSORS;
+    if (!query && (idealProcessor >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
+                   !CPU_ISSET(idealProcessor, &allowed))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return static_cast<DWORD>(-1);
+    }
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto target = ThreadOfLocked(k, thread, self);
+    if (!target) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return static_cast<DWORD>(-1);
+    }
+    const DWORD previous = target->idealProcessor < 0 ? 0 : static_cast<DWORD>(target->idealProcessor);
+    if (!query) target->idealProcessor = static_cast<int>(idealProcessor);
+    return previous;
+}
+
 namespace mirvane::detail {
 struct CriticalSectionState {
     std::recursive_mutex lock;
@@ -811,6 +944,12 @@ int LiveThreadCount() {
     Kernel& k = K();
     std::lock_guard<std::mutex> guard(k.lock);
     return k.live;
+}
+
+int ParkedThreadCount() {
+    ThreadPool& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    return static_cast<int>(pool.idle.size());
 }
 
 void SetPriorityApplier(PriorityApplier applier) { K().applier.store(applier); }

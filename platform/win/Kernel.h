@@ -75,7 +75,10 @@ using PAPCFUNC = void (*)(ULONG_PTR);
 DWORD QueueUserAPC(PAPCFUNC function, HANDLE thread, ULONG_PTR data);
 
 // Threads. A thread created suspended has no system thread until its
-// suspend count first drops to 0; one closed before that never runs.
+// suspend count first drops to 0; one closed before that never runs. A
+// system thread whose thread has ended may run a later one (see
+// ParkedThreadCount); each thread still starts with its own id, no last
+// error and its own priority.
 // Suspending another running thread takes effect at its next wait or sleep
 // (a thread cannot be stopped safely between two instructions here); a
 // thread that suspends itself stops at once.
@@ -96,6 +99,17 @@ DWORD SuspendThread(HANDLE thread);
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+
+// The processor the calling thread runs on (0 when the system cannot say).
+DWORD GetCurrentProcessorNumber();
+// MAXIMUM_PROCESSORS as the processor only asks for the current value.
+constexpr DWORD MAXIMUM_PROCESSORS = 64;
+// A hint, as on Windows: a thread that has not started yet starts on its
+// ideal processor when the system lets it; once it runs, the system places
+// it as it sees fit. Answers the previous ideal processor (0 while none was
+// set), or 0xFFFFFFFF on failure: a processor the system does not have
+// fails with ERROR_INVALID_PARAMETER.
+DWORD SetThreadIdealProcessor(HANDLE thread, DWORD idealProcessor);
 
 // Critical sections: recursive for the owning thread. The structure holds
 // the section's state, created by Initialize and freed by Delete.
@@ -131,6 +145,10 @@ void WakeThread(DWORD threadId);
 // Threads created by CreateThread whose system thread runs and has not yet
 // finished its start routine.
 int LiveThreadCount();
+// System threads that have run a thread and wait for the next one to start
+// on them (a start is then a hand-off, not a new system thread). They are
+// no threads of LiveThreadCount, and each ends after a while unused.
+int ParkedThreadCount();
 
 // Applies a nice value to a system thread; answers false when refused. The
 // default calls setpriority; tests install one that refuses, to reach the

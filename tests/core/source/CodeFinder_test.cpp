@@ -127,6 +127,47 @@ TEST(CppCodeFinder, ParametersDecideBetweenOverloads) {
     EXPECT_EQ(o.F.FindFunctionImplementationLine("Bar", nullptr), -1);  // members are no functions
 }
 
+// A declaration and its definition may space their types apart.
+TEST(CppCodeFinder, TypesThatDifferOnlyInBlanksMatch) {
+    struct Case {
+        const char* wanted;      // as the declaration spells the list
+        const char* definition;  // as the definition spells it
+        bool match;
+    };
+    const std::vector<Case> cases = {
+        {"char *p", "char* p", true},
+        {"char* p", "char *p", true},
+        {"char * p", "char*p", true},
+        {"const char *s = 0", "const char* s", true},
+        {"int *const p", "int* const p", true},
+        {"TList &l", "TList& l", true},
+        {"const TList & l, int n", "const TList& l,int n", true},
+        {"std::vector<int> &v", "std::vector< int >& v", true},
+        {"std::map<int, char*> m", "std::map<int,char *> m", true},
+        {"unsigned int n", "unsigned  int n", true},
+        {"unsigned int n", "unsigned\t int n", true},
+        {"char **argv", "char* *argv", true},
+        {"void", "", true},
+        {"", "void", true},
+        {"void", "void", true},
+        {"unsigned int n", "unsignedint n", false},
+        {"char *p", "char p", false},
+        {"char *p", "char& p", false},
+        {"int n", "long n", false},
+        {"char *p", "char* p, int n", false},
+        {"void *p", "", false},
+        {"int", "Int", false},  // C++ types keep their case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.wanted) + " / " + c.definition);
+        Over<TCppCodeFinder> o("// overloads\nint TFoo::Bar(" + std::string(c.definition) + ") { return 0; }\n" +
+                               "int Baz(" + c.definition + ")\n{\n}\n");
+        const auto wanted = Params(c.wanted);
+        EXPECT_EQ(o.F.FindMethodImplementationLine("TFoo", "Bar", wanted.get()), c.match ? 2 : -1);
+        EXPECT_EQ(o.F.FindFunctionImplementationLine("Baz", wanted.get()), c.match ? 3 : -1);
+    }
+}
+
 TEST(CppCodeFinder, ParameterChecksKeepOrLeaveTheCursor) {
     Over<TCppCodeFinder> o("f(int a) g() h;");
     TCPPTokenizer& t = *o.F.Tokenizer;

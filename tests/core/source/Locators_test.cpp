@@ -102,6 +102,40 @@ TEST_F(LocatorsTest, OverloadedNamesAreMatchedByParameterTypes) {
     EXPECT_EQ(stream->Position(), 0);
 }
 
+// The header and the source may space a type apart: the overload is still
+// told by its types.
+TEST_F(LocatorsTest, OverloadsMatchWhateverTheBlanksInTheirTypes) {
+    ParseCpp("foo.h",
+             "class TFoo {\npublic:\n  void Put(const char *s);\n  void Put(TFoo &other);\n  void Put(void);\n};\n"
+             "int Put(char *s);\nint Put(int n);\n");
+    TClassDescription* foo = Model.FindClass("TFoo");
+    ASSERT_NE(foo, nullptr);
+    ASSERT_EQ(foo->Methods->Count(), 3);
+    auto stream = StreamOf(
+        "void TFoo::Put()\n{\n}\n"
+        "void TFoo::Put(TFoo& other)\n{\n}\n"
+        "void TFoo::Put(const char* s)\n{\n}\n"
+        "int Put(int n) { return n; }\n"
+        "int Put(char* s) { return 0; }\n");
+    for (int i = 0; i < foo->Methods->Count(); ++i) {
+        TMethodDescription* m = foo->Methods->Items(i);
+        const std::string text = m->Parameters->GetText(true);
+        SCOPED_TRACE(text);
+        const int expected = text.find("char") != std::string::npos ? 7 : text.find("TFoo") != std::string::npos ? 4 : 1;
+        int32_t line = 0;
+        EXPECT_TRUE(FindImplementationLine(stream.get(), false, foo, line, m));
+        EXPECT_EQ(line, expected);
+    }
+    TRoutineList& routines = *Model.Routines;
+    ASSERT_EQ(routines.Count(), 2);
+    for (int i = 0; i < routines.Count(); ++i) {
+        const bool isInt = routines.Items(i)->Parameters->Items(0)->ParamType == "int";
+        int32_t line = 0;
+        EXPECT_TRUE(FindImplementationLine(stream.get(), false, nullptr, line, routines.Items(i)));
+        EXPECT_EQ(line, isInt ? 10 : 11);
+    }
+}
+
 TEST_F(LocatorsTest, NestedClassesAndGlobalFunctions) {
     ParseCpp("n.h", "class TOuter {\n  class TInner {\n    void Run();\n  };\n};\nint Count(int n);\nint Count(char c);\n");
     TClassDescription* outer = Model.FindClass("TOuter");

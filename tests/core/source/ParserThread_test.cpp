@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "support/TempDir.h"
 #include "vcl/Classes.h"
 
@@ -36,6 +41,7 @@ TEST(ResolveInclude, AbsoluteRelativeAndSearchedNames) {
         {root + "/inc1/c.h", true, root + "/inc1/c.h"},  // a path from the root stays as it is
         {root + "/inc1/../inc1/c.h", true, root + "/inc1/../inc1/c.h"},
         {"\\" + root.substr(1) + "\\src\\a.h", true, root + "/src/a.h"},  // from the including file's root
+        {"\\d.h", true, root + "/inc2/d.h"},  // not at the root: searched like any name
         {root + "/none.h", false, ""},
         {"none.h", false, ""},
         {"\\\\server\\share\\a.h", false, ""},
@@ -49,6 +55,46 @@ TEST(ResolveInclude, AbsoluteRelativeAndSearchedNames) {
     }
     std::string resolved;
     EXPECT_FALSE(ResolveInclude("c.h", including, nullptr, resolved));
+}
+
+// Drive names map below the drive root; a name from the root of a file on a
+// drive starts at that drive.
+TEST(ResolveInclude, DriveNames) {
+    mirvane::test::TempDir dir;
+    struct DriveRoot {
+        explicit DriveRoot(const std::string& Root) {
+            if (const char* old = std::getenv("MIRVANE_DRIVE_ROOT")) FOld = old;
+            ::setenv("MIRVANE_DRIVE_ROOT", Root.c_str(), 1);
+        }
+        ~DriveRoot() {
+            if (FOld) ::setenv("MIRVANE_DRIVE_ROOT", FOld->c_str(), 1);
+            else ::unsetenv("MIRVANE_DRIVE_ROOT");
+        }
+        std::optional<std::string> FOld;
+    } drives(dir.file("drives"));
+    dir.write("drives/c/src/a.h", "");
+    dir.write("drives/c/inc/e.h", "");
+    const std::string including = "C:\\src\\main.cpp";
+    struct Case {
+        std::string name;
+        bool found;
+        std::string resolved;
+    };
+    const std::vector<Case> cases = {
+        {"a.h", true, "C:\\src\\a.h"},
+        {"..\\inc\\e.h", true, "C:\\inc\\e.h"},
+        {"\\inc\\e.h", true, "C:\\inc\\e.h"},
+        {"C:\\inc\\e.h", true, "C:\\inc\\e.h"},
+        {"c:\\INC\\E.H", true, "c:\\INC\\E.H"},
+        {"D:\\inc\\e.h", false, ""},
+        {"\\e.h", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string resolved = "unset";
+        EXPECT_EQ(ResolveInclude(c.name, including, nullptr, resolved), c.found);
+        EXPECT_EQ(resolved, c.found ? c.resolved : "unset");
+    }
 }
 
 }  // namespace

@@ -251,16 +251,11 @@ TEST_F(ParserThreadTest, PascalUnitsGetTheirIncludeFilesAndTheImplementationOpti
 TEST_F(ParserThreadTest, LoadFailuresAreRetriedOnTheClockThenDropped) {
     const std::string main = Dir.write("main.cpp", "#include \"bad.h\"\nclass TMain {};\n");
     Dir.write("bad.h", "class TBad {};\n");
+    // The worker's retry sleeps move the manual clock themselves while this
+    // thread waits for the parse.
     mirvane::ManualClock clock(1000);
+    clock.SetAdvanceForSleepers(true);
     mirvane::SetClock(&clock);
-    std::atomic<bool> parsing{true};
-    // The manual clock moves on by itself while the worker sleeps.
-    std::thread advancer([&] {
-        while (parsing.load()) {
-            clock.Advance(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
     for (int retries : {0, 1, 3}) {
         SCOPED_TRACE(retries);
         FSettings->LoadRetries = retries;
@@ -279,13 +274,11 @@ TEST_F(ParserThreadTest, LoadFailuresAreRetriedOnTheClockThenDropped) {
             ParseFileInThread(&model, main, &found, &empty, &empty);
         });
         ASSERT_EQ(attempts.size(), static_cast<size_t>(retries + 1));
-        for (size_t i = 1; i < attempts.size(); ++i) EXPECT_GE(attempts[i] - attempts[i - 1], 100u);
+        for (size_t i = 1; i < attempts.size(); ++i) EXPECT_EQ(attempts[i] - attempts[i - 1], 100u);
         EXPECT_EQ(model.FindClass("TBad"), nullptr);
         EXPECT_NE(model.FindClass("TMain"), nullptr);
         EXPECT_EQ(found.Count(), 1);  // still an include of the file
     }
-    parsing.store(false);
-    advancer.join();
 }
 
 TEST_F(ParserThreadTest, AFileHeldOpenForWritingIsDroppedAndReadLater) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -127,6 +131,39 @@ TEST(KernelThreads, SleepFollowsTheManualClock) {
     w.Join();
     EXPECT_GE(slept.load(), 500u);
     CloseHandle(done);
+}
+
+TEST(KernelThreads, SleepersMoveAManualClockThatAdvancesForThem) {
+    ClockGuard guard;
+    mirvane::ManualClock clock(1000);
+    clock.SetAdvanceForSleepers(true);
+    mirvane::SetClock(&clock);
+    std::vector<uint64_t> seen;
+    Worker sleeper([&] {
+        for (DWORD ms : {300u, 0u, 50u}) {
+            Sleep(ms);
+            seen.push_back(mirvane::NowMs());
+        }
+        return SleepEx(20, TRUE);
+    });
+    EXPECT_EQ(sleeper.Join(), 0u);  // nobody moved the clock for it
+    EXPECT_EQ(seen, (std::vector<uint64_t>{1300, 1300, 1350}));
+    EXPECT_EQ(clock.NowMs(), 1370u);
+
+    // A timed wait on an object is no sleep: it waits for the object.
+    HANDLE s = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+    std::atomic<bool> returned{false};
+    Worker waiter([&] {
+        const DWORD r = WaitForSingleObject(s, 100);
+        returned = true;
+        return r;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(returned.load());
+    ReleaseSemaphore(s, 1, nullptr);
+    EXPECT_EQ(waiter.Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(clock.NowMs(), 1370u);
+    CloseHandle(s);
 }
 
 TEST(KernelThreads, OnlyTheOwnerReleasesAMutex) {
@@ -370,6 +407,149 @@ TEST(KernelThreads, WakeEndsAWaitOfTheMainThread) {
     w.Join();
     // A wait on an object that is signalled answers the object.
     EXPECT_EQ(mirvane::WaitForObjectOrWake(w.handle(), INFINITE), WAIT_OBJECT_0);
+}
+
+// Waits (real time, bounded) until a system thread more than Before is
+// parked for reuse.
+bool WaitParked(int Before) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mirvane::ParkedThreadCount() <= Before) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Lets the system threads of threads that have ended finish parking, so
+// that the next one to park is the one a test is about.
+void SettlePool() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mirvane::LiveThreadCount() > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// Runs a short thread and waits until its system thread is parked, so the
+// next start is a hand-off to that system thread. Answers its system id.
+long RunAndPark(const std::function<void()>& Body = [] {}) {
+    SettlePool();
+    std::atomic<int> before{0};  // counted while this one runs, so not parked
+    std::atomic<long> systemId{0};
+    {
+        Worker w([&] {
+            systemId = gettid();
+            before = mirvane::ParkedThreadCount();
+            Body();
+            return 0u;
+        });
+        w.Join();
+    }
+    EXPECT_TRUE(WaitParked(before.load())) << "the system thread was not parked";
+    return systemId.load();
+}
+
+// A thread started on a reused system thread is a new thread in every way
+// a program can see: its own id, no last error, the priority it was given,
+// and it counts as live only while it runs.
+TEST(KernelThreads, AThreadOnAReusedSystemThreadStartsAfresh) {
+    DWORD firstId = 0;
+    const long firstSystem = RunAndPark([&] {
+        firstId = GetCurrentThreadId();
+        SetLastError(1234);
+    });
+    struct Seen {
+        long systemId = 0;
+        DWORD id = 0;
+        DWORD lastError = 99;
+        int priority = -99;
+        int live = -1;
+    } seen;
+    Worker w([&] {
+        seen.systemId = gettid();
+        seen.id = GetCurrentThreadId();
+        seen.lastError = GetLastError();
+        seen.priority = GetThreadPriority(GetCurrentThread());
+        seen.live = mirvane::LiveThreadCount();
+        return 5u;
+    });
+    EXPECT_EQ(w.Join(), 5u);
+    EXPECT_EQ(seen.systemId, firstSystem);  // the start was a hand-off
+    EXPECT_NE(seen.id, firstId);
+    EXPECT_NE(seen.id, 0u);
+    EXPECT_EQ(seen.lastError, 0u);
+    EXPECT_EQ(seen.priority, THREAD_PRIORITY_NORMAL);
+    EXPECT_EQ(seen.live, 1);
+    EXPECT_EQ(mirvane::LiveThreadCount(), 0);
+}
+
+// A lowered priority is the system thread's nice value; the next thread on
+// that system thread must not inherit it. Putting it back needs the right
+// to raise a nice value: without it the system thread is not reused.
+TEST(KernelThreads, APriorityDoesNotPassToTheNextThreadOnTheSystemThread) {
+    const int baseNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    SettlePool();
+    std::atomic<int> before{0};
+    std::atomic<long> lowSystem{0};
+    std::atomic<int> lowNice{-100};
+    {
+        Worker low([&] {
+            lowSystem = gettid();
+            before = mirvane::ParkedThreadCount();
+            lowNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+            return 0u;
+        }, CREATE_SUSPENDED);
+        ASSERT_TRUE(SetThreadPriority(low.handle(), THREAD_PRIORITY_LOWEST));
+        low.Resume();
+        low.Join();
+    }
+    EXPECT_GT(lowNice.load(), baseNice);
+    // Root (or a nice limit that allows it) may raise a nice value again.
+    const bool mayRaise = geteuid() == 0;
+    if (!mayRaise) GTEST_SKIP() << "raising a nice value needs privileges here";
+    ASSERT_TRUE(WaitParked(before.load()));
+    std::atomic<long> nextSystem{0};
+    std::atomic<int> nextNice{-100};
+    Worker next([&] {
+        nextSystem = gettid();
+        nextNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        return 0u;
+    });
+    next.Join();
+    EXPECT_EQ(nextSystem.load(), lowSystem.load());
+    EXPECT_EQ(nextNice.load(), baseNice);
+}
+
+TEST(KernelThreads, AThreadStartsOnItsIdealProcessorAndMayLeaveItAfterwards) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int ideal = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) ideal = cpu;  // the last one: rarely where this thread runs
+    ASSERT_GE(ideal, 0);
+    RunAndPark();
+    std::atomic<int> startedOn{-1};
+    std::atomic<bool> free{false};
+    Worker w([&] {
+        startedOn = sched_getcpu();
+        cpu_set_t now;
+        free = sched_getaffinity(0, sizeof now, &now) == 0 && CPU_EQUAL(&now, &allowed);
+        return 0u;
+    }, CREATE_SUSPENDED);
+    const DWORD processor = static_cast<DWORD>(ideal);
+    EXPECT_EQ(SetThreadIdealProcessor(w.handle(), processor), 0u);  // none before
+    EXPECT_EQ(SetThreadIdealProcessor(w.handle(), processor), processor);
+    EXPECT_EQ(SetThreadIdealProcessor(w.handle(), MAXIMUM_PROCESSORS), processor);  // asks only
+    SetLastError(0);
+    EXPECT_EQ(SetThreadIdealProcessor(w.handle(), CPU_SETSIZE + 1), 0xFFFFFFFFu);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    SetLastError(0);
+    EXPECT_EQ(SetThreadIdealProcessor(reinterpret_cast<HANDLE>(0x7), processor), 0xFFFFFFFFu);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    w.Resume();
+    w.Join();
+    EXPECT_EQ(startedOn.load(), ideal);
+    EXPECT_TRUE(free.load()) << "the thread stays bound to its ideal processor";
+    EXPECT_LT(GetCurrentProcessorNumber(), static_cast<DWORD>(CPU_SETSIZE));
 }
 
 std::atomic<int> gRefusals{0};

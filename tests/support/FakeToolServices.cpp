@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "idehost/EditBuffer.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -60,21 +61,8 @@ struct Module {
     std::vector<TIModuleNotifier*> Notifiers;
 };
 
-// Lines of a text: [start, end of content) per line, CR LF, LF and CR each
-// ending one.
-std::vector<std::pair<int32_t, int32_t>> LinesOf(const std::string& Text) {
-    std::vector<std::pair<int32_t, int32_t>> lines;
-    int32_t start = 0, n = static_cast<int32_t>(Text.size());
-    for (int32_t i = 0; i < n; ++i) {
-        if (Text[i] == '\r' || Text[i] == '\n') {
-            lines.emplace_back(start, i);
-            if (Text[i] == '\r' && i + 1 < n && Text[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-    }
-    lines.emplace_back(start, n);
-    return lines;
-}
+// Lines split as the host splits them.
+using mirvane::idehost::LinesOf;
 
 }  // namespace fake
 

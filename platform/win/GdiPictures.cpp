@@ -237,7 +237,8 @@ bool mirvane::SavePng(const Surface& surface, const std::string& path) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<uint8_t> row(static_cast<size_t>(surface.Width) * 3);
-    bool ok = png && info;
+    // Read again after a longjmp out of libpng.
+    volatile bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png))) ok = false;
     else if (ok) {
         png_init_io(png, f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -112,12 +113,15 @@ TEST(TComponent, DeletingAComponentTakesItOutOfItsOwner) {
     auto* b = new TProbe(&owner, "b", nullptr);
     owner.Heard.clear();
     b->Heard.clear();
+    // Only the address is compared once the object is gone.
+    const auto gone = reinterpret_cast<std::uintptr_t>(static_cast<TComponent*>(a));
     delete a;
     ASSERT_EQ(owner.ComponentCount(), 1);
     EXPECT_EQ(owner.Components(0), b);
     // The owner hears of the removal and passes it to the others it owns.
     ASSERT_EQ(owner.Heard.size(), 1u);
-    EXPECT_EQ(owner.Heard[0], std::make_pair(static_cast<TComponent*>(a), opRemove));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(owner.Heard[0].first), gone);
+    EXPECT_EQ(owner.Heard[0].second, opRemove);
     ASSERT_EQ(b->Heard.size(), 1u);
     EXPECT_EQ(b->Heard[0].second, opRemove);
 }
@@ -152,9 +156,11 @@ TEST(TComponent, FreeNotificationTellsAComponentOfAnotherOwner) {
     watcher->FreeNotification(watched);
     EXPECT_TRUE(watcher->ComponentState() & csFreeNotification);
     watcher->Heard.clear();
+    const auto gone = reinterpret_cast<std::uintptr_t>(static_cast<TComponent*>(watched));
     delete watched;
     ASSERT_EQ(watcher->Heard.size(), 1u);
-    EXPECT_EQ(watcher->Heard[0], std::make_pair(static_cast<TComponent*>(watched), opRemove));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(watcher->Heard[0].first), gone);
+    EXPECT_EQ(watcher->Heard[0].second, opRemove);
     // The link is gone: freeing the watcher now calls nobody.
     delete watcher;
     EXPECT_EQ(ownerA.ComponentCount(), 0);

@@ -276,10 +276,13 @@ void ParseFileInThread(TClasslist* ClassList, const std::string& FileName, TStri
     worker->FDone = done;
     try {
         FaultPoint(TParseStep::StartThread, FileName);
-        // This thread only waits while the worker runs: starting the worker
-        // on this processor spares a wake-up on another one, which costs
-        // more than the start itself. A hint; refused, it changes nothing.
-        SetThreadIdealProcessor(worker->Handle(), GetCurrentProcessorNumber());
+        // This thread only waits while the worker runs, so the worker runs
+        // on this processor: a wake-up on another one, and the model's
+        // memory moving there and back, cost more than many a file's parse.
+        // Refused, either call changes nothing.
+        const DWORD processor = GetCurrentProcessorNumber();
+        SetThreadIdealProcessor(worker->Handle(), processor);
+        if (processor < sizeof(DWORD_PTR) * 8) SetThreadAffinityMask(worker->Handle(), DWORD_PTR(1) << processor);
         worker->Resume();
     } catch (...) {
         delete worker;  // never started: no system thread to wait for

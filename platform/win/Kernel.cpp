@@ -35,6 +35,7 @@ struct ThreadRecord {
     DWORD suspendCount = 0;
     int priority = THREAD_PRIORITY_NORMAL;
     int idealProcessor = -1;  // -1: none
+    DWORD_PTR affinityMask = 0;  // 0: none set, every processor
     bool woken = false;
     std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs;
     LPTHREAD_START_ROUTINE start = nullptr;
@@ -236,6 +237,15 @@ void RunApcs(std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs) {
 // start routine, its end. Answers whether the system thread may run
 // another platform thread afterwards: not when its nice value, changed for
 // this one, cannot be put back.
+// Binds a system thread (0: the calling one) to the processors of a mask.
+bool ApplyAffinity(long systemId, DWORD_PTR mask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (unsigned cpu = 0; cpu < sizeof(DWORD_PTR) * 8; ++cpu)
+        if (mask & (DWORD_PTR(1) << cpu)) CPU_SET(cpu, &set);
+    return sched_setaffinity(static_cast<pid_t>(systemId), sizeof set, &set) == 0;
+}
+
 bool RunRecord(const std::shared_ptr<ThreadRecord>& record) {
     // A fresh Win32 thread: its own record, no last error.
     tSlot.record = record;
@@ -245,6 +255,7 @@ bool RunRecord(const std::shared_ptr<ThreadRecord>& record) {
     {
         std::lock_guard<std::mutex> guard(k.lock);
         record->systemId = gettid();
+        if (record->affinityMask) ApplyAffinity(0, record->affinityMask);
         // A new system thread inherits its creator's nice value and a reused
         // one keeps its last; a Win32 thread starts at its own priority.
         if (record->priority != THREAD_PRIORITY_NORMAL || CurrentNice(record->systemId) != k.baseNice) {
@@ -317,7 +328,13 @@ void PooledThreadMain(std::shared_ptr<ThreadRecord> job) {
     self.mayPlace = sched_getaffinity(0, sizeof affinity, &affinity) == 0;
     ThreadPool& pool = Pool();
     for (;;) {
-        if (!RunRecord(job)) return;
+        const bool ran = RunRecord(job);
+        // A thread bound to some processors gives the binding back with
+        // its end: the next thread this system thread runs starts free.
+        cpu_set_t now;
+        if (self.mayPlace && (sched_getaffinity(0, sizeof now, &now) != 0 || !CPU_EQUAL(&now, &affinity)))
+            sched_setaffinity(0, sizeof affinity, &affinity);
+        if (!ran) return;
         job.reset();
         std::unique_lock<std::mutex> lock(pool.lock);
         if (pool.idle.size() >= kMaxParked) return;
@@ -875,6 +892,42 @@ DWORD SetThreadIdealProcessor(HANDLE thread, DWORD idealProcessor) {
     }
     const DWORD previous = target->idealProcessor < 0 ? 0 : static_cast<DWORD>(target->idealProcessor);
     if (!query) target->idealProcessor = static_cast<int>(idealProcessor);
+    return previous;
+}
+
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
+    const std::shared_ptr<ThreadRecord>& self = SelfPtr();
+    cpu_set_t allowed;
+    DWORD_PTR processMask = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (unsigned cpu = 0; cpu < sizeof(DWORD_PTR) * 8; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) processMask |= DWORD_PTR(1) << cpu;
+    if (mask == 0 || (mask & ~processMask) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto target = ThreadOfLocked(k, thread, self);
+    if (!target) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    // A thread that runs is bound now; one that has not started is bound
+    // as it starts.
+    if (target == self) {
+        if (!ApplyAffinity(0, mask)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+    } else if (target->started && !target->ended && target->systemId != 0) {
+        if (!ApplyAffinity(target->systemId, mask)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+    }
+    const DWORD_PTR previous = target->affinityMask ? target->affinityMask : processMask;
+    target->affinityMask = mask;
     return previous;
 }
 

@@ -110,6 +110,12 @@ constexpr DWORD MAXIMUM_PROCESSORS = 64;
 // set), or 0xFFFFFFFF on failure: a processor the system does not have
 // fails with ERROR_INVALID_PARAMETER.
 DWORD SetThreadIdealProcessor(HANDLE thread, DWORD idealProcessor);
+// Binds a thread to the processors of the mask (bit n: processor n), at
+// once when it runs, else from its start, until it ends. Answers the
+// previous mask (the process's while none was set), or 0 on failure: an
+// empty mask or one naming a processor the process may not use fails with
+// ERROR_INVALID_PARAMETER.
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 
 // Critical sections: recursive for the owning thread. The structure holds
 // the section's state, created by Initialize and freed by Delete.

@@ -552,6 +552,54 @@ TEST(KernelThreads, AThreadStartsOnItsIdealProcessorAndMayLeaveItAfterwards) {
     EXPECT_LT(GetCurrentProcessorNumber(), static_cast<DWORD>(CPU_SETSIZE));
 }
 
+// A bound thread runs on its processors only, and its system thread is
+// free again for the next thread it runs.
+TEST(KernelThreads, AnAffinityMaskBindsAThreadForItsRunOnly) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int last = -1;
+    DWORD_PTR processMask = 0;
+    for (int cpu = 0; cpu < int(sizeof(DWORD_PTR) * 8); ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            last = cpu;
+            processMask |= DWORD_PTR(1) << cpu;
+        }
+    ASSERT_GE(last, 0);
+    const DWORD_PTR one = DWORD_PTR(1) << last;
+    RunAndPark();
+    std::atomic<bool> bound{false};
+    std::atomic<int> ranOn{-1};
+    {
+        Worker w([&] {
+            cpu_set_t now;
+            bound = sched_getaffinity(0, sizeof now, &now) == 0 && CPU_COUNT(&now) == 1 && CPU_ISSET(last, &now);
+            ranOn = sched_getcpu();
+            return 0u;
+        }, CREATE_SUSPENDED);
+        SetLastError(0);
+        EXPECT_EQ(SetThreadAffinityMask(w.handle(), 0), 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(SetThreadAffinityMask(w.handle(), one), processMask);  // none before: the process's
+        EXPECT_EQ(SetThreadAffinityMask(w.handle(), one), one);
+        SetLastError(0);
+        EXPECT_EQ(SetThreadAffinityMask(reinterpret_cast<HANDLE>(0x7), one), 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        w.Resume();
+        w.Join();
+    }
+    EXPECT_TRUE(bound.load());
+    EXPECT_EQ(ranOn.load(), last);
+    // The same system thread, parked again, runs the next thread unbound.
+    std::atomic<bool> free{false};
+    Worker next([&] {
+        cpu_set_t now;
+        free = sched_getaffinity(0, sizeof now, &now) == 0 && CPU_EQUAL(&now, &allowed);
+        return 0u;
+    });
+    next.Join();
+    EXPECT_TRUE(free.load());
+}
+
 std::atomic<int> gRefusals{0};
 std::atomic<int> gBaseNice{0};
 // Refuses what an unprivileged process may not do: raise above its own.

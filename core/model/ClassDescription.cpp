@@ -260,19 +260,20 @@ void TClassDescription::Changed(int Code) {
 }
 
 void TClassDescription::LoadRecord(TStream* Stream, int Depth) {
-    ReadCodePart(Stream);
-    int32_t ancestors = ReadCount(Stream, 5);
+    TRecordReader in(Stream);
+    ReadCodePart(in);
+    int32_t ancestors = in.Count(5);
     for (int32_t i = 0; i < ancestors; ++i) {
-        uint8_t visibility = ReadByte(Stream);
-        Ancestors->Add(visibility, ReadString(Stream));
+        uint8_t visibility = in.Byte();
+        Ancestors->Add(visibility, in.String());
     }
-    FFileName = ReadString(Stream);
-    Kind = ReadByte(Stream);
-    TemplateArgs = ReadString(Stream);
-    Guid = ReadString(Stream);
+    in.String(FFileName);
+    Kind = in.Byte();
+    in.String(TemplateArgs);
+    in.String(Guid);
     Methods->LoadFromStream(Stream);
     Fields->LoadFromStream(Stream);
-    if (ReadByte(Stream) != 0) GetNestedClasses()->LoadClasses(Stream, Depth + 1);
+    if (in.Byte() != 0) GetNestedClasses()->LoadClasses(Stream, Depth + 1);
     for (int i = 0; i < Methods->Count(); ++i) Methods->Items(i)->SetOwner(this);
     for (int i = 0; i < Fields->Count(); ++i) Fields->Items(i)->OwnerClass = this;
     Valid = 1;

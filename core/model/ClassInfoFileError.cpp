@@ -68,6 +68,8 @@ void WriteLE(TStream* Stream, T Value) {
 }
 }  // namespace
 
+TMemoryReader* MemoryReaderOf(TStream* Stream) { return ReaderOf(Stream); }
+
 TMemoryReader::TMemoryReader(TStream* AStream) : FOuter(tReader) {
     auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream);
     if (memory) {

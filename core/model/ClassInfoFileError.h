@@ -69,6 +69,93 @@ std::string ReadString(TStream* Stream);
 // count, or one the rest of the stream cannot hold, is the end of the file.
 int32_t ReadCount(TStream* Stream, int64_t MinItemSize);
 
+// The memory reader that serves Stream on this thread, or nil.
+TMemoryReader* MemoryReaderOf(TStream* Stream);
+
+// Reads the fields of records with the readers' rules and answers. Finding
+// the memory reader costs a thread-local lookup, and a file holds hundreds
+// of thousands of strings: this finds it once and takes whole values in
+// place; a value that is not all there goes through the readers above, so
+// errors and positions stay theirs. Make one per record load, inside the
+// memory reader's life.
+class TRecordReader {
+public:
+    explicit TRecordReader(TStream* AStream) : Stream(AStream), FMemory(MemoryReaderOf(AStream)) {}
+
+    uint8_t Byte() {
+        if (const unsigned char* p = Take(1)) return p[0];
+        return ReadByte(Stream);
+    }
+    uint16_t Word() {
+        if (const unsigned char* p = Take(2)) return static_cast<uint16_t>(p[0] | p[1] << 8);
+        return ReadWord(Stream);
+    }
+    int32_t Int32() {
+        if (const unsigned char* p = Take(4)) return static_cast<int32_t>(LE32(p));
+        return ReadInt32(Stream);
+    }
+    uint32_t DWord() {
+        if (const unsigned char* p = Take(4)) return LE32(p);
+        return ReadDWord(Stream);
+    }
+    // ReadString into Value, reusing its room; Value stays as it was when
+    // the read fails.
+    void String(std::string& Value) {
+        if (FMemory && FMemory->Size - FMemory->Position >= 4) {
+            const unsigned char* p = FMemory->Memory + FMemory->Position;
+            const auto n = static_cast<int32_t>(LE32(p));
+            if (n >= 0 && n <= FMemory->Size - FMemory->Position - 4) {
+                Value.assign(reinterpret_cast<const char*>(p + 4), static_cast<size_t>(n));
+                FMemory->Position += 4 + static_cast<int64_t>(n);
+                return;
+            }
+        }
+        Value = ReadString(Stream);
+    }
+    std::string String() {
+        std::string s;
+        String(s);
+        return s;
+    }
+    // ReadCount.
+    int32_t Count(int64_t MinItemSize) {
+        if (FMemory && FMemory->Size - FMemory->Position >= 4) {
+            const auto count = static_cast<int32_t>(LE32(FMemory->Memory + FMemory->Position));
+            const int64_t left = FMemory->Size - FMemory->Position - 4;
+            if (count >= 0 && (MinItemSize <= 0 || static_cast<int64_t>(count) * MinItemSize <= left)) {
+                FMemory->Position += 4;
+                return count;
+            }
+        }
+        return ReadCount(Stream, MinItemSize);
+    }
+    // Whether the next Count bytes are all in memory (never for another
+    // stream): a record part that fits can be read without a failure midway.
+    bool Holds(int64_t Count) const { return FMemory && FMemory->Size - FMemory->Position >= Count; }
+    // The length field of the next string when the four bytes are in memory,
+    // else -1.
+    int32_t PeekLength() const {
+        return Holds(4) ? static_cast<int32_t>(LE32(FMemory->Memory + FMemory->Position)) : -1;
+    }
+
+    TStream* const Stream;
+
+private:
+    static uint32_t LE32(const unsigned char* p) {
+        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+               static_cast<uint32_t>(p[3]) << 24;
+    }
+    // The next Size bytes, consumed, or nil when they are not all in memory.
+    const unsigned char* Take(int64_t Size) {
+        if (!FMemory || FMemory->Size - FMemory->Position < Size) return nullptr;
+        const unsigned char* p = FMemory->Memory + FMemory->Position;
+        FMemory->Position += Size;
+        return p;
+    }
+
+    TMemoryReader* const FMemory;
+};
+
 void WriteByte(TStream* Stream, uint8_t Value);
 void WriteWord(TStream* Stream, uint16_t Value);
 void WriteInt32(TStream* Stream, int32_t Value);

@@ -21,8 +21,21 @@ void TRepObject::Changed(int Code) {
 // ---------------------------------------------------------------------------
 
 void TNamedObject::ReadNamedPart(TStream* Stream) {
-    std::string name = ReadString(Stream);
-    uint8_t language = ReadByte(Stream);
+    TRecordReader in(Stream);
+    ReadNamedPart(in);
+}
+
+void TNamedObject::ReadNamedPart(TRecordReader& In) {
+    // Both fields or neither: straight into the name when the whole part
+    // is there.
+    const int32_t length = In.PeekLength();
+    if (length >= 0 && In.Holds(int64_t{4} + length + 1)) {
+        In.String(Name);
+        Language = In.Byte();
+        return;
+    }
+    std::string name = In.String();
+    uint8_t language = In.Byte();
     Name = std::move(name);
     Language = language;
 }
@@ -50,11 +63,16 @@ std::string TNamedObject::GetDeclarationText(int) const { return {}; }
 // ---------------------------------------------------------------------------
 
 void TCodeObject::ReadCodePart(TStream* Stream) {
-    ReadNamedPart(Stream);
-    StartLine = ReadInt32(Stream);
-    EndLine = ReadInt32(Stream);
-    StartPos = ReadInt32(Stream);
-    EndPos = ReadInt32(Stream);
+    TRecordReader in(Stream);
+    ReadCodePart(in);
+}
+
+void TCodeObject::ReadCodePart(TRecordReader& In) {
+    ReadNamedPart(In);
+    StartLine = In.Int32();
+    EndLine = In.Int32();
+    StartPos = In.Int32();
+    EndPos = In.Int32();
 }
 
 void TCodeObject::WriteCodePart(TStream* Stream) const {

@@ -9,6 +9,10 @@
 #include "core/model/Representation.h"
 #include "vcl/Classes.h"
 
+namespace mirvane::model {
+class TRecordReader;
+}
+
 // Names and types compare by the language: C++ (1) byte by byte, every other
 // language with the ASCII letters folded. Answers <0, 0 or >0.
 int CompareIdent(uint8_t Language, const std::string& A, const std::string& B);
@@ -44,6 +48,7 @@ public:
 
 protected:
     void ReadNamedPart(TStream* Stream);
+    void ReadNamedPart(mirvane::model::TRecordReader& In);
     void WriteNamedPart(TStream* Stream) const;
 };
 
@@ -74,5 +79,6 @@ public:
 
 protected:
     void ReadCodePart(TStream* Stream);
+    void ReadCodePart(mirvane::model::TRecordReader& In);
     void WriteCodePart(TStream* Stream) const;
 };

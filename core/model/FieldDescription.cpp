@@ -13,23 +13,24 @@ TFieldDescription::TFieldDescription(TClassDescription* AOwner, uint8_t ALanguag
 TFieldDescription::~TFieldDescription() = default;
 
 void TFieldDescription::LoadFromStream(TStream* Stream) {
-    ReadCodePart(Stream);
-    Visibility = ReadByte(Stream);
-    IsProperty = ReadByte(Stream);
+    TRecordReader in(Stream);
+    ReadCodePart(in);
+    Visibility = in.Byte();
+    IsProperty = in.Byte();
     if (IsProperty != 0) {
         auto info = std::make_unique<TPropertyDescription>();
-        info->Params = ReadString(Stream);
-        info->Index = ReadString(Stream);
-        info->Read = ReadString(Stream);
-        info->Write = ReadString(Stream);
-        info->Stored = ReadString(Stream);
-        info->Default = ReadString(Stream);
+        in.String(info->Params);
+        in.String(info->Index);
+        in.String(info->Read);
+        in.String(info->Write);
+        in.String(info->Stored);
+        in.String(info->Default);
         PropertyInfo = std::move(info);
     } else {
         PropertyInfo.reset();
     }
-    Suffix = ReadString(Stream);
-    FieldType = ReadString(Stream);
+    in.String(Suffix);
+    in.String(FieldType);
     Valid = 1;
     Changed(-1);
 }

@@ -10,10 +10,11 @@ constexpr int64_t kMinFileRecord = 5 + 4 + 4 + 2;
 }  // namespace
 
 void TFileDescription::LoadFromStream(TStream* Stream) {
-    ReadNamedPart(Stream);
-    Path = ReadString(Stream);
-    Reserved1 = ReadInt32(Stream);
-    Reserved2 = ReadWord(Stream);
+    TRecordReader in(Stream);
+    ReadNamedPart(in);
+    in.String(Path);
+    Reserved1 = in.Int32();
+    Reserved2 = in.Word();
     Mark = 1;
     Changed(-1);
 }

@@ -216,21 +216,26 @@ void TMethodDescription::SetOwner(TClassDescription* AOwner) { OwnerClass = AOwn
 TClassDescription* TMethodDescription::GetOwner() const { return OwnerClass; }
 
 void TMethodDescription::ReadMethodRecord(TStream* Stream) {
-    ReadCodePart(Stream);
-    Kind = ReadByte(Stream);
-    Visibility = ReadByte(Stream);
-    Directives = ReadWord(Stream);
-    ResultType = ReadString(Stream);
-    MessageName = ReadString(Stream);
-    int32_t count = ReadCount(Stream, 16);
+    TRecordReader in(Stream);
+    ReadMethodRecord(in);
+}
+
+void TMethodDescription::ReadMethodRecord(TRecordReader& In) {
+    ReadCodePart(In);
+    Kind = In.Byte();
+    Visibility = In.Byte();
+    Directives = In.Word();
+    In.String(ResultType);
+    In.String(MessageName);
+    int32_t count = In.Count(16);
     Parameters->Clear();
     Parameters->Language = Language;
     for (int32_t i = 0; i < count; ++i) {
         auto p = std::make_unique<TParameter>(Language);
-        p->Name = ReadString(Stream);
-        p->Modifier = ReadString(Stream);
-        p->ParamType = ReadString(Stream);
-        p->DefaultValue = ReadString(Stream);
+        In.String(p->Name);
+        In.String(p->Modifier);
+        In.String(p->ParamType);
+        In.String(p->DefaultValue);
         Parameters->Add(std::move(p));
     }
 }
@@ -379,8 +384,11 @@ void TProcDescription::SetFileName(const std::string& Value) {
 }
 
 void TProcDescription::LoadFromStream(TStream* Stream) {
-    ReadMethodRecord(Stream);
-    SetFileName(ReadString(Stream));
+    TRecordReader in(Stream);
+    ReadMethodRecord(in);
+    // Outside a list the name is stored as it is, without a copy.
+    if (RoutineList) SetFileName(in.String());
+    else in.String(FFileName);
     Valid = 1;
     Changed(-1);
 }

@@ -101,6 +101,7 @@ public:
 
 protected:
     void ReadMethodRecord(TStream* Stream);
+    void ReadMethodRecord(mirvane::model::TRecordReader& In);
     void WriteMethodRecord(TStream* Stream) const;
 };
 

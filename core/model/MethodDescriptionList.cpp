@@ -71,9 +71,14 @@ TMethodDescription* TMethodDescriptionList::FindMethod(const std::string& Name) 
 }
 
 int TMethodDescriptionList::InsertPosition(const std::string& Name) const {
-    // A stream holds the members in order: each goes behind the last.
+    // A stream holds the members in order: each goes behind the last, and
+    // an overload of the last name behind its run, which ends there.
     const int count = FNames.Count();
-    if (count > 0 && FNames.Compare()(FNames[count - 1]->Name, Name) < 0) return count;
+    if (count > 0) {
+        const int order = FNames.Compare()(FNames[count - 1]->Name, Name);
+        if (order < 0) return count;
+        if (order == 0) return FAcceptDuplicates ? count : -1;
+    }
     int index;
     if (!FNames.Find(Name, index)) return index;
     if (!FAcceptDuplicates) return -1;

@@ -45,6 +45,7 @@ struct SlabPool::SizeClass {
     uint32_t CellSize = 0;
     Slab* Rooms = nullptr;  // slabs with a free cell, empty ones included
     uint32_t Empty = 0;     // empty slabs kept in Rooms (at most one)
+    bool Bulk = false;      // has had a slab: the next ones are populated
 
     void Unlink(Slab* s) {
         if (s->Prev) s->Prev->Next = s->Next;
@@ -69,26 +70,45 @@ struct SlabPool::Store {
     std::vector<char*> Regions;
     char* Next = nullptr;  // the part of the newest region not yet carved
     char* End = nullptr;
-    std::vector<Slab*> Unused;  // handed back, their pages returned
+    std::vector<Slab*> Unused;  // handed back, their pages given up (lazily)
     std::size_t Carved = 0;
 
-    Slab* Take() {
-        std::lock_guard<std::mutex> guard(Mutex);
-        if (!Unused.empty()) {
-            Slab* s = Unused.back();
-            Unused.pop_back();
-            return s;
+    // Populate: map the pages of a new slab in one call rather than one
+    // fault each as its cells are first written (loading a large model
+    // spent a fifth of its time in those faults). Asked for size classes
+    // in bulk use only, so that a few objects of a size do not hold a whole
+    // slab's pages.
+    Slab* Take(bool Populate) {
+        Slab* s;
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            if (!Unused.empty()) {
+                s = Unused.back();
+                Unused.pop_back();
+                return s;
+            }
+            if (Next == End) MapRegion();
+            s = reinterpret_cast<Slab*>(Next);
+            Next += kSlabBytes;
+            ++Carved;
         }
-        if (Next == End) MapRegion();
-        auto* s = reinterpret_cast<Slab*>(Next);
-        Next += kSlabBytes;
-        ++Carved;
+#ifdef MADV_POPULATE_WRITE
+        // Only a hint: kernels before 5.14 refuse it and the pages fault in.
+        if (Populate) madvise(s, kSlabBytes, MADV_POPULATE_WRITE);
+#else
+        (void)Populate;
+#endif
         return s;
     }
 
     void Give(Slab* s) noexcept {
-        // The pages go back to the system; the address range stays ours.
-        madvise(s, kSlabBytes, MADV_DONTNEED);
+        // The pages go back to the system when it needs them; the address
+        // range stays ours. Until then a slab taken again is written without
+        // a page fault per page: a model freed and loaded again (a project
+        // reopened, the external classes re-read) would spend a third of
+        // the load faulting pages in. Kernels without lazy freeing drop the
+        // pages at once.
+        if (madvise(s, kSlabBytes, MADV_FREE) != 0) madvise(s, kSlabBytes, MADV_DONTNEED);
         std::lock_guard<std::mutex> guard(Mutex);
         Unused.push_back(s);  // never grows: capacity covers every carved slab
     }
@@ -141,7 +161,8 @@ void* SlabPool::Allocate(std::size_t Size) {
     std::lock_guard<std::mutex> guard(c.Mutex);
     Slab* s = c.Rooms;
     if (!s) {
-        s = FStore->Take();
+        s = FStore->Take(c.Bulk);
+        c.Bulk = true;
         s->Owner = &c;
         s->Free = nullptr;
         s->Live = 0;

@@ -3,8 +3,9 @@
 // general heap spends a header and rounding on every one of them and is slow
 // to free them one by one in a sweep. Here objects of one size share 64 KiB
 // slabs without per-object headers; a slab that empties is handed back to
-// the system. Thread-safe: parse workers create objects that the main thread
-// frees.
+// the system (lazily: its pages stay until the system needs them, so a
+// model freed and built again reuses them without page faults).
+// Thread-safe: parse workers create objects that the main thread frees.
 //
 // Classes take part by deriving from PooledObject (which adds no bytes).
 // Under AddressSanitizer the pool steps aside and every object comes from

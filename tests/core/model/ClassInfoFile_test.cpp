@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/model/ClassList.h"
 #include "core/model/DomainList.h"
@@ -410,6 +411,113 @@ TEST(ClassInfoFile, BytesAfterTheLastIncludeUnitAreIgnored) {
     TFilesList loadedFiles;
     Load(bytes + "trailing garbage\xF0\xF1", loaded, loadedFiles);
     EXPECT_EQ(Save(loaded, loadedFiles), bytes);
+}
+
+TEST(ClassInfoFile, AStreamNotInMemoryReadsTheSame) {
+    // Memory streams are read in place; any other stream goes through its
+    // own reads and must give the same model and the same errors.
+    TClasslist model;
+    TFilesList files;
+    BuildModel(model, files);
+    const std::string bytes = Save(model, files);
+    {
+        TStringStream in(bytes);
+        TClasslist loaded;
+        TFilesList loadedFiles;
+        LoadClassInfoStream(&in, &loaded, &loadedFiles);
+        EXPECT_EQ(Save(loaded, loadedFiles), bytes);
+        ExpectSameModel(model, files, loaded, loadedFiles);
+    }
+    const size_t header = mirvane::model::ClassInfoHeaderText().size();
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        TStringStream in(bytes.substr(0, cut));
+        TClasslist classes;
+        TFilesList list;
+        try {
+            LoadClassInfoStream(&in, &classes, &list);
+            ADD_FAILURE() << "no error at " << cut;
+        } catch (const EClassInfoFileError& e) {
+            EXPECT_EQ(e.Kind, 0) << cut;
+            EXPECT_EQ(e.Message(), cut < header + 4 ? kVersion0 : kEndOfFile) << cut;
+        }
+    }
+}
+
+// One record read on its own, in place from memory and through the stream.
+void LoadRecord(TRepObject& Object, const std::string& Bytes, bool InPlace) {
+    TMemoryStream s;
+    s.Write(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    s.SetPosition(0);
+    std::optional<mirvane::model::TMemoryReader> reader;
+    if (InPlace) reader.emplace(&s);
+    Object.LoadFromStream(&s);
+}
+
+TEST(ClassInfoRecords, ACutNamedPartLeavesTheObjectAsItWas) {
+    Writer w;
+    w.Str("Unit2.pas");  // the language byte is missing
+    for (bool inPlace : {false, true}) {
+        TFileDescription f;
+        f.Name = "Unit1.pas";
+        f.Language = 1;
+        EXPECT_THROW(LoadRecord(f, w.Out, inPlace), EClassInfoFileError);
+        EXPECT_EQ(f.Name, "Unit1.pas") << inPlace;
+        EXPECT_EQ(f.Language, 1) << inPlace;
+        // Whole, it takes both.
+        Writer whole;
+        whole.Named("Unit2.pas", 0).Str("C:\\src\\").Int(4).Word(9);
+        LoadRecord(f, whole.Out, inPlace);
+        EXPECT_EQ(f.Name, "Unit2.pas");
+        EXPECT_EQ(f.Language, 0);
+        EXPECT_EQ(f.Path, "C:\\src\\");
+        EXPECT_EQ(f.Reserved1, 4);
+        EXPECT_EQ(f.Reserved2, 9);
+    }
+}
+
+// A method record without parameters, its start line telling it apart.
+Writer& Method(Writer& w, const std::string& name, int32_t line) {
+    return w.Code(name, 0, line, line, -1, -1).Byte(mkProcedure).Byte(vsPublic).Word(0).Str("").Str("").Int(0);
+}
+
+std::vector<std::string> NamesAndLines(const TMethodDescriptionList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(list.Items(i)->Name + "@" + std::to_string(list.Items(i)->StartLine));
+    return out;
+}
+
+TEST(ClassInfoRecords, MembersGoInNameOrderAndOverloadsInFileOrder) {
+    // A file need not hold them sorted; Pascal names match in any case.
+    Writer w;
+    w.Int(5);
+    Method(Method(Method(Method(Method(w, "Run", 1), "Apply", 2), "Run", 3), "run", 4), "Apply", 5);
+    const std::vector<std::string> expected = {"Apply@2", "Apply@5", "Run@1", "Run@3", "run@4"};
+    for (bool inPlace : {false, true}) {
+        TMethodDescriptionList list(nullptr, 0);
+        LoadRecord(list, w.Out, inPlace);
+        EXPECT_EQ(NamesAndLines(list), expected) << inPlace;
+    }
+}
+
+TEST(ClassInfoRecords, AListThatRefusesDuplicatesKeepsTheFirstOfAName) {
+    // A routine list made shared and owning again takes no second routine
+    // of a name; the one it drops is freed.
+    Writer w;
+    w.Int(4);
+    for (auto [name, line] : {std::pair<const char*, int32_t>{"A", 1}, {"A", 2}, {"B", 3}, {"A", 4}}) {
+        w.Byte(0);
+        Method(w, name, line).Str("C:\\u.pas");
+    }
+    for (bool inPlace : {false, true}) {
+        TClasslist model;
+        model.Routines->SetShared(true);
+        model.Routines->SetShared(false);
+        LoadRecord(*model.Routines, w.Out, inPlace);
+        EXPECT_EQ(NamesAndLines(*model.Routines), (std::vector<std::string>{"A@1", "B@3"})) << inPlace;
+        EXPECT_EQ(model.Routines->Items(0)->FileName(), "C:\\u.pas");
+        EXPECT_EQ(model.Routines->Items(0)->RoutineList, model.Routines.get());
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -84,6 +84,32 @@ TEST(SlabPool, EmptiedSlabsGoBackExceptOneSparePerSize) {
     pool.Release(p, 88);
 }
 
+TEST(SlabPool, SlabsHandedBackServeAnotherSizeWholly) {
+    // The pages of an emptied slab go back to the system lazily; the slab
+    // taken again for another size must serve every cell as new.
+    SlabPool pool;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 20000; ++i) {
+        blocks.push_back(pool.Allocate(40));
+        std::memset(blocks.back(), 0xAB, 40);
+    }
+    const size_t slabs = pool.SlabCount();
+    for (void* p : blocks) pool.Release(p, 40);
+    EXPECT_EQ(pool.SlabCount(), 1u);
+    blocks.clear();
+    const int count = 20000 * 40 / 200;
+    for (int i = 0; i < count; ++i) {
+        blocks.push_back(pool.Allocate(200));
+        std::memset(blocks.back(), i & 0xFF, 200);
+    }
+    EXPECT_LE(pool.SlabCount(), slabs + 2);
+    for (int i = 0; i < count; ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(blocks[static_cast<size_t>(i)]);
+        for (size_t j = 0; j < 200; ++j) ASSERT_EQ(bytes[j], i & 0xFF) << i;
+    }
+    for (void* p : blocks) pool.Release(p, 200);
+}
+
 TEST(SlabPool, LargeAndEmptyRequestsAreServed) {
     SlabPool pool;
     void* large = pool.Allocate(SlabPool::kMaxObject + 1);

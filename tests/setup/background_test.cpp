@@ -12,6 +12,7 @@
 #include "setup/installtype.h"
 #include "setup/setupmain.h"
 #include "support/Gui.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 #include "vcl/AnswerFile.h"
@@ -43,9 +44,7 @@ TEST(ShowBackdropTest, OnlyTheFirstArgumentCanTurnTheBackdropOff) {
 class BackdropTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("MIRVANE_DRIVE_ROOT");
-        if (old != nullptr) oldDriveRoot = old;
-        setenv("MIRVANE_DRIVE_ROOT", drives.str().c_str(), 1);
+        driveRoot.emplace("MIRVANE_DRIVE_ROOT", drives.str());
         SetupProgramFile = program.write("setup", "program");
         program.write("setup.inf", kInf);
         WriteSetupArchiveFile(program.file("setup.dat"), {{"mirvol.dll", "lib"}, {"readme.txt", "r"}});
@@ -62,8 +61,7 @@ protected:
         SetupProgramFile.clear();
         SetupArguments.clear();
         unsetenv("MIRVANE_ANSWERS");
-        if (oldDriveRoot) setenv("MIRVANE_DRIVE_ROOT", oldDriveRoot->c_str(), 1);
-        else unsetenv("MIRVANE_DRIVE_ROOT");
+        driveRoot.reset();
     }
     fs::path Installed() const { return drives.path() / "c" / "Mirvane"; }
 
@@ -71,7 +69,7 @@ protected:
     TempDir drives;
     TempDir program;
     TInstallEnvironmentSet env;
-    std::optional<std::string> oldDriveRoot;
+    std::optional<mirvane::test::ScopedEnv> driveRoot;
     int screenW = 0, screenH = 0;
 };
 

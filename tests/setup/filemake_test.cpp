@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -56,19 +57,9 @@ public:
 };
 
 // A drive root of its own, so "C:\..." targets land in a test folder.
-class DriveRoot {
+class DriveRoot : public mirvane::test::ScopedEnv {
 public:
-    explicit DriveRoot(const std::string& root) {
-        if (const char* v = std::getenv("MIRVANE_DRIVE_ROOT")) FOld = v;
-        ::setenv("MIRVANE_DRIVE_ROOT", root.c_str(), 1);
-    }
-    ~DriveRoot() {
-        if (FOld) ::setenv("MIRVANE_DRIVE_ROOT", FOld->c_str(), 1);
-        else ::unsetenv("MIRVANE_DRIVE_ROOT");
-    }
-
-private:
-    std::optional<std::string> FOld;
+    explicit DriveRoot(const std::string& root) : ScopedEnv("MIRVANE_DRIVE_ROOT", root) {}
 };
 
 // ---------------------------------------------------------------------------

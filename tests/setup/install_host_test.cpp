@@ -14,6 +14,7 @@
 
 #include "setup/filemake.h"
 #include "setup/installtype.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
@@ -25,21 +26,7 @@ using mirvane::test::TestRegistry;
 const std::string kBin = MIRVANE_TEST_BIN;
 const std::string kIdeKey = "Software\\Borland\\C++ Builder\\3.0";
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : FName(name) {
-        if (const char* v = std::getenv(name)) FOld = v;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (FOld) ::setenv(FName, FOld->c_str(), 1);
-        else ::unsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
+using mirvane::test::ScopedEnv;
 
 // Runs a command, answering its exit code and what it wrote to stderr.
 int RunCapturing(const std::string& command, std::string& errors) {

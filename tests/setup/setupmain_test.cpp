@@ -12,6 +12,7 @@
 #include "setup/filemake.h"
 #include "setup/installtype.h"
 #include "support/Gui.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 #include "views/Dirsel.h"
@@ -52,9 +53,7 @@ void WriteValue(HKEY Root, const std::string& Key, const std::string& Name, cons
 class SetupWizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("MIRVANE_DRIVE_ROOT");
-        if (old != nullptr) oldDriveRoot = old;
-        setenv("MIRVANE_DRIVE_ROOT", drives.str().c_str(), 1);
+        driveRoot.emplace("MIRVANE_DRIVE_ROOT", drives.str());
         programFile = program.write("setup", "#!program bytes\n");
         program.write("setup.inf", kInf);
         WriteArchive({{"mirvol.dll", "library"}, {"readme.txt", "read me"}, {"help\\a.hlp", "help"}});
@@ -72,8 +71,7 @@ protected:
         SetupProgramFile.clear();
         SetupArguments.clear();
         SetCurrentDir(savedDir);
-        if (oldDriveRoot) setenv("MIRVANE_DRIVE_ROOT", oldDriveRoot->c_str(), 1);
-        else unsetenv("MIRVANE_DRIVE_ROOT");
+        driveRoot.reset();
     }
     void WriteArchive(const std::vector<TSetupArchiveItem>& Items) {
         WriteSetupArchiveFile(program.file("setup.dat"), Items);
@@ -97,7 +95,7 @@ protected:
     TempDir program;
     std::string programFile;
     TInstallEnvironmentSet env;
-    std::optional<std::string> oldDriveRoot;
+    std::optional<mirvane::test::ScopedEnv> driveRoot;
     std::string savedDir;
 };
 

@@ -15,8 +15,7 @@ idehost::HostOptions HostFixture::NoExperts() {
 }
 
 HostFixture::HostFixture(bool Start, idehost::HostOptions Options) {
-    if (const char* old = std::getenv("MIRVANE_DRIVE_ROOT")) FOldDriveRoot = old;
-    ::setenv("MIRVANE_DRIVE_ROOT", DriveRoot().c_str(), 1);
+    FDriveRoot.emplace("MIRVANE_DRIVE_ROOT", DriveRoot());
     namespace fs = std::filesystem;
     fs::path examples = fs::path(MIRVANE_FIXTURES).parent_path().parent_path() / "examples";
     FProjectFolder = FDir.file("Sketchpad");
@@ -31,8 +30,7 @@ HostFixture::~HostFixture() {
     Shutdown();
     FHost.reset();
     mirvane::ResetApplication();
-    if (FOldDriveRoot) ::setenv("MIRVANE_DRIVE_ROOT", FOldDriveRoot->c_str(), 1);
-    else ::unsetenv("MIRVANE_DRIVE_ROOT");
+    FDriveRoot.reset();
 }
 
 std::string HostFixture::File(const std::string& Relative) const { return FProjectFolder + "/" + Relative; }

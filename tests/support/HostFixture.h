@@ -10,6 +10,7 @@
 #include <string>
 
 #include "idehost/IdeHost.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
@@ -47,7 +48,7 @@ private:
     TestRegistry FRegistry;
     TempDir FDir;
     std::string FProjectFolder;
-    std::optional<std::string> FOldDriveRoot;
+    std::optional<ScopedEnv> FDriveRoot;
     std::unique_ptr<idehost::TIdeHost> FHost;
 };
 

@@ -17,15 +17,12 @@ reg::Hive HiveOf(HKEY root) {
 
 }  // namespace
 
-TestRegistry::TestRegistry() : FFolder(FDir.file("registry")) {
-    if (const char* old = std::getenv("MIRVANE_REGISTRY_DIR")) FOldValue = old;
-    ::setenv("MIRVANE_REGISTRY_DIR", FFolder.c_str(), 1);
+TestRegistry::TestRegistry() : FFolder(FDir.file("registry")), FRegistryDir(std::in_place, "MIRVANE_REGISTRY_DIR", FFolder) {
     reg::ResetRegistryStore();
 }
 
 TestRegistry::~TestRegistry() {
-    if (FOldValue) ::setenv("MIRVANE_REGISTRY_DIR", FOldValue->c_str(), 1);
-    else ::unsetenv("MIRVANE_REGISTRY_DIR");
+    FRegistryDir.reset();
     reg::ResetRegistryStore();
 }
 

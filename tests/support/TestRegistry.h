@@ -3,6 +3,7 @@
 // previous setting comes back when the object goes.
 #pragma once
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "win/Registry.h"
 
@@ -31,7 +32,7 @@ public:
 private:
     TempDir FDir;
     std::string FFolder;
-    std::optional<std::string> FOldValue;
+    std::optional<ScopedEnv> FRegistryDir;
 };
 
 }  // namespace mirvane::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "vcl/Classes.h"
 
@@ -61,17 +62,7 @@ TEST(ResolveInclude, AbsoluteRelativeAndSearchedNames) {
 // drive starts at that drive.
 TEST(ResolveInclude, DriveNames) {
     mirvane::test::TempDir dir;
-    struct DriveRoot {
-        explicit DriveRoot(const std::string& Root) {
-            if (const char* old = std::getenv("MIRVANE_DRIVE_ROOT")) FOld = old;
-            ::setenv("MIRVANE_DRIVE_ROOT", Root.c_str(), 1);
-        }
-        ~DriveRoot() {
-            if (FOld) ::setenv("MIRVANE_DRIVE_ROOT", FOld->c_str(), 1);
-            else ::unsetenv("MIRVANE_DRIVE_ROOT");
-        }
-        std::optional<std::string> FOld;
-    } drives(dir.file("drives"));
+    mirvane::test::ScopedEnv drives("MIRVANE_DRIVE_ROOT", dir.file("drives"));
     dir.write("drives/c/src/a.h", "");
     dir.write("drives/c/inc/e.h", "");
     const std::string including = "C:\\src\\main.cpp";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/Gui.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "vcl/FileCtrl.h"
 
@@ -17,10 +18,7 @@ namespace {
 class FileCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("MIRVANE_DRIVE_ROOT");
-        if (old != nullptr) saved = old;
-        hadOld = old != nullptr;
-        setenv("MIRVANE_DRIVE_ROOT", root.str().c_str(), 1);
+        drives.emplace("MIRVANE_DRIVE_ROOT", root.str());
         for (const char* d : {"c/Mirvane/Help", "c/Mirvane/Bin", "c/Temp", "e/Data"})
             std::filesystem::create_directories(root.path() / d);
         form = mirvane::Make<TForm>(Application);
@@ -29,8 +27,7 @@ protected:
     }
     void TearDown() override {
         mirvane::ResetApplication();
-        if (hadOld) setenv("MIRVANE_DRIVE_ROOT", saved.c_str(), 1);
-        else unsetenv("MIRVANE_DRIVE_ROOT");
+        drives.reset();
     }
     std::vector<std::string> ItemsOf(TDirectoryListBox* list) {
         std::vector<std::string> out;
@@ -38,8 +35,7 @@ protected:
         return out;
     }
     mirvane::test::TempDir root;
-    std::string saved;
-    bool hadOld = false;
+    std::optional<mirvane::test::ScopedEnv> drives;
     TForm* form = nullptr;
 };
 

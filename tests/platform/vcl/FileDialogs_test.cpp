@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "vcl/Dialogs.h"
 #include "vcl/FileDialogs.h"
@@ -121,17 +122,14 @@ TEST_F(FileDialogsTest, MultiSelectGivesEveryFileAndOtherwiseOneIsTheLimit) {
 }
 
 TEST_F(FileDialogsTest, DrivePathsResolveBelowTheDriveRoot) {
-    const char* old = std::getenv("MIRVANE_DRIVE_ROOT");
-    std::string saved = old != nullptr ? old : "";
-    setenv("MIRVANE_DRIVE_ROOT", dir.c_str(), 1);
+    std::optional<mirvane::test::ScopedEnv> drives(std::in_place, "MIRVANE_DRIVE_ROOT", dir);
     std::filesystem::create_directories(root.path() / "c" / "Projects");
     root.write("c/Projects/main.cpp", "z");
     dialog->SetInitialDir("C:\\Projects");
     dialog->SetOptions(TOpenOptions{ofFileMustExist});
     mirvane::AddFileDialogAnswer("", Pick({"MAIN.CPP"}));
     bool ok = dialog->Execute();
-    if (old != nullptr) setenv("MIRVANE_DRIVE_ROOT", saved.c_str(), 1);
-    else unsetenv("MIRVANE_DRIVE_ROOT");
+    drives.reset();
     EXPECT_TRUE(ok);
     EXPECT_EQ(dialog->FileName(), "C:\\Projects\\MAIN.CPP");
 }

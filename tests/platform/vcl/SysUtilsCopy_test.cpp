@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "vcl/SysUtils.h"
 
@@ -28,16 +29,12 @@ TEST(SetCurrentDirTest, AnExistingFolderBecomesAndStaysCurrent) {
 
 TEST(SetCurrentDirTest, DrivePathsMapBelowTheDriveRoot) {
     TempDir root;
-    const char* old = std::getenv("MIRVANE_DRIVE_ROOT");
-    std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("MIRVANE_DRIVE_ROOT", root.str().c_str(), 1);
+    mirvane::test::ScopedEnv drives("MIRVANE_DRIVE_ROOT", root.str());
     fs::create_directories(root.path() / "c" / "Mirvane");
     std::string before = GetCurrentDir();
     EXPECT_TRUE(SetCurrentDir("C:\\Mirvane"));
     EXPECT_EQ(fs::canonical(GetCurrentDir()), fs::canonical(root.path() / "c" / "Mirvane"));
     SetCurrentDir(before);
-    if (saved) setenv("MIRVANE_DRIVE_ROOT", saved->c_str(), 1);
-    else unsetenv("MIRVANE_DRIVE_ROOT");
 }
 
 TEST(CopyFileTest, ReplacesTheTargetWholeAndKeepsTheModeUnlessAskedNotTo) {

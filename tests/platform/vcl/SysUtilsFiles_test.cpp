@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "vcl/SysUtils.h"
 
@@ -18,22 +19,7 @@ namespace {
 using mirvane::test::TempDir;
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : FName(name) {
-        if (const char* old = std::getenv(name)) FOld = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (FOld) ::setenv(FName, FOld->c_str(), 1);
-        else ::unsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
+using mirvane::test::ScopedEnv;
 
 TEST(SysUtilsNames, SplitsWithEitherSeparator) {
     struct Case { const char* in; const char* path; const char* dir; const char* name; const char* ext; const char* drive; };

@@ -4,27 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "support/ScopedEnv.h"
 #include "win/Paths.h"
 
 namespace {
 
 // Sets (or, with nullopt, removes) an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : FName(name) {
-        if (const char* old = std::getenv(name)) FOld = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (FOld) ::setenv(FName, FOld->c_str(), 1);
-        else ::unsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
+using mirvane::test::ScopedEnv;
 
 TEST(Paths, DataFolderFollowsXdg) {
     ScopedEnv home("HOME", "/home/tester");

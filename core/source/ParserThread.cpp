@@ -53,6 +53,21 @@ void FaultPoint(TParseStep Step, const std::string& FileName) {
     if (hook) hook(Step, FileName);
 }
 
+// Binds the calling thread to one processor while it lives and gives the
+// binding it had back at its end.
+class TCallerBinding {
+public:
+    explicit TCallerBinding(DWORD_PTR Mask) : FPrevious(Mask ? SetThreadAffinityMask(GetCurrentThread(), Mask) : 0) {}
+    ~TCallerBinding() {
+        if (FPrevious) SetThreadAffinityMask(GetCurrentThread(), FPrevious);
+    }
+    TCallerBinding(const TCallerBinding&) = delete;
+    TCallerBinding& operator=(const TCallerBinding&) = delete;
+
+private:
+    DWORD_PTR FPrevious;
+};
+
 // Every ParseFileInThread of the process, one after the other.
 std::mutex& EntryMutex() {
     static std::mutex m;
@@ -274,15 +289,16 @@ void ParseFileInThread(TClasslist* ClassList, const std::string& FileName, TStri
         worker = new TPascalParserThread(FileName, ClassList, IncludesFound, SkipList, SearchFolders);
     auto done = std::make_shared<std::atomic<bool>>(false);
     worker->FDone = done;
+    // This thread only waits while the worker runs, so both keep to this
+    // processor for the run: a wake-up on another processor, and the
+    // model's memory moving there and back, cost more than many a file's
+    // parse. Where a binding is refused, nothing changes.
+    const DWORD processor = GetCurrentProcessorNumber();
+    const DWORD_PTR here = processor < sizeof(DWORD_PTR) * 8 ? DWORD_PTR(1) << processor : 0;
+    TCallerBinding binding(here);
     try {
         FaultPoint(TParseStep::StartThread, FileName);
-        // This thread only waits while the worker runs, so the worker runs
-        // on this processor: a wake-up on another one, and the model's
-        // memory moving there and back, cost more than many a file's parse.
-        // Refused, either call changes nothing.
-        const DWORD processor = GetCurrentProcessorNumber();
-        SetThreadIdealProcessor(worker->Handle(), processor);
-        if (processor < sizeof(DWORD_PTR) * 8) SetThreadAffinityMask(worker->Handle(), DWORD_PTR(1) << processor);
+        if (here) SetThreadAffinityMask(worker->Handle(), here);
         worker->Resume();
     } catch (...) {
         delete worker;  // never started: no system thread to wait for
@@ -297,7 +313,13 @@ void ParseFileInThread(TClasslist* ClassList, const std::string& FileName, TStri
         // before the worker's own release leaves that release for the next
         // call, whose first wait then finds its flag unset and waits on.
         if (result == WAIT_IO_COMPLETION) continue;
-        if (done->load(std::memory_order_acquire)) return;
+        if (done->load(std::memory_order_acquire)) {
+            // The worker still ends on this processor: let it, so that its
+            // system thread is free again for the next parse (the same
+            // thread, with its allocator's memory at hand).
+            std::this_thread::yield();
+            return;
+        }
         if (result != WAIT_OBJECT_0) std::this_thread::yield();  // a failed wait: look again
     }
 }

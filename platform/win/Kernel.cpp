@@ -36,6 +36,7 @@ struct ThreadRecord {
     int priority = THREAD_PRIORITY_NORMAL;
     int idealProcessor = -1;  // -1: none
     DWORD_PTR affinityMask = 0;  // 0: none set, every processor
+    bool niceChanged = false;    // its system thread's nice value was set for it
     bool woken = false;
     std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs;
     LPTHREAD_START_ROUTINE start = nullptr;
@@ -78,6 +79,11 @@ struct Kernel {
     std::shared_ptr<KObject> noLive;
     HANDLE noLiveHandle = nullptr;
     int baseNice = 0;
+    // The processors the process may run on, read as it starts: Linux
+    // keeps an affinity per thread only, and a thread that binds itself must
+    // still be able to widen its binding again.
+    cpu_set_t processAffinity;
+    bool processAffinityKnown = false;
     std::atomic<mirvane::PriorityApplier> applier{nullptr};
 
     HANDLE AddHandle(const std::shared_ptr<KObject>& object) {
@@ -108,6 +114,8 @@ Kernel& K() {
     static Kernel* kernel = [] {
         auto* k = new Kernel;
         k->baseNice = CurrentNice(gettid());
+        CPU_ZERO(&k->processAffinity);
+        k->processAffinityKnown = sched_getaffinity(0, sizeof k->processAffinity, &k->processAffinity) == 0;
         k->noLive = std::make_shared<KObject>(Kind::Event);
         k->noLive->manualReset = true;
         k->noLive->signalled = true;
@@ -123,6 +131,31 @@ Kernel& K() {
     return *kernel;
 }
 
+// The process's processors; false when they could not be read.
+bool ProcessAffinity(cpu_set_t& Set) {
+    const Kernel& k = K();
+    Set = k.processAffinity;
+    return k.processAffinityKnown;
+}
+
+struct ParkedThread;
+void WakeParked(ParkedThread& parked);
+
+// Declared before the kernel lock's guard: wakes the waits (and a parked
+// system thread given work) once the lock is given up, so that a woken
+// thread does not run only to block on the lock it was woken under.
+struct WakeWaits {
+    bool all = false;
+    std::shared_ptr<ParkedThread> parked;
+    WakeWaits() = default;
+    WakeWaits(const WakeWaits&) = delete;
+    WakeWaits& operator=(const WakeWaits&) = delete;
+    ~WakeWaits() {
+        if (all) K().changed.notify_all();
+        if (parked) WakeParked(*parked);
+    }
+};
+
 thread_local DWORD tLastError = 0;
 thread_local bool tGone = false;  // this thread's record has been finished
 
@@ -134,8 +167,10 @@ struct ThreadSlot {
         tGone = true;
         if (record && !record->platform) {
             Kernel& k = K();
+            WakeWaits wake;
             std::lock_guard<std::mutex> guard(k.lock);
             EndThreadLocked(k, *record, 0);
+            wake.all = true;
         }
     }
 };
@@ -192,7 +227,6 @@ void EndThreadLocked(Kernel& k, ThreadRecord& record, DWORD exitCode) {
     record.apcs.clear();
     k.threads.erase(record.id);
     if (record.platform && --k.live == 0) SetNoLiveLocked(k, true);
-    k.changed.notify_all();
 }
 
 bool ApplyNice(Kernel& k, long systemId, int nice) {
@@ -233,10 +267,6 @@ void RunApcs(std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs) {
     for (auto& apc : apcs) apc.first(apc.second);
 }
 
-// Runs one platform thread on the calling system thread: its APCs, its
-// start routine, its end. Answers whether the system thread may run
-// another platform thread afterwards: not when its nice value, changed for
-// this one, cannot be put back.
 // Binds a system thread (0: the calling one) to the processors of a mask.
 bool ApplyAffinity(long systemId, DWORD_PTR mask) {
     cpu_set_t set;
@@ -246,19 +276,43 @@ bool ApplyAffinity(long systemId, DWORD_PTR mask) {
     return sched_setaffinity(static_cast<pid_t>(systemId), sizeof set, &set) == 0;
 }
 
-bool RunRecord(const std::shared_ptr<ThreadRecord>& record) {
+// What a system thread knows of itself when it takes a platform thread.
+struct SystemThreadState {
+    long systemId = 0;
+    bool niceIsBase = false;    // its nice value is the process's base one
+    DWORD_PTR boundMask = 0;    // the mask the hand-off bound it to, 0: none
+};
+
+// What a system thread must undo after a platform thread's end.
+struct RunOutcome {
+    bool niceRestored = true;  // false: it cannot run another platform thread
+    bool bound = false;        // its affinity was narrowed for the platform thread
+};
+
+// Runs one platform thread on the calling system thread: its APCs, its
+// start routine, its end. The outcome tells whether the system thread may
+// run another platform thread afterwards (not when its nice value, changed
+// for this one, cannot be put back) and whether its affinity must be given
+// back. Nice values and affinity are only queried or set when they may
+// differ from what the system thread needs: each call costs a system call,
+// and a short thread's start is mostly such calls.
+RunOutcome RunRecord(const std::shared_ptr<ThreadRecord>& record, const SystemThreadState& state) {
     // A fresh Win32 thread: its own record, no last error.
     tSlot.record = record;
     tLastError = 0;
     Kernel& k = K();
+    RunOutcome outcome;
     std::deque<std::pair<PAPCFUNC, ULONG_PTR>> apcs;
     {
         std::lock_guard<std::mutex> guard(k.lock);
-        record->systemId = gettid();
-        if (record->affinityMask) ApplyAffinity(0, record->affinityMask);
+        record->systemId = state.systemId;
+        if (record->affinityMask && record->affinityMask != state.boundMask)
+            ApplyAffinity(0, record->affinityMask);
         // A new system thread inherits its creator's nice value and a reused
         // one keeps its last; a Win32 thread starts at its own priority.
-        if (record->priority != THREAD_PRIORITY_NORMAL || CurrentNice(record->systemId) != k.baseNice) {
+        if (record->priority != THREAD_PRIORITY_NORMAL ||
+            (!state.niceIsBase && CurrentNice(record->systemId) != k.baseNice)) {
+            record->niceChanged = true;
             if (!ApplyNice(k, record->systemId, NiceFor(k, record->priority))) {
                 record->priority = THREAD_PRIORITY_NORMAL;
                 ApplyNice(k, record->systemId, k.baseNice);
@@ -279,15 +333,23 @@ bool RunRecord(const std::shared_ptr<ThreadRecord>& record) {
     } catch (...) {
     }
     const long systemId = record->systemId;
+    bool niceChanged;
     {
+        WakeWaits wake;
         std::lock_guard<std::mutex> guard(k.lock);
         EndThreadLocked(k, *record, exitCode);
+        wake.all = true;
+        // Ended: nothing binds or reprioritises this system thread any more.
+        outcome.bound = record->affinityMask != 0 || state.boundMask != 0;
+        niceChanged = record->niceChanged;
     }
     tSlot.record.reset();
     tLastError = 0;
-    if (CurrentNice(systemId) == k.baseNice) return true;
+    if (!niceChanged && state.niceIsBase) return outcome;
+    if (CurrentNice(systemId) == k.baseNice) return outcome;
     std::lock_guard<std::mutex> guard(k.lock);
-    return ApplyNice(k, systemId, k.baseNice) && CurrentNice(systemId) == k.baseNice;
+    outcome.niceRestored = ApplyNice(k, systemId, k.baseNice) && CurrentNice(systemId) == k.baseNice;
+    return outcome;
 }
 
 // System threads that have run a platform thread park here for a while, so
@@ -300,13 +362,14 @@ struct ParkedThread {
     std::condition_variable wake;       // guarded by the pool's lock
     std::shared_ptr<ThreadRecord> job;  // set by the hand-off
     long systemId = 0;
-    bool mayPlace = false;  // it knows the affinity to go back to
-    bool placed = false;    // the hand-off narrowed its affinity
+    bool mayPlace = false;   // it knows the affinity to go back to
+    DWORD_PTR placed = 0;    // the hand-off narrowed its affinity to these
+    bool placedForAll = false;  // for the whole run (an affinity mask), not just its start
 };
 
 struct ThreadPool {
     std::mutex lock;
-    std::vector<ParkedThread*> idle;  // the most recently parked last
+    std::vector<std::shared_ptr<ParkedThread>> idle;  // the most recently parked last
 };
 
 // Never destroyed: parked threads wait in it while the process ends.
@@ -315,61 +378,80 @@ ThreadPool& Pool() {
     return *pool;
 }
 
+// The hand-off has set the job under the pool's lock; the wake-up comes
+// after the locks are given up (the shared pointer keeps it alive).
+void WakeParked(ParkedThread& parked) { parked.wake.notify_one(); }
+
 // More parked threads than this end instead; a parked thread that gets no
 // work for kParkTime (real time, whatever the process clock says) ends too.
 constexpr size_t kMaxParked = 16;
 constexpr auto kParkTime = std::chrono::seconds(10);
 
 void PooledThreadMain(std::shared_ptr<ThreadRecord> job) {
-    ParkedThread self;
-    self.systemId = gettid();
-    // The affinity this thread goes back to after a placed start.
-    cpu_set_t affinity;
-    self.mayPlace = sched_getaffinity(0, sizeof affinity, &affinity) == 0;
+    auto self = std::make_shared<ParkedThread>();
+    self->systemId = gettid();
+    SystemThreadState state;
+    state.systemId = self->systemId;
+    // A new thread may run on all of the process's processors, whatever
+    // binds the thread that made it; it goes back to them after a placed
+    // start.
+    Kernel& k = K();
+    const cpu_set_t affinity = k.processAffinity;
+    self->mayPlace = k.processAffinityKnown;
+    cpu_set_t inherited;
+    if (self->mayPlace && (sched_getaffinity(0, sizeof inherited, &inherited) != 0 || !CPU_EQUAL(&inherited, &affinity)))
+        sched_setaffinity(0, sizeof affinity, &affinity);
     ThreadPool& pool = Pool();
     for (;;) {
-        const bool ran = RunRecord(job);
+        const RunOutcome outcome = RunRecord(job, state);
         // A thread bound to some processors gives the binding back with
         // its end: the next thread this system thread runs starts free.
-        cpu_set_t now;
-        if (self.mayPlace && (sched_getaffinity(0, sizeof now, &now) != 0 || !CPU_EQUAL(&now, &affinity)))
-            sched_setaffinity(0, sizeof affinity, &affinity);
-        if (!ran) return;
+        if (self->mayPlace && outcome.bound) sched_setaffinity(0, sizeof affinity, &affinity);
+        if (!outcome.niceRestored) return;
+        state.niceIsBase = true;
         job.reset();
         std::unique_lock<std::mutex> lock(pool.lock);
         if (pool.idle.size() >= kMaxParked) return;
-        pool.idle.push_back(&self);
-        if (!self.wake.wait_for(lock, kParkTime, [&] { return self.job != nullptr; })) {
+        pool.idle.push_back(self);
+        if (!self->wake.wait_for(lock, kParkTime, [&] { return self->job != nullptr; })) {
             // Nobody took this thread (a hand-off removes it under the lock).
-            pool.idle.erase(std::find(pool.idle.begin(), pool.idle.end(), &self));
+            pool.idle.erase(std::find(pool.idle.begin(), pool.idle.end(), self));
             return;
         }
-        job = std::move(self.job);
-        const bool placed = std::exchange(self.placed, false);
+        job = std::move(self->job);
+        const DWORD_PTR placed = std::exchange(self->placed, 0);
+        const bool forAll = std::exchange(self->placedForAll, false);
         lock.unlock();
-        // Started where it was asked to; from here on it may go anywhere.
-        if (placed) sched_setaffinity(0, sizeof affinity, &affinity);
+        state.boundMask = forAll ? placed : 0;
+        // Placed only to start where it was asked to: from here on it may go
+        // anywhere.
+        if (placed && !forAll) sched_setaffinity(0, sizeof affinity, &affinity);
     }
 }
 
 // Gives the platform thread a system thread: a parked one, else a new one.
-// A parked thread is woken on the platform thread's ideal processor: a
-// wake-up on another processor can cost more than a short thread's work.
-bool StartSystemThread(const std::shared_ptr<ThreadRecord>& record) {
+// A parked thread is woken where the platform thread's affinity mask binds
+// it, else on its ideal processor: a wake-up on another processor can cost
+// more than a short thread's work. The parked thread is woken through Wake
+// once the caller gives up its locks.
+bool StartSystemThread(const std::shared_ptr<ThreadRecord>& record, WakeWaits& Wake) {
     {
         ThreadPool& pool = Pool();
         std::lock_guard<std::mutex> guard(pool.lock);
         if (!pool.idle.empty()) {
-            ParkedThread* parked = pool.idle.back();
+            std::shared_ptr<ParkedThread> parked = std::move(pool.idle.back());
             pool.idle.pop_back();
-            if (record->idealProcessor >= 0 && parked->mayPlace) {
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(record->idealProcessor, &one);
-                parked->placed = sched_setaffinity(static_cast<pid_t>(parked->systemId), sizeof one, &one) == 0;
+            DWORD_PTR place = record->affinityMask;
+            const bool forAll = place != 0;
+            if (!forAll && record->idealProcessor >= 0 &&
+                static_cast<unsigned>(record->idealProcessor) < sizeof(DWORD_PTR) * 8)
+                place = DWORD_PTR(1) << record->idealProcessor;
+            if (place && parked->mayPlace && ApplyAffinity(parked->systemId, place)) {
+                parked->placed = place;
+                parked->placedForAll = forAll;
             }
             parked->job = record;
-            parked->wake.notify_one();
+            Wake.parked = std::move(parked);
             return true;
         }
     }
@@ -381,10 +463,10 @@ bool StartSystemThread(const std::shared_ptr<ThreadRecord>& record) {
     return true;
 }
 
-bool LaunchLocked(Kernel& k, const std::shared_ptr<ThreadRecord>& record) {
+bool LaunchLocked(Kernel& k, const std::shared_ptr<ThreadRecord>& record, WakeWaits& Wake) {
     record->started = true;
     if (k.live++ == 0) SetNoLiveLocked(k, false);
-    if (!StartSystemThread(record)) {
+    if (!StartSystemThread(record, Wake)) {
         record->started = false;
         if (--k.live == 0) SetNoLiveLocked(k, true);
         return false;
@@ -636,6 +718,7 @@ HANDLE OpenSemaphoreA(DWORD, BOOL, LPCSTR name) { return OpenNamed(Kind::Semapho
 
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount) {
     Kernel& k = K();
+    WakeWaits wake;
     std::lock_guard<std::mutex> guard(k.lock);
     auto object = FindKindLocked(k, semaphore, Kind::Semaphore);
     if (!object) return FALSE;
@@ -649,7 +732,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
     }
     if (previousCount) *previousCount = object->count;
     object->count += releaseCount;
-    k.changed.notify_all();
+    wake.all = true;
     return TRUE;
 }
 
@@ -668,6 +751,7 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) { return OpenNamed(Kind::Mutex, name
 BOOL ReleaseMutex(HANDLE mutex) {
     const DWORD self = Self().id;
     Kernel& k = K();
+    WakeWaits wake;
     std::lock_guard<std::mutex> guard(k.lock);
     auto object = FindKindLocked(k, mutex, Kind::Mutex);
     if (!object) return FALSE;
@@ -677,7 +761,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
     }
     if (--object->recursion == 0) {
         object->owner = 0;
-        k.changed.notify_all();
+        wake.all = true;
     }
     return TRUE;
 }
@@ -693,11 +777,12 @@ HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return OpenNamed(Kind::Event, name
 
 BOOL SetEvent(HANDLE event) {
     Kernel& k = K();
+    WakeWaits wake;
     std::lock_guard<std::mutex> guard(k.lock);
     auto object = FindKindLocked(k, event, Kind::Event);
     if (!object) return FALSE;
     object->signalled = true;
-    k.changed.notify_all();
+    wake.all = true;
     return TRUE;
 }
 
@@ -744,6 +829,7 @@ DWORD QueueUserAPC(PAPCFUNC function, HANDLE thread, ULONG_PTR data) {
     }
     const std::shared_ptr<ThreadRecord>& self = SelfPtr();
     Kernel& k = K();
+    WakeWaits wake;
     std::lock_guard<std::mutex> guard(k.lock);
     auto target = ThreadOfLocked(k, thread, self);
     if (!target || target->ended) {
@@ -751,7 +837,7 @@ DWORD QueueUserAPC(PAPCFUNC function, HANDLE thread, ULONG_PTR data) {
         return 0;
     }
     target->apcs.emplace_back(function, data);
-    k.changed.notify_all();
+    wake.all = true;
     return 1;
 }
 
@@ -762,6 +848,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start,
         return nullptr;
     }
     Kernel& k = K();
+    WakeWaits wake;
     std::lock_guard<std::mutex> guard(k.lock);
     auto record = NewRecordLocked(k);
     record->platform = true;
@@ -770,7 +857,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start,
     record->suspendCount = (creationFlags & CREATE_SUSPENDED) ? 1 : 0;
     auto object = std::make_shared<KObject>(Kind::Thread);
     object->thread = record;
-    if (record->suspendCount == 0 && !LaunchLocked(k, record)) {
+    if (record->suspendCount == 0 && !LaunchLocked(k, record, wake)) {
         k.threads.erase(record->id);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -783,6 +870,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start,
 DWORD ResumeThread(HANDLE thread) {
     const std::shared_ptr<ThreadRecord>& self = SelfPtr();
     Kernel& k = K();
+    WakeWaits wake;
     std::lock_guard<std::mutex> guard(k.lock);
     auto target = ThreadOfLocked(k, thread, self);
     if (!target) {
@@ -791,12 +879,12 @@ DWORD ResumeThread(HANDLE thread) {
     }
     const DWORD previous = target->suspendCount;
     if (previous == 0) return 0;
-    if (previous == 1 && target->platform && !target->started && !LaunchLocked(k, target)) {
+    if (previous == 1 && target->platform && !target->started && !LaunchLocked(k, target, wake)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return static_cast<DWORD>(-1);
     }
     --target->suspendCount;
-    k.changed.notify_all();
+    wake.all = true;
     return previous;
 }
 
@@ -835,10 +923,12 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (target->started && !target->ended && target->systemId != 0 &&
-        !ApplyNice(k, target->systemId, NiceFor(k, priority))) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+    if (target->started && !target->ended && target->systemId != 0) {
+        target->niceChanged = true;
+        if (!ApplyNice(k, target->systemId, NiceFor(k, priority))) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
     }
     target->priority = priority;
     return TRUE;
@@ -878,7 +968,7 @@ DWORD SetThreadIdealProcessor(HANDLE thread, DWORD idealProcessor) {
     const std::shared_ptr<ThreadRecord>& self = SelfPtr();
     cpu_set_t allowed;
     const bool query = idealProcessor == MAXIMUM_PROCESSORS;
-    if (!query && (idealProcessor >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
+    if (!query && (idealProcessor >= CPU_SETSIZE || !ProcessAffinity(allowed) ||
                    !CPU_ISSET(idealProcessor, &allowed))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return static_cast<DWORD>(-1);
@@ -899,7 +989,7 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
     const std::shared_ptr<ThreadRecord>& self = SelfPtr();
     cpu_set_t allowed;
     DWORD_PTR processMask = 0;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    if (ProcessAffinity(allowed))
         for (unsigned cpu = 0; cpu < sizeof(DWORD_PTR) * 8; ++cpu)
             if (CPU_ISSET(cpu, &allowed)) processMask |= DWORD_PTR(1) << cpu;
     if (mask == 0 || (mask & ~processMask) != 0) {
@@ -984,12 +1074,13 @@ DWORD WaitForObjectOrWake(HANDLE object, DWORD milliseconds) {
 
 void WakeThread(DWORD threadId) {
     Kernel& k = K();
+    WakeWaits wake;
     std::lock_guard<std::mutex> guard(k.lock);
     auto it = k.threads.find(threadId);
     if (it == k.threads.end()) return;
     if (auto record = it->second.lock()) {
         record->woken = true;
-        k.changed.notify_all();
+        wake.all = true;
     }
 }
 

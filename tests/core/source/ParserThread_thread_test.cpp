@@ -1,6 +1,8 @@
 #include "core/source/ParserThread.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -400,6 +402,58 @@ TEST_F(ParserThreadTest, FailuresToOpenOrStartLeaveNoThreadAndTheNextCallWorks) 
         });
         EXPECT_NE(model.FindClass("TMain"), nullptr);
     }
+}
+
+// The caller and its worker keep to one processor for the run (the caller
+// only waits), and the caller gets its own binding back afterwards, also
+// when the worker cannot be started.
+TEST_F(ParserThreadTest, TheCallerSharesItsWorkersProcessorForTheRunOnly) {
+    const std::string main = Dir.write("main.cpp", "class TMain {};\n");
+    auto affinity = [](pid_t Thread) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        EXPECT_EQ(sched_getaffinity(Thread, sizeof set, &set), 0);
+        return set;
+    };
+    std::atomic<pid_t> caller{0};
+    cpu_set_t workerSet, callerSet;
+    CPU_ZERO(&workerSet);
+    CPU_ZERO(&callerSet);
+    std::atomic<bool> seen{false};
+    SetParseFaultHook([&](TParseStep step, const std::string&) {
+        if (step != TParseStep::LoadFile || seen.exchange(true)) return;
+        workerSet = affinity(0);
+        callerSet = affinity(caller.load());
+    });
+    TStringList empty;
+    cpu_set_t before, after;
+    WithWatchdog([&] {
+        caller = static_cast<pid_t>(gettid());
+        before = affinity(0);
+        TModelLock lock(&Model);
+        ParseFileInThread(&Model, main, nullptr, &empty, &empty);
+        after = affinity(0);
+    });
+    ASSERT_TRUE(seen.load());
+    EXPECT_EQ(CPU_COUNT(&workerSet), 1);
+    EXPECT_TRUE(CPU_EQUAL(&workerSet, &callerSet));
+    EXPECT_TRUE(CPU_EQUAL(&before, &after)) << CPU_COUNT(&before) << " " << CPU_COUNT(&after);
+    EXPECT_NE(Model.FindClass("TMain"), nullptr);
+
+    SetParseFaultHook([](TParseStep step, const std::string&) {
+        if (step == TParseStep::StartThread) throw EThread("Thread error: cannot resume (6)");
+    });
+    WithWatchdog([&] {
+        before = affinity(0);
+        try {
+            TModelLock lock(&Model);
+            ParseFileInThread(&Model, main, nullptr, &empty, &empty);
+            ADD_FAILURE() << "the failed start was not passed on";
+        } catch (const EThread&) {
+        }
+        after = affinity(0);
+    });
+    EXPECT_TRUE(CPU_EQUAL(&before, &after)) << CPU_COUNT(&before) << " " << CPU_COUNT(&after);
 }
 
 // A wait that ends for another reason (an APC, a stray count) waits on.

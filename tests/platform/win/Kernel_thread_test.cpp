@@ -600,6 +600,51 @@ TEST(KernelThreads, AnAffinityMaskBindsAThreadForItsRunOnly) {
     EXPECT_TRUE(free.load());
 }
 
+// A thread that binds itself can widen its binding again, and threads it
+// makes meanwhile may run on all of the process's processors.
+TEST(KernelThreads, ABindingOfTheCallerNarrowsNeitherItsNextBindingNorItsNewThreads) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    DWORD_PTR processMask = 0;
+    int first = -1;
+    for (int cpu = 0; cpu < int(sizeof(DWORD_PTR) * 8); ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            if (first < 0) first = cpu;
+            processMask |= DWORD_PTR(1) << cpu;
+        }
+    ASSERT_GE(first, 0);
+    const DWORD_PTR one = DWORD_PTR(1) << first;
+    std::atomic<int> narrowed{0};
+    std::atomic<bool> widened{false};
+    std::atomic<DWORD_PTR> previous{0};
+    std::thread caller([&] {
+        previous = SetThreadAffinityMask(GetCurrentThread(), one);
+        // More threads at once than the pool parks: some get new system
+        // threads, made by this bound thread.
+        HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        {
+            std::vector<std::unique_ptr<Worker>> many;
+            for (int j = 0; j < 24; ++j)
+                many.push_back(std::make_unique<Worker>([&] {
+                    WaitForSingleObject(go, INFINITE);
+                    cpu_set_t now;
+                    if (sched_getaffinity(0, sizeof now, &now) != 0 || !CPU_EQUAL(&now, &allowed)) ++narrowed;
+                    return 0u;
+                }));
+            SetEvent(go);
+            for (auto& w : many) w->Join();
+        }
+        CloseHandle(go);
+        widened = SetThreadAffinityMask(GetCurrentThread(), previous.load()) == one;
+        cpu_set_t now;
+        widened = widened && sched_getaffinity(0, sizeof now, &now) == 0 && CPU_EQUAL(&now, &allowed);
+    });
+    caller.join();
+    EXPECT_EQ(previous.load(), processMask);
+    EXPECT_TRUE(widened.load());
+    EXPECT_EQ(narrowed.load(), 0);
+}
+
 std::atomic<int> gRefusals{0};
 std::atomic<int> gBaseNice{0};
 // Refuses what an unprivileged process may not do: raise above its own.

@@ -56,11 +56,58 @@ std::string TypeKey(const std::string& Type) {
     return key;
 }
 
+bool IsBuiltinTypeWord(const std::string& Word) {
+    static const char* const kWords[] = {"void",  "bool",   "char",     "wchar_t", "short",    "int",
+                                         "long",  "signed", "unsigned", "float",   "double",   "const",
+                                         "volatile", "__int8", "__int16", "__int32", "__int64"};
+    for (const char* w : kWords)
+        if (Word == w) return true;
+    return false;
+}
+
+// The parameter name that the list's splitting leaves inside an array or
+// function pointer type ("int a[10]", "void (*cb)(int)") is cut out of the
+// key: a declaration and its definition may name it apart.
+std::string WithoutDeclaratorName(const std::string& Key) {
+    int angle = 0;
+    for (size_t i = 0; i < Key.size(); ++i) {
+        const char c = Key[i];
+        if (c == '<') ++angle;
+        if (c == '>' && angle > 0) --angle;
+        if (angle > 0) continue;
+        if (c == '(') {
+            // "(*name)", "(&name)", "(*const name)", "(TFoo::*name)"
+            size_t j = i + 1;
+            while (j < Key.size() && (IsWordChar(Key[j]) || Key[j] == ':')) ++j;
+            if (j >= Key.size() || (Key[j] != '*' && Key[j] != '&')) continue;
+            while (j < Key.size() && (Key[j] == '*' || Key[j] == '&')) ++j;
+            size_t nameEnd = Key.find(')', j);
+            if (nameEnd == std::string::npos) return Key;
+            size_t nameStart = nameEnd;
+            while (nameStart > j && IsWordChar(Key[nameStart - 1])) --nameStart;
+            if (nameStart == nameEnd || IsBuiltinTypeWord(Key.substr(nameStart, nameEnd - nameStart))) return Key;
+            if (nameStart > j && Key[nameStart - 1] != ' ') return Key;  // not a lone word
+            const size_t cut = nameStart > j ? nameStart - 1 : nameStart;
+            return Key.substr(0, cut) + Key.substr(nameEnd);
+        }
+        if (c == '[') {
+            size_t nameStart = i;
+            while (nameStart > 0 && IsWordChar(Key[nameStart - 1])) --nameStart;
+            if (nameStart == i || nameStart == 0) return Key;  // unnamed
+            if (IsBuiltinTypeWord(Key.substr(nameStart, i - nameStart))) return Key;
+            if (nameStart >= 1 && Key[nameStart - 1] == ':') return Key;  // a qualified type name
+            const size_t cut = Key[nameStart - 1] == ' ' ? nameStart - 1 : nameStart;
+            return Key.substr(0, cut) + Key.substr(i);
+        }
+    }
+    return Key;
+}
+
 // The parameter types of a C++ list in that form; a lone unnamed "void"
 // is the empty list it means.
 std::vector<std::string> TypeKeys(const TParameterList& List) {
     std::vector<std::string> keys;
-    for (int i = 0; i < List.Count(); ++i) keys.push_back(TypeKey(List.Items(i)->ParamType));
+    for (int i = 0; i < List.Count(); ++i) keys.push_back(WithoutDeclaratorName(TypeKey(List.Items(i)->ParamType)));
     if (keys.size() == 1 && keys[0] == "void" && List.Items(0)->Name.empty()) keys.clear();
     return keys;
 }

@@ -55,7 +55,9 @@ public:
     // The parameter list behind the cursor's token against Wanted (nil:
     // True at once): the same count and the same types in order, names and
     // defaults aside. Types that differ only in blanks which keep no two
-    // words apart are alike ("char *" and "char*"), and "(void)" is "()".
+    // words apart are alike ("char *" and "char*"), "(void)" is "()", and
+    // the name inside an array or function pointer type does not count
+    // ("int a[3]" is "int b[3]", "void (*f)(int)" is "void (*g)(int)").
     // The cursor is left where it was.
     bool ParametersMatch(const TParameterList* Wanted);
     // The same, but the cursor is left on the list's ")" or "()"; any other

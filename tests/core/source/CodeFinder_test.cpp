@@ -127,8 +127,9 @@ TEST(CppCodeFinder, ParametersDecideBetweenOverloads) {
     EXPECT_EQ(o.F.FindFunctionImplementationLine("Bar", nullptr), -1);  // members are no functions
 }
 
-// A declaration and its definition may space their types apart.
-TEST(CppCodeFinder, TypesThatDifferOnlyInBlanksMatch) {
+// A declaration and its definition may space their types apart, and name
+// the parameters inside array and function pointer types apart.
+TEST(CppCodeFinder, TypesMatchWhateverTheirBlanksAndParameterNames) {
     struct Case {
         const char* wanted;      // as the declaration spells the list
         const char* definition;  // as the definition spells it
@@ -157,6 +158,24 @@ TEST(CppCodeFinder, TypesThatDifferOnlyInBlanksMatch) {
         {"char *p", "char* p, int n", false},
         {"void *p", "", false},
         {"int", "Int", false},  // C++ types keep their case
+        // Array and function pointer types hold their parameter's name.
+        {"int values[10]", "int v[10]", true},
+        {"char *argv[]", "char* args[]", true},
+        {"int a[2][3]", "int b[2][3]", true},
+        {"std::string names[2]", "std::string n[2]", true},
+        {"int[10]", "int a[10]", true},
+        {"unsigned int[3]", "unsigned int x[3]", true},
+        {"void (*cb)(int)", "void (*f)(int)", true},
+        {"void (*cb)(int, long)", "void (* f)(int,long)", true},
+        {"int (&arr)[3]", "int (&a)[3]", true},
+        {"void (*const cb)()", "void (* const f)()", true},
+        {"void (TFoo::*m)()", "void (TFoo::*p)()", true},
+        {"void (*)(int)", "void (*f)(int)", true},
+        {"int values[10]", "int v[11]", false},
+        {"int values[10]", "long v[10]", false},
+        {"void (*cb)(int)", "void (*f)(long)", false},
+        {"void (*cb)(int)", "void (&f)(int)", false},
+        {"Foo<int[3]> a", "Foo<long[3]> a", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.wanted) + " / " + c.definition);

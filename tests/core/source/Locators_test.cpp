@@ -136,6 +136,30 @@ TEST_F(LocatorsTest, OverloadsMatchWhateverTheBlanksInTheirTypes) {
     }
 }
 
+// Array and function pointer parameters carry their names in their types;
+// the header and the source may name them apart.
+TEST_F(LocatorsTest, OverloadsMatchWhateverTheNamesInArrayAndCallbackTypes) {
+    ParseCpp("grid.h",
+             "class TGrid {\npublic:\n  void Fill(int cells[9]);\n  void Fill(void (*each)(int));\n"
+             "  void Fill(char *text);\n};\n");
+    TClassDescription* grid = Model.FindClass("TGrid");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Methods->Count(), 3);
+    auto stream = StreamOf(
+        "void TGrid::Fill(char* s)\n{\n}\n"
+        "void TGrid::Fill(void (*callback)(int))\n{\n}\n"
+        "void TGrid::Fill(int c[9])\n{\n}\n");
+    for (int i = 0; i < grid->Methods->Count(); ++i) {
+        TMethodDescription* m = grid->Methods->Items(i);
+        const std::string text = m->Parameters->GetText(true);
+        SCOPED_TRACE(text);
+        const int expected = text.find("char") != std::string::npos ? 1 : text.find("each") != std::string::npos ? 4 : 7;
+        int32_t line = 0;
+        EXPECT_TRUE(FindImplementationLine(stream.get(), false, grid, line, m));
+        EXPECT_EQ(line, expected);
+    }
+}
+
 TEST_F(LocatorsTest, NestedClassesAndGlobalFunctions) {
     ParseCpp("n.h", "class TOuter {\n  class TInner {\n    void Run();\n  };\n};\nint Count(int n);\nint Count(char c);\n");
     TClassDescription* outer = Model.FindClass("TOuter");

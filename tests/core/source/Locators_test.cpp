@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescription.h"
@@ -34,6 +36,26 @@ protected:
         for (int i = 0; i < c->Methods->Count(); ++i)
             if (c->Methods->Items(i)->Name == Name && Nth-- == 0) return c->Methods->Items(i);
         return nullptr;
+    }
+
+    // Each method of the class is found on the line given for the first
+    // word of the table that its full parameter text holds.
+    void ExpectMethodLines(TClassDescription* Class, TMemoryStream* Source,
+                           const std::vector<std::pair<std::string, int32_t>>& LineByWord) {
+        for (int i = 0; i < Class->Methods->Count(); ++i) {
+            TMethodDescription* m = Class->Methods->Items(i);
+            const std::string text = m->Parameters->GetText(true);
+            SCOPED_TRACE(text);
+            int32_t expected = -1;
+            for (const auto& [word, line] : LineByWord)
+                if (text.find(word) != std::string::npos) {
+                    expected = line;
+                    break;
+                }
+            int32_t line = 0;
+            EXPECT_TRUE(FindImplementationLine(Source, false, Class, line, m));
+            EXPECT_EQ(line, expected);
+        }
     }
 
     TClasslist Model;
@@ -117,15 +139,7 @@ TEST_F(LocatorsTest, OverloadsMatchWhateverTheBlanksInTheirTypes) {
         "void TFoo::Put(const char* s)\n{\n}\n"
         "int Put(int n) { return n; }\n"
         "int Put(char* s) { return 0; }\n");
-    for (int i = 0; i < foo->Methods->Count(); ++i) {
-        TMethodDescription* m = foo->Methods->Items(i);
-        const std::string text = m->Parameters->GetText(true);
-        SCOPED_TRACE(text);
-        const int expected = text.find("char") != std::string::npos ? 7 : text.find("TFoo") != std::string::npos ? 4 : 1;
-        int32_t line = 0;
-        EXPECT_TRUE(FindImplementationLine(stream.get(), false, foo, line, m));
-        EXPECT_EQ(line, expected);
-    }
+    ExpectMethodLines(foo, stream.get(), {{"char", 7}, {"TFoo", 4}, {"", 1}});
     TRoutineList& routines = *Model.Routines;
     ASSERT_EQ(routines.Count(), 2);
     for (int i = 0; i < routines.Count(); ++i) {
@@ -149,15 +163,7 @@ TEST_F(LocatorsTest, OverloadsMatchWhateverTheNamesInArrayAndCallbackTypes) {
         "void TGrid::Fill(char* s)\n{\n}\n"
         "void TGrid::Fill(void (*callback)(int))\n{\n}\n"
         "void TGrid::Fill(int c[9])\n{\n}\n");
-    for (int i = 0; i < grid->Methods->Count(); ++i) {
-        TMethodDescription* m = grid->Methods->Items(i);
-        const std::string text = m->Parameters->GetText(true);
-        SCOPED_TRACE(text);
-        const int expected = text.find("char") != std::string::npos ? 1 : text.find("each") != std::string::npos ? 4 : 7;
-        int32_t line = 0;
-        EXPECT_TRUE(FindImplementationLine(stream.get(), false, grid, line, m));
-        EXPECT_EQ(line, expected);
-    }
+    ExpectMethodLines(grid, stream.get(), {{"char", 1}, {"each", 4}, {"cells", 7}});
 }
 
 TEST_F(LocatorsTest, NestedClassesAndGlobalFunctions) {

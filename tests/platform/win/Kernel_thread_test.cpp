@@ -598,6 +598,21 @@ TEST(KernelThreads, AnAffinityMaskBindsAThreadForItsRunOnly) {
     });
     next.Join();
     EXPECT_TRUE(free.load());
+
+    // A thread that binds itself while it runs gives its system thread back
+    // free as well.
+    const long boundSystem = RunAndPark([&] { EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), one), processMask); });
+    std::atomic<long> againSystem{0};
+    free = false;
+    Worker again([&] {
+        againSystem = gettid();
+        cpu_set_t now;
+        free = sched_getaffinity(0, sizeof now, &now) == 0 && CPU_EQUAL(&now, &allowed);
+        return 0u;
+    });
+    again.Join();
+    EXPECT_EQ(againSystem.load(), boundSystem);
+    EXPECT_TRUE(free.load());
 }
 
 // A thread that binds itself can widen its binding again, and threads it

@@ -290,9 +290,7 @@ void TCustomHotKey::Paint() {
     TCanvas* c = Canvas();
     TRect client = GetClientRect();
     c->SetFont(Font());
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(Enabled() ? Color() : clBtnFace);
-    c->FillRect(client);
+    mirvane::FillField(c, client, Color(), Enabled());
     std::string text = DisplayText();
     int h = c->TextHeight("Wg");
     int y = std::max(0, (client.Height() - h) / 2);

@@ -98,6 +98,12 @@ bool mirvane::IsAccel(char Ch, const std::string& Caption) {
     return false;
 }
 
+void mirvane::FillField(TCanvas* Canvas, const TRect& Rect, TColor Color, bool Enabled) {
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(Enabled ? Color : clBtnFace);
+    Canvas->FillRect(Rect);
+}
+
 void mirvane::DrawCaptionText(TCanvas* Canvas, TRect Rect, const std::string& Text, UINT Format, bool Enabled) {
     Canvas->Brush()->SetStyle(bsClear);
     HDC dc = Canvas->Handle();
@@ -674,9 +680,7 @@ void TCustomEdit::Paint() {
     TCanvas* c = Canvas();
     TRect client = GetClientRect();
     c->SetFont(Font());
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(Enabled() ? Color() : clBtnFace);
-    c->FillRect(client);
+    mirvane::FillField(c, client, Color(), Enabled());
     std::string text = DisplayText();
     // Keep the caret in view.
     int caretX = mirvane::TextExtentOf(Font(), text.substr(0, static_cast<size_t>(FBuffer.Caret()))).cx;
@@ -1331,9 +1335,7 @@ void TCustomComboBox::DefaultHandler(TMessage& Message) {
 void TCustomComboBox::Paint() {
     TCanvas* c = Canvas();
     TRect client(0, 0, Width(), Height());
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(Enabled() ? Color() : clBtnFace);
-    c->FillRect(TRect(2, 2, Width() - 2, Height() - 2));
+    mirvane::FillField(c, TRect(2, 2, Width() - 2, Height() - 2), Color(), Enabled());
     TRect field = FieldRect();
     c->SetFont(Font());
     if (Editable()) {

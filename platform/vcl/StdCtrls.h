@@ -44,6 +44,9 @@ bool IsAccel(char Ch, const std::string& Caption);
 // Draws a caption (accelerator underlined) in the canvas's font; a
 // disabled one embossed in the button highlight and shadow colours.
 void DrawCaptionText(TCanvas* Canvas, TRect Rect, const std::string& Text, UINT Format, bool Enabled);
+// Fills the background of an entry field: its colour, or the button face
+// when the field is disabled.
+void FillField(TCanvas* Canvas, const TRect& Rect, TColor Color, bool Enabled);
 
 // The items of a list or combo box: a string list that tells its control
 // where entries came and went, so the control keeps its selection on the

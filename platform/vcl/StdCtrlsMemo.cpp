@@ -501,9 +501,7 @@ void TCustomMemo::DefaultHandler(TMessage& Message) {
 void TCustomMemo::Paint() {
     TCanvas* c = Canvas();
     TRect client = GetClientRect();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(Enabled() ? Color() : clBtnFace);
-    c->FillRect(client);
+    mirvane::FillField(c, client, Color(), Enabled());
     Layout();
     if (FRows.empty()) return;
     const std::string& text = Buffer().Text;

@@ -340,7 +340,8 @@ RunOutcome RunRecord(const std::shared_ptr<ThreadRecord>& record, const SystemTh
         EndThreadLocked(k, *record, exitCode);
         wake.all = true;
         // Ended: nothing binds or reprioritises this system thread any more.
-        outcome.bound = record->affinityMask != 0 || state.boundMask != 0;
+        // A mask, once set, is never taken back to none.
+        outcome.bound = record->affinityMask != 0;
         niceChanged = record->niceChanged;
     }
     tSlot.record.reset();

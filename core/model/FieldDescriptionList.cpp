@@ -5,21 +5,13 @@
 #include "core/model/ClassInfoFileError.h"
 #include "core/model/MethodDescription.h"
 #include "core/model/MethodDescriptionList.h"
+#include "core/util/TextScan.h"
 
 using namespace mirvane::model;
 
 namespace {
-bool IsIdentChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-// Trim's rule (codes up to the blank go) without a copy.
-std::string_view TrimView(std::string_view s) {
-    size_t from = 0;
-    size_t to = s.size();
-    while (from < to && static_cast<unsigned char>(s[from]) <= ' ') ++from;
-    while (to > from && static_cast<unsigned char>(s[to - 1]) <= ' ') --to;
-    return s.substr(from, to - from);
-}
+using mirvane::text::IsIdentChar;
+using mirvane::text::TrimView;
 // The smallest field record: named part, positions, visibility, property
 // flag and two strings.
 constexpr int64_t kMinFieldRecord = 5 + 16 + 1 + 1 + 8;

@@ -3,13 +3,13 @@
 #include "core/model/ClassDescription.h"
 #include "core/model/ClassInfoFileError.h"
 #include "core/model/MethodDescriptionList.h"
+#include "core/util/TextScan.h"
 
 using namespace mirvane::model;
 
 namespace {
-bool IsIdentChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+using mirvane::text::IsIdentChar;
+using mirvane::text::TrimView;
 
 // Splits at the first occurrence of a character: Head gets what is before
 // it, the answer is what follows (all of it to Head and nothing left when
@@ -24,14 +24,6 @@ std::string_view SplitView(std::string_view Text, char Separator, std::string_vi
     return Text.substr(pos + 1);
 }
 
-// Trim's rule (codes up to the blank go) without a copy.
-std::string_view TrimView(std::string_view s) {
-    size_t from = 0;
-    size_t to = s.size();
-    while (from < to && static_cast<unsigned char>(s[from]) <= ' ') ++from;
-    while (to > from && static_cast<unsigned char>(s[to - 1]) <= ' ') --to;
-    return s.substr(from, to - from);
-}
 
 size_t FindBlank(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i)

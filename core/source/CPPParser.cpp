@@ -12,6 +12,7 @@
 #include "core/model/MethodDescription.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/source/CPPClassParser.h"
+#include "core/util/TextScan.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -61,9 +62,7 @@ constexpr int32_t PartnerOf(int32_t Open) {
     }
 }
 
-constexpr bool IsIdentChar(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+using mirvane::text::IsIdentChar;
 
 // Two words that a comment (or a directive line) separated must not run
 // together in a collected text.

@@ -1,9 +1,11 @@
 #include "core/source/CodeFinder.h"
 
 #include "core/model/MethodDescription.h"
+#include "core/util/TextScan.h"
 #include "vcl/SysUtils.h"
 
 namespace {
+using mirvane::text::IsIdentChar;
 
 constexpr int32_t kPasDot = 136;
 constexpr int32_t kPasConstructor = 17;
@@ -32,9 +34,6 @@ int32_t PrevSignificant(const TTokenizer& T, int32_t I) {
     return -1;
 }
 
-bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -49,7 +48,7 @@ std::string TypeKey(const std::string& Type) {
             blank = true;
             continue;
         }
-        if (blank && !key.empty() && IsWordChar(key.back()) && IsWordChar(c)) key += ' ';
+        if (blank && !key.empty() && IsIdentChar(key.back()) && IsIdentChar(c)) key += ' ';
         key += c;
         blank = false;
     }
@@ -78,13 +77,13 @@ std::string WithoutDeclaratorName(const std::string& Key) {
         if (c == '(') {
             // "(*name)", "(&name)", "(*const name)", "(TFoo::*name)"
             size_t j = i + 1;
-            while (j < Key.size() && (IsWordChar(Key[j]) || Key[j] == ':')) ++j;
+            while (j < Key.size() && (IsIdentChar(Key[j]) || Key[j] == ':')) ++j;
             if (j >= Key.size() || (Key[j] != '*' && Key[j] != '&')) continue;
             while (j < Key.size() && (Key[j] == '*' || Key[j] == '&')) ++j;
             size_t nameEnd = Key.find(')', j);
             if (nameEnd == std::string::npos) return Key;
             size_t nameStart = nameEnd;
-            while (nameStart > j && IsWordChar(Key[nameStart - 1])) --nameStart;
+            while (nameStart > j && IsIdentChar(Key[nameStart - 1])) --nameStart;
             if (nameStart == nameEnd || IsBuiltinTypeWord(Key.substr(nameStart, nameEnd - nameStart))) return Key;
             if (nameStart > j && Key[nameStart - 1] != ' ') return Key;  // not a lone word
             const size_t cut = nameStart > j ? nameStart - 1 : nameStart;
@@ -92,7 +91,7 @@ std::string WithoutDeclaratorName(const std::string& Key) {
         }
         if (c == '[') {
             size_t nameStart = i;
-            while (nameStart > 0 && IsWordChar(Key[nameStart - 1])) --nameStart;
+            while (nameStart > 0 && IsIdentChar(Key[nameStart - 1])) --nameStart;
             if (nameStart == i || nameStart == 0) return Key;  // unnamed
             if (IsBuiltinTypeWord(Key.substr(nameStart, i - nameStart))) return Key;
             if (nameStart >= 1 && Key[nameStart - 1] == ':') return Key;  // a qualified type name
@@ -321,7 +320,7 @@ bool TCppCodeFinder::ListMatches(int32_t Open, int32_t Close, const TParameterLi
             continue;
         }
         const std::string token = t.TokenText(i);
-        if (comment && !blank && !text.empty() && !token.empty() && IsWordChar(text.back()) && IsWordChar(token[0]))
+        if (comment && !blank && !text.empty() && !token.empty() && IsIdentChar(text.back()) && IsIdentChar(token[0]))
             text += ' ';
         text += token;
         blank = false;

@@ -219,8 +219,9 @@ void TAbstractParserThread::Run() {
         for (int i = 0; i < Includes->Count(); ++i) {
             std::string resolved;
             if (!ResolveInclude(Includes->Strings(i), name, SearchFolders.get(), resolved)) continue;
-            if (!visited.insert(FileKey(resolved)).second) continue;
-            if (done->IndexOf(resolved) < 0) queue->Add(resolved);
+            // The done list is part of the visited set: a new key is neither
+            // queued nor done.
+            if (visited.insert(FileKey(resolved)).second) queue->Add(resolved);
         }
     }
 

@@ -1,6 +1,11 @@
 #include "core/util/FileTypes.h"
 
+#include <array>
+#include <string_view>
+
+#include "core/util/SourceUtils.h"
 #include "vcl/Registry.h"
+#include "vcl/SysUtils.h"
 
 const TRegisterExtention ClassInfoFileType{2, ".cinfo", "Mirvane.Classinfofile", "Mirvane Class Information"};
 const TRegisterExtention DomainFileType{1, ".domain", "Mirvane.Domaininfofile", "Mirvane Domain Information"};
@@ -24,5 +29,16 @@ bool RegisterFileType(const TRegisterExtention& Description, const std::string& 
     WriteDefaultValue(reg, Description.TypeName, Description.Description);
     if (!IconFile.empty())
         WriteDefaultValue(reg, Description.TypeName + "\\DefaultIcon", IconFile + "," + IntToStr(Description.IconIndex));
+    return false;
+}
+
+bool IsParsableSourceFile(const std::string& FileName) {
+    static constexpr std::array<std::string_view, 13> kCppExtensions{
+        ".C", ".CPP", ".CXX", ".CC", ".CP", ".C++", ".H", ".HPP", ".HXX", ".HH", ".HP", ".H++", ".INL"};
+    const std::string ext = UpperCase(ExtractFileExt(FileName));
+    if (ext.empty()) return false;
+    if (!IsCppFile(FileName)) return true;  // the Pascal extensions
+    for (std::string_view e : kCppExtensions)
+        if (ext == e) return true;
     return false;
 }

@@ -1,11 +1,15 @@
 #include "idehost/HostScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <map>
-#include <sstream>
 #include <thread>
 
 #include "idehost/HostForms.h"
@@ -194,9 +198,13 @@ bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, 
             }
         }
         int value = 0;
-        if (cmd.Verb == "cursor" && (!ParseInt(cmd.Args[0], value) || value < 1 || !ParseInt(cmd.Args[1], value) ||
-                                     value < 1 || value > 0x7FFF)) {
-            Error = Format("%d: cursor needs a line and a column from 1", number);
+        // A view's column is 16 bits wide, its line 32.
+        if (cmd.Verb == "cursor" && (!ParseInt(cmd.Args[0], value) || value < 1)) {
+            Error = Format("%d: cursor needs a line from 1 to %d, not \"%s\"", number, 0x7FFFFFFF, cmd.Args[0].c_str());
+            return false;
+        }
+        if (cmd.Verb == "cursor" && (!ParseInt(cmd.Args[1], value) || value < 1 || value > 0x7FFF)) {
+            Error = Format("%d: cursor needs a column from 1 to %d, not \"%s\"", number, 0x7FFF, cmd.Args[1].c_str());
             return false;
         }
         if (cmd.Verb == "wait" && !cmd.Args.empty() && (!ParseInt(cmd.Args[0], value) || value < 0)) {
@@ -395,17 +403,45 @@ bool SaveScreenPicture(const std::string& Path) {
     return mirvane::SavePng(screen, HostPath(Path));
 }
 
+bool ReadScriptFile(const std::string& Path, std::string& Text, std::string& Reason) {
+    Text.clear();
+    Reason.clear();
+    const std::string path = HostPath(Path);
+    // Opened without blocking, so a FIFO or device with no writer cannot
+    // hang the run before it is found out.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        Reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) Reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) Reason = "it is a folder";
+    else if (!S_ISREG(st.st_mode)) Reason = "it is not a regular file";
+    bool ok = Reason.empty();
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Reason = std::strerror(errno);
+            ok = false;
+        }
+        if (n <= 0) break;
+        Text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
 int RunScriptFile(const std::string& Path, const HostOptions& Options) {
-    std::ifstream in(HostPath(Path), std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "idehost: cannot read %s\n", Path.c_str());
+    std::string text, error;
+    if (!ReadScriptFile(Path, text, error)) {
+        std::fprintf(stderr, "idehost: cannot read the script %s: %s\n", Path.c_str(), error.c_str());
         return 2;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<ScriptCommand> commands;
-    std::string error;
-    if (!ParseScript(text.str(), commands, error)) {
+    if (!ParseScript(text, commands, error)) {
         std::fprintf(stderr, "%s:%s\n", Path.c_str(), error.c_str());
         return 1;
     }

@@ -84,6 +84,10 @@ bool SaveScreenPicture(const std::string& Path);
 // A top-level window's picture, frame included.
 bool SaveWindowPicture(HWND Window, const std::string& Path);
 
+// The script's bytes; false with Reason when it cannot be read, or is a
+// folder or anything else than a regular file.
+bool ReadScriptFile(const std::string& Path, std::string& Text, std::string& Reason);
+
 // The idehost program: reads, starts the host, runs, shuts down. Answers
 // the exit code (0 done, 1 the script failed, 2 it could not be read).
 int RunScriptFile(const std::string& Path, const HostOptions& Options);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/util/StreamTools.h"
+#include "win/FileIO.h"
 #include "win/Paths.h"
 
 namespace {
@@ -79,11 +80,14 @@ public:
 
     int Handle() const { return FFd; }
 
+    // Synced before the rename, so a crash cannot leave an empty library
+    // where a whole one was.
     void Commit() {
         int fd = FFd;
         FFd = -1;
-        if (::close(fd) != 0) Fail();
-        if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail();
+        bool synced = mirvane::file::Sync(fd) == 0;
+        if (::close(fd) != 0 || !synced) Fail();
+        if (mirvane::file::Rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail();
         FTemp.clear();
     }
 

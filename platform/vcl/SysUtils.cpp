@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win/FileIO.h"
 #include "win/Paths.h"
 
 void Abort() { throw EAbort(); }
@@ -792,7 +793,7 @@ bool CopyFileA(const std::string& existingFileName, const std::string& newFileNa
             break;
         }
         for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
+            ssize_t w = mirvane::file::Write(out, buf.data() + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 ok = false;
@@ -804,8 +805,9 @@ bool CopyFileA(const std::string& existingFileName, const std::string& newFileNa
     }
     ::close(in);
     if (::fchmod(out, st.st_mode & 07777) != 0) ok = false;
+    if (ok && mirvane::file::Sync(out) != 0) ok = false;
     if (::close(out) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (ok && mirvane::file::Rename(temp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }

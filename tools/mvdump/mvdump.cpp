@@ -2,6 +2,7 @@
 // parsers and prints the class model they give.
 //
 //   mvdump [--json] FILE|PROJECT.bpr ...
+//   mvdump --descriptions FILE ...
 //
 // Each file is read by its language (".pas", ".inc" and ".int" in any case
 // are Pascal, everything else C++); its quoted includes are followed, beside
@@ -32,6 +33,13 @@
 // still dumped and the exit code is 1. A NUL byte ends a text for the
 // parsers: the file and the byte's offset are reported on stderr. Usage
 // errors exit with 2; an output that cannot be written exits with 1.
+//
+// --descriptions prints, for each file, the description list that the
+// add-in's description reader makes of it (its include markers followed):
+// one block per symbol in symbol order, with the file, the first and last
+// line, the text and the example quoted (backslash, quote, CR, LF, tab and
+// other control bytes escaped) and the see-also items. A file that cannot
+// be read is reported on stderr and the exit code is 1.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +71,7 @@
 #include "core/util/SharedLoadMemoryStream.h"
 #include "core/util/SourceUtils.h"
 #include "core/util/TextScan.h"
+#include "generate/help/HelpDescriptionParser.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -613,16 +622,68 @@ void PrintJson(std::ostream& out, const Dump& d) {
     out << doc.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
 }
 
+// A text in double quotes, each byte that would break the line or the
+// quoting escaped.
+std::string Quoted(const std::string& s) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20 || u == 0x7F) {
+                    out += "\\x";
+                    out += kHex[u >> 4];
+                    out += kHex[u & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// The description lists of the files; false when one could not be read.
+bool PrintDescriptions(std::ostream& out, const std::vector<std::string>& names) {
+    bool ok = true;
+    for (const std::string& name : names) {
+        TDescriptionList list;
+        if (!list.LoadFromSourceFile(name, true)) {
+            std::cerr << "mvdump: " << Slashes(name) << ": cannot be read as a regular file\n";
+            ok = false;
+            continue;
+        }
+        out << "file " << Quoted(Slashes(name)) << " (" << list.Count() << " descriptions)\n";
+        for (const auto& [symbol, d] : list) {
+            out << "symbol " << Quoted(symbol) << '\n';
+            out << "  file " << Quoted(Slashes(d->FileName)) << '\n';
+            out << "  lines " << d->StartLine << ' ' << d->EndLine << '\n';
+            out << "  text " << Quoted(d->Text) << '\n';
+            out << "  example " << Quoted(d->Example) << '\n';
+            for (int i = 0; i < d->SeeAlsoCount(); ++i) out << "  seealso " << Quoted(d->SeeAlsoItems(i)) << '\n';
+        }
+    }
+    return ok;
+}
+
 void Usage(std::ostream& out) {
     out << "usage: mvdump [--json] FILE|PROJECT.bpr ...\n"
+           "       mvdump --descriptions FILE ...\n"
            "Parses the files, or the units of a C++Builder project, and prints\n"
-           "their classes, members and global routines.\n";
+           "their classes, members and global routines; with --descriptions,\n"
+           "the description comments of each file.\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool asJson = false;
+    bool descriptions = false;
     std::vector<std::string> names;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -631,6 +692,8 @@ int main(int argc, char** argv) {
             options = false;
         } else if (options && a == "--json") {
             asJson = true;
+        } else if (options && a == "--descriptions") {
+            descriptions = true;
         } else if (options && (a == "--help" || a == "-h")) {
             TOutputBuffer buffer;
             std::ostream out(&buffer);
@@ -647,6 +710,26 @@ int main(int argc, char** argv) {
     if (names.empty()) {
         Usage(std::cerr);
         return 2;
+    }
+
+    if (descriptions && asJson) {
+        std::cerr << "mvdump: --descriptions has no JSON form\n";
+        return 2;
+    }
+    if (descriptions) {
+        try {
+            TOutputBuffer buffer;
+            std::ostream out(&buffer);
+            const bool ok = PrintDescriptions(out, names);
+            if (const int error = buffer.Finish()) {
+                std::cerr << "mvdump: the output cannot be written: " << std::strerror(error) << "\n";
+                return 1;
+            }
+            return ok ? 0 : 1;
+        } catch (const std::exception& e) {
+            std::cerr << "mvdump: " << e.what() << "\n";
+            return 1;
+        }
     }
 
     try {

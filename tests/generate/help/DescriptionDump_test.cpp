@@ -1,0 +1,127 @@
+// Runs the built mvdump --descriptions on the reader fixtures of
+// tests/fixtures/descriptions/ and compares with the golden beside each.
+// MIRVANE_UPDATE_GOLDEN=1 rewrites the goldens instead (review the
+// difference before committing it).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+using mirvane::test::FixturePath;
+using mirvane::test::ReadFileBytes;
+using mirvane::test::TempDir;
+
+struct DumpRun {
+    int Exit = -1;
+    std::string Out, Err;
+};
+
+// mvdump with the arguments, started without a shell in the fixture folder.
+DumpRun RunDump(std::vector<std::string> args) {
+    TempDir tmp;
+    const std::string out = tmp.file("out"), err = tmp.file("err");
+    const std::string program = std::string(MIRVANE_TEST_BIN) + "/mvdump";
+    const std::string folder = FixturePath("descriptions");
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    DumpRun r;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        r.Err = "cannot start " + program;
+        return r;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Out = ReadFileBytes(out);
+    r.Err = ReadFileBytes(err);
+    return r;
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+
+class DescriptionDump : public testing::TestWithParam<const char*> {};
+
+TEST_P(DescriptionDump, PrintsTheGolden) {
+    const std::string source = GetParam();
+    const auto start = std::chrono::steady_clock::now();
+    const DumpRun r = RunDump({"--descriptions", source});
+    // Includes of a folder and of /dev/zero are never read: no waiting.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const std::string golden = FixturePath("descriptions/" + source.substr(0, source.rfind('.')) + ".txt");
+    const char* update = std::getenv("MIRVANE_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(golden, std::ios::binary | std::ios::trunc) << r.Out;
+        return;
+    }
+    const std::string expected = ReadFileBytes(golden);
+    ASSERT_FALSE(expected.empty()) << "no golden file " << golden;
+    EXPECT_EQ(r.Out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DescriptionDump,
+                         testing::Values("pascal_crlf.pas", "pascal_lf.pas", "pascal_cr.pas", "cpp_crlf.cpp",
+                                         "cpp_lf.cpp", "cpp_cr.cpp"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.rfind('.'));
+                         });
+
+// The three copies of a fixture give the same descriptions, lines included;
+// only the escaped line breaks and the file name differ.
+TEST(DescriptionDumpLineEnds, CopiesDifferOnlyInTheirLineBreaks) {
+    for (const std::string base : {"pascal", "cpp"}) {
+        const std::string ext = base == "pascal" ? ".pas" : ".cpp";
+        const DumpRun crlf = RunDump({"--descriptions", base + "_crlf" + ext});
+        ASSERT_EQ(crlf.Exit, 0) << crlf.Err;
+        ASSERT_NE(crlf.Out.find("\\r\\n"), std::string::npos);
+        for (const auto& [eol, escaped] :
+             std::vector<std::pair<std::string, std::string>>{{"lf", "\\n"}, {"cr", "\\r"}}) {
+            const DumpRun other = RunDump({"--descriptions", base + "_" + eol + ext});
+            ASSERT_EQ(other.Exit, 0) << other.Err;
+            const std::string expected =
+                Replace(Replace(crlf.Out, "\\r\\n", escaped), base + "_crlf" + ext, base + "_" + eol + ext);
+            EXPECT_EQ(other.Out, expected) << base << " " << eol;
+        }
+    }
+}
+
+TEST(DescriptionDumpErrors, AFileThatCannotBeReadIsReportedAndTheOthersStillDumped) {
+    const DumpRun r = RunDump({"--descriptions", "missing.pas", "sub", "/dev/zero", "sub/extra_inc.pas"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("missing.pas"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("sub:"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("/dev/zero"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.rfind("file \"sub/extra_inc.pas\" (3 descriptions)\n", 0), 0u) << r.Out;
+    // Dumped itself, its include marker is followed.
+    EXPECT_NE(r.Out.find("symbol \"TNever\""), std::string::npos);
+}
+
+}  // namespace

@@ -205,10 +205,6 @@ bool TDescription::IsEmpty() const { return Trim(Text).empty() && Trim(Example).
 
 // ---------------------------------------------------------------------------
 
-bool TDescriptionList::SymbolLess::operator()(const std::string& A, const std::string& B) const {
-    return AnsiCompareText(A, B) < 0;
-}
-
 TDescriptionList::TDescriptionList() = default;
 TDescriptionList::~TDescriptionList() = default;
 
@@ -248,21 +244,48 @@ bool TDescriptionList::LoadFromSourceFile(const std::string& FileName, bool Clea
     return true;
 }
 
-void TDescriptionList::Clear() { FItems.clear(); }
+void TDescriptionList::Clear() {
+    FBySymbol.clear();
+    FSorted.clear();
+    FItems.clear();
+    FSortedValid = true;
+}
 
+// AnsiCompareText calls two symbols equal exactly when their upper cases
+// are: the hash key keeps the list's comparison.
 TDescription* TDescriptionList::Find(const std::string& Symbol) const {
-    const auto it = FItems.find(Symbol);
-    return it == FItems.end() ? nullptr : it->second.get();
+    const auto it = FBySymbol.find(AnsiUpperCase(Symbol));
+    return it == FBySymbol.end() ? nullptr : it->second;
 }
 
 TDescription* TDescriptionList::FindOrAdd(const std::string& Symbol, const std::string& FileName) {
-    auto [it, added] = FItems.try_emplace(Symbol);
+    auto [it, added] = FBySymbol.try_emplace(AnsiUpperCase(Symbol), nullptr);
     if (added) {
-        it->second = std::make_unique<TDescription>();
-        it->second->Symbol = Symbol;
-        it->second->FileName = FileName;
+        try {
+            auto d = std::make_unique<TDescription>();
+            d->Symbol = Symbol;
+            d->FileName = FileName;
+            FItems.push_back(std::move(d));
+        } catch (...) {
+            FBySymbol.erase(it);
+            throw;
+        }
+        it->second = FItems.back().get();
+        FSortedValid = false;
     }
-    return it->second.get();
+    return it->second;
+}
+
+const std::vector<TDescription*>& TDescriptionList::Sorted() const {
+    if (!FSortedValid) {
+        FSorted.clear();
+        FSorted.reserve(FItems.size());
+        for (const auto& d : FItems) FSorted.push_back(d.get());
+        std::sort(FSorted.begin(), FSorted.end(),
+                  [](const TDescription* a, const TDescription* b) { return AnsiCompareText(a->Symbol, b->Symbol) < 0; });
+        FSortedValid = true;
+    }
+    return FSorted;
 }
 
 TDescription* TDescriptionList::AddTextFile(const std::string& Symbol, const std::string& FileName) {

@@ -12,10 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/source/Tokenizer.h"
 #include "vcl/Classes.h"
@@ -73,13 +74,8 @@ public:
 };
 
 // The descriptions by symbol, compared without regard to case; the list
-// owns them. Walked in symbol order.
+// owns them. Looked up by hash; walked in symbol order (AnsiCompareText).
 class TDescriptionList : public TObject {
-    struct SymbolLess {
-        bool operator()(const std::string& A, const std::string& B) const;
-    };
-    using Map = std::map<std::string, std::unique_ptr<TDescription>, SymbolLess>;
-
 public:
     TDescriptionList();
     ~TDescriptionList() override;
@@ -104,12 +100,14 @@ public:
     TDescription* AddTextFile(const std::string& Symbol, const std::string& FileName);
 
     int Count() const { return static_cast<int>(FItems.size()); }
-    // In symbol order: (symbol, description) pairs.
-    Map::const_iterator begin() const { return FItems.begin(); }
-    Map::const_iterator end() const { return FItems.end(); }
+    // The descriptions in symbol order; valid until the next change.
+    const std::vector<TDescription*>& Sorted() const;
 
 private:
-    Map FItems;
+    std::vector<std::unique_ptr<TDescription>> FItems;        // in the order added
+    std::unordered_map<std::string, TDescription*> FBySymbol;  // by the symbol in upper case
+    mutable std::vector<TDescription*> FSorted;
+    mutable bool FSortedValid = true;
 };
 
 // The reader of one stream. This base reads nothing; the language readers

@@ -659,8 +659,8 @@ bool PrintDescriptions(std::ostream& out, const std::vector<std::string>& names)
             continue;
         }
         out << "file " << Quoted(Slashes(name)) << " (" << list.Count() << " descriptions)\n";
-        for (const auto& [symbol, d] : list) {
-            out << "symbol " << Quoted(symbol) << '\n';
+        for (const TDescription* d : list.Sorted()) {
+            out << "symbol " << Quoted(d->Symbol) << '\n';
             out << "  file " << Quoted(Slashes(d->FileName)) << '\n';
             out << "  lines " << d->StartLine << ' ' << d->EndLine << '\n';
             out << "  text " << Quoted(d->Text) << '\n';

@@ -332,7 +332,7 @@ TEST(DescriptionList, FindOrAddKeepsOneDescriptionPerSymbolInAnyCase) {
     EXPECT_EQ(a->FileName, "a.pas");
     list.FindOrAdd("Alpha", "a.pas");
     std::vector<std::string> order;
-    for (const auto& entry : list) order.push_back(entry.first);
+    for (const TDescription* d : list.Sorted()) order.push_back(d->Symbol);
     EXPECT_EQ(order, (std::vector<std::string>{"Alpha", "TList.Count"}));
     list.Clear();
     EXPECT_EQ(list.Count(), 0);

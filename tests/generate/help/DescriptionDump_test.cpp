@@ -4,60 +4,26 @@
 // difference before committing it).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ToolRun.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
 using mirvane::test::FixturePath;
 using mirvane::test::ReadFileBytes;
-using mirvane::test::TempDir;
 
-struct DumpRun {
-    int Exit = -1;
-    std::string Out, Err;
-};
+using DumpRun = mirvane::test::ToolRun;
 
-// mvdump with the arguments, started without a shell in the fixture folder.
+// mvdump with the arguments, in the fixture folder.
 DumpRun RunDump(std::vector<std::string> args) {
-    TempDir tmp;
-    const std::string out = tmp.file("out"), err = tmp.file("err");
-    const std::string program = std::string(MIRVANE_TEST_BIN) + "/mvdump";
-    const std::string folder = FixturePath("descriptions");
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    DumpRun r;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        r.Err = "cannot start " + program;
-        return r;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Out = ReadFileBytes(out);
-    r.Err = ReadFileBytes(err);
-    return r;
+    return mirvane::test::RunTool("mvdump", std::move(args), FixturePath("descriptions"));
 }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {

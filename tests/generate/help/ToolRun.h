@@ -1,0 +1,52 @@
+// Runs a built tool of the project without a shell, its output into files.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace mirvane::test {
+
+struct ToolRun {
+    int Exit = -1;
+    std::string Out, Err;
+};
+
+// The tool of the build's bin folder with the arguments, started in Folder.
+inline ToolRun RunTool(const std::string& tool, std::vector<std::string> args, const std::string& folder) {
+    TempDir tmp;
+    const std::string out = tmp.file("out"), err = tmp.file("err");
+    const std::string program = std::string(MIRVANE_TEST_BIN) + "/" + tool;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    ToolRun r;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        r.Err = "cannot start " + program;
+        return r;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Out = ReadFileBytes(out);
+    r.Err = ReadFileBytes(err);
+    return r;
+}
+
+}  // namespace mirvane::test

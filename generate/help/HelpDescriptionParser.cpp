@@ -278,11 +278,17 @@ TDescription* TDescriptionList::FindOrAdd(const std::string& Symbol, const std::
 
 const std::vector<TDescription*>& TDescriptionList::Sorted() const {
     if (!FSortedValid) {
+        // Sorted on copies side by side: the descriptions lie all over the
+        // heap, and a sort that reaches into them for every comparison waits
+        // on the memory more than it compares.
+        std::vector<std::pair<std::string, TDescription*>> entries;
+        entries.reserve(FItems.size());
+        for (const auto& d : FItems) entries.emplace_back(d->Symbol, d.get());
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
         FSorted.clear();
-        FSorted.reserve(FItems.size());
-        for (const auto& d : FItems) FSorted.push_back(d.get());
-        std::sort(FSorted.begin(), FSorted.end(),
-                  [](const TDescription* a, const TDescription* b) { return AnsiCompareText(a->Symbol, b->Symbol) < 0; });
+        FSorted.reserve(entries.size());
+        for (const auto& e : entries) FSorted.push_back(e.second);
         FSortedValid = true;
     }
     return FSorted;

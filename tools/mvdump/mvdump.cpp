@@ -658,6 +658,11 @@ bool PrintDescriptions(std::ostream& out, const std::vector<std::string>& names)
             ok = false;
             continue;
         }
+        std::string text;
+        const size_t nul = ReadRegularFile(name, text) ? text.find('\0') : std::string::npos;
+        if (nul != std::string::npos)
+            std::cerr << "mvdump: " << Slashes(name) << ": a NUL byte at offset " << nul
+                      << " ends the text the reader reads; the rest is not read\n";
         out << "file " << Quoted(Slashes(name)) << " (" << list.Count() << " descriptions)\n";
         for (const TDescription* d : list.Sorted()) {
             out << "symbol " << Quoted(d->Symbol) << '\n';

@@ -91,3 +91,17 @@ TEST(DescriptionDumpErrors, AFileThatCannotBeReadIsReportedAndTheOthersStillDump
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DescriptionDumpErrors, ANulByteEndingTheTextIsReported) {
+    mirvane::test::TempDir dir;
+    const std::string file = dir.write("nul.pas", std::string("{MV_Desc_Begin(A)}{a}\0{MV_Desc_Begin(B)}{b}", 43));
+    const DumpRun r = RunDump({"--descriptions", file});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_NE(r.Err.find("a NUL byte at offset 21"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("symbol \"A\""), std::string::npos);
+    EXPECT_EQ(r.Out.find("symbol \"B\""), std::string::npos);
+}
+
+}  // namespace

@@ -84,4 +84,23 @@ std::string NativePath(const std::string& path) {
     return out;
 }
 
+std::string DrivePath(const std::string& path) {
+    std::string root = DriveRoot();
+    if (root.empty() || path.size() < root.size() + 2 || path.compare(0, root.size(), root) != 0 ||
+        path[root.size()] != '/')
+        return path;
+    char drive = path[root.size() + 1];
+    size_t rest = root.size() + 2;
+    if (drive < 'a' || drive > 'z' || (rest < path.size() && path[rest] != '/')) return path;
+    std::string out = {static_cast<char>(drive - 'a' + 'A'), ':', '\\'};
+    size_t i = rest;
+    while (i < path.size() && path[i] == '/') ++i;
+    for (; i < path.size(); ++i) {
+        // Doubled separators stand for one.
+        if (path[i] == '/' && out.back() == '\\') continue;
+        out += path[i] == '/' ? '\\' : path[i];
+    }
+    return out;
+}
+
 }  // namespace mirvane

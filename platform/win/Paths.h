@@ -21,4 +21,9 @@ bool HasDriveLetter(const std::string& path);
 // letter only has its backslashes turned into '/'.
 std::string NativePath(const std::string& path);
 
+// The other way: a path below <drive root>/<letter> as the Windows system
+// names it ("<drive root>/c/x/y" is "C:\x\y"), for what the user reads; any
+// other path comes back unchanged.
+std::string DrivePath(const std::string& path);
+
 }  // namespace mirvane

@@ -145,13 +145,7 @@ LRESULT TEIEditWrapper::MessageProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     auto run = [&](const TEIMessageEvent& Event) {
         if (!Event) return;
         TEIMessageEvent handler = Event;  // the handler may clear the event
-        try {
-            handler(this, copy, message);
-        } catch (EModalNotAnswered&) {
-            throw;
-        } catch (...) {
-            Application->HandleException(alive.expired() ? nullptr : this);
-        }
+        mirvane::CallAtEdge(this, alive, [&] { handler(this, copy, message); });
     };
     run(OnBeforeMessage);
     if (message.Result != 1 && old != nullptr && IsWindow(wnd))

@@ -266,13 +266,7 @@ void TIDEManager::ActiveFormChange(TObject* Sender) {
         (ComponentState() & csDestroying))
         return;
     TCustomForm* form = Screen->ActiveCustomForm();
-    try {
-        CheckForm(form);
-    } catch (EModalNotAnswered&) {
-        throw;
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    mirvane::CallAtEdge(this, [this, form] { CheckForm(form); });
     if (form != nullptr) Notifiers->BroadcastActiveFormChanged(form);
 }
 

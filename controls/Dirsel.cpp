@@ -1,4 +1,4 @@
-#include "views/Dirsel.h"
+#include "controls/Dirsel.h"
 
 TDirectoryDLG::TDirectoryDLG(TComponent* AOwner) : TForm(AOwner) {
     SetName("DirectoryDLG");

@@ -1,4 +1,4 @@
-#include "views/ppplabel.h"
+#include "controls/ppplabel.h"
 
 #include "win/Window.h"
 

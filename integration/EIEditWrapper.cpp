@@ -1,4 +1,4 @@
-#include "ide/EIEditWrapper.h"
+#include "integration/EIEditWrapper.h"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // the add-in library alone, so a copy of the integration elsewhere never
 // leaves a hook into code that may be unloaded.
 #include "core/source/EditorStreams.h"
-#include "ide/EIManager.h"
+#include "integration/EIManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ide/EIManager.h"
+#include "integration/EIManager.h"
 
 #include <cstddef>
 #include <string>

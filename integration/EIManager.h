@@ -20,8 +20,8 @@
 
 #include <string>
 
-#include "ide/EIEditWrapper.h"
-#include "ide/EIPanel.h"
+#include "integration/EIEditWrapper.h"
+#include "integration/EIPanel.h"
 #include "vcl/Classes.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"

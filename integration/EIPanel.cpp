@@ -1,4 +1,4 @@
-#include "ide/EIPanel.h"
+#include "integration/EIPanel.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ide/MVEIINotifier.h"
+#include "integration/MVEIINotifier.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ide/EIManager.h"
+#include "integration/EIManager.h"
 
 class TMVEIINotifier;
 

@@ -1,4 +1,4 @@
-#include "core/util/SourceUtils.h"
+#include "core/model/SourceUtils.h"
 
 #include <mutex>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "core/model/FilesList.h"
 #include "core/util/SharedLoadMemoryStream.h"
-#include "core/util/SourceUtils.h"
+#include "core/model/SourceUtils.h"
 #include "vcl/Dialogs.h"
 #include "win/Resources.h"
 

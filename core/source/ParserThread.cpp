@@ -12,7 +12,7 @@
 #include "core/source/PascalParser.h"
 #include "core/util/KernelNames.h"
 #include "core/util/SharedLoadMemoryStream.h"
-#include "core/util/SourceUtils.h"
+#include "core/model/SourceUtils.h"
 #include "core/util/SyncObjects.h"
 #include "vcl/SysUtils.h"
 #include "win/Paths.h"

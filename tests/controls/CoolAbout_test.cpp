@@ -1,4 +1,4 @@
-#include "views/CoolAbout.h"
+#include "controls/CoolAbout.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "support/Gui.h"
 #include "support/TempDir.h"
-#include "views/Dirsel.h"
+#include "controls/Dirsel.h"
 #include "vcl/Forms.h"
 
 using mirvane::test::Answers;

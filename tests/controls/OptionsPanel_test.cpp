@@ -1,4 +1,4 @@
-#include "views/OptionsPanel.h"
+#include "controls/OptionsPanel.h"
 
 #include <gtest/gtest.h>
 

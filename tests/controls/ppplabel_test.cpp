@@ -3,7 +3,7 @@
 #include <string>
 
 #include "support/Gui.h"
-#include "views/ppplabel.h"
+#include "controls/ppplabel.h"
 #include "vcl/Forms.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ide/EIEditWrapper.h"
+#include "integration/EIEditWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/Gui.h"
-#include "tests/ide/EditWindowFixture.h"
+#include "tests/integration/EditWindowFixture.h"
 
 using eifixture::TEditControl;
 

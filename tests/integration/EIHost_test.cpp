@@ -8,7 +8,7 @@
 
 #include "idehost/HostForms.h"
 #include "idehost/IdeHost.h"
-#include "ide/EIManager.h"
+#include "integration/EIManager.h"
 #include "support/HostFixture.h"
 #include "vcl/SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "ide/EIManager.h"
+#include "integration/EIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "support/FakeToolServices.h"
 #include "support/Gui.h"
 #include "support/TempDir.h"
-#include "tests/ide/EditWindowFixture.h"
+#include "tests/integration/EditWindowFixture.h"
 
 using eifixture::Parts;
 using eifixture::TEditWindow;

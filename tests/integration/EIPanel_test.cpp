@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ide/EIPanel.h"
-#include "platform/vcl/StdCtrlsInput_test.h"
+#include "integration/EIPanel.h"
+#include "support/StdCtrlsInput_test.h"
 
 using namespace controls_test;
 

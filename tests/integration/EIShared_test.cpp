@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "ide/EIManager.h"
+#include "integration/EIManager.h"
 #include "support/Gui.h"
-#include "tests/ide/EditWindowFixture.h"
+#include "tests/integration/EditWindowFixture.h"
 
 using eifixture::TEditWindow;
 

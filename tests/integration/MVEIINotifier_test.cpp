@@ -1,4 +1,4 @@
-#include "ide/MVEIINotifier.h"
+#include "integration/MVEIINotifier.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/project/MVSettings.h"
 #include "support/Gui.h"
 #include "support/TestRegistry.h"
-#include "tests/ide/EditWindowFixture.h"
+#include "tests/integration/EditWindowFixture.h"
 #include "vcl/Registry.h"
 
 using eifixture::TEditWindow;

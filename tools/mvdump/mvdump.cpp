@@ -39,7 +39,7 @@
 #include "core/source/CPPParser.h"
 #include "core/source/PascalParser.h"
 #include "core/util/SharedLoadMemoryStream.h"
-#include "core/util/SourceUtils.h"
+#include "core/model/SourceUtils.h"
 #include "vcl/IniFiles.h"
 #include "vcl/SysUtils.h"
 

@@ -345,6 +345,10 @@ TEST(DockableDisplayForm, DocksIntoTheHostsEditWindowAndLetsGoWhenFreed) {
     EXPECT_EQ(panel->Align(), alRight);
     EXPECT_EQ(panel->Width(), 180);
     EXPECT_FALSE(panel->Dragable());
+    // Resizing the panel reaches the record through the panel's placement.
+    panel->SetSize(210);
+    EXPECT_TRUE(record.Docked);
+    EXPECT_EQ(record.DockSize, 210);
 
     // Active while the focus is anywhere inside it.
     window->TForm::Show();

@@ -302,6 +302,9 @@ void TDockableDisplayForm::WndProc(TMessage& Message) {
         PaintDockButton();
         return;
     case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        // A quick second press is a press of the button too, not a double
+        // click on the caption (which would maximise the window).
         if (OnDockButton(Message.LParam)) {
             // The caption's own press (moving the window) is skipped.
             if (CanDock() && FDockButtonState == 0) {

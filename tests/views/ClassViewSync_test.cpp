@@ -295,6 +295,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "  node \"TA\" image 1/1\n"
                  "  node \"TC\" image 1/1\n"
                  "  node \"TD\" image 1/1\n"},
+        SyncCase{"AClassThatJoinsADomainShowsBelowItOnly",
+                 [](ClassViewSyncTest& T) {
+                     auto& t = T;
+                     TClassDescription* c = t.AddClass("TA");
+                     t.AddClass("TB");
+                     TDomain* d = t.model->Domains->AddDomain("Dom");
+                     t.s.ShowRoutines = false;
+                     t.Sync();
+                     d->AddClass(c);
+                 },
+                 "node \"Project\" image 0/0 children\n"
+                 "  node \"Dom\" image 13/13 children\n"
+                 "    node \"TA\" image 1/1\n"
+                 "  node \"TB\" image 1/1\n"},
         SyncCase{"LongCaptionsAreShortened",
                  [](ClassViewSyncTest& T) {
                      auto& t = T;

@@ -282,12 +282,25 @@ TEST_F(DockButtonTest, PressPushesTheButtonAndReleaseOverItClicks) {
     EXPECT_EQ(At(r.left, r.top), raised);
 }
 
+TEST_F(DockButtonTest, ADoubleClickOnTheButtonClicksTwiceAndLeavesTheCaptionAlone) {
+    mirvane::test::DoubleClick(ButtonPoint());
+    EXPECT_EQ(form->Clicks, 2);
+    EXPECT_EQ(form->WindowState(), wsNormal);
+}
+
 TEST_F(DockButtonTest, LeavingTheButtonReleasesItWithoutAClick) {
     mirvane::test::Press(ButtonPoint());
     POINT off{ButtonPoint().x - 40, ButtonPoint().y};
     mirvane::test::MoveMouse(off);
     EXPECT_EQ(form->DockButtonState(), 0);
     mirvane::test::MoveMouse(ButtonPoint());
+    EXPECT_EQ(form->DockButtonState(), 0);
+    mirvane::test::Release(ButtonPoint());
+    EXPECT_EQ(form->Clicks, 0);
+    // Into the client area and back: no click either.
+    mirvane::test::Press(ButtonPoint());
+    EXPECT_EQ(form->DockButtonState(), 1);
+    mirvane::test::MoveMouse(form, 20, 20);
     EXPECT_EQ(form->DockButtonState(), 0);
     mirvane::test::Release(ButtonPoint());
     EXPECT_EQ(form->Clicks, 0);

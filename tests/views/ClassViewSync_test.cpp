@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <random>
 #include <set>
@@ -451,6 +454,37 @@ TEST_F(ClassViewSyncTest, AWalkAfterAFailingHandlerStillEndsItsUpdate) {
     EXPECT_THROW(Sync(), Exception);
     EXPECT_EQ(tree->Items()->UpdateCount(), 0);
     tree->OnDeletion = linked;
+}
+
+TEST_F(ClassViewSyncTest, AWalkDefersWhileAParseRunHoldsTheModel) {
+    AddClass("TA");
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false, done = false;
+    std::thread run([&] {
+        TModelLock lock(model.get());
+        std::unique_lock<std::mutex> g(m);
+        locked = true;
+        cv.notify_all();
+        cv.wait(g, [&] { return done; });
+    });
+    {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return locked; });
+    }
+    TFilesList files;
+    files.AddFile("/p/a.h");
+    EXPECT_FALSE(SyncClassView(tree, root, model.get(), view, 0, &s.MemberFilter, nullptr, true, true, true, true, ""));
+    EXPECT_FALSE(SyncFileView(tree, root, &files, nullptr, false, view, model.get()));
+    EXPECT_EQ(root->Count(), 0);
+    EXPECT_EQ(tree->Items()->UpdateCount(), 0);
+    {
+        std::lock_guard<std::mutex> g(m);
+        done = true;
+    }
+    cv.notify_all();
+    run.join();
+    EXPECT_EQ(Sync(), "node \"Project\" image 0/0 children\n  node \"TA\" image 1/1\n  node \"Routines\" image 14/14\n");
 }
 
 TEST_F(ClassViewSyncTest, FileTreeShiftsExcludedProjectFilesOnly) {

@@ -1,5 +1,8 @@
 // The add-in's shared controls, each on the form that shows it.
+#include "controls/ImageStrips.h"
 #include "controls/MVProgressDLG.h"
+#include "controls/TreeTools.h"
+#include "controls/TreeViewExt.h"
 #include "tools/formshot/FormGallery.h"
 
 namespace {
@@ -12,8 +15,52 @@ TCustomForm* BuildProgress(TComponent* Owner) {
     return dlg;
 }
 
+// A class tree in the model's images, the selection on a class whose name
+// is too long for the tree.
+TCustomForm* BuildTreeExt(TComponent* Owner) {
+    TForm* form = mirvane::Make<TForm>(Owner);
+    form->SetName("TreeExtForm");
+    form->SetCaption("Classes");
+    form->SetBorderStyle(bsSizeToolWin);
+    form->SetClientWidth(240);
+    form->SetClientHeight(200);
+    auto* images = new TImageList(form);
+    images->SetWidth(16);
+    images->SetHeight(16);
+    mirvane::LoadImageStrip(images, "MIRVANE_RESID_CLASSVIEW");
+    auto* tree = new TTreeViewExt(form);
+    tree->SetName("TreeView");
+    tree->SetParent(form);
+    tree->SetAlign(alClient);
+    tree->SetImages(images);
+    tree->SetHideSelection(false);
+    TTreeNodes* items = tree->Items();
+    auto add = [&](TTreeNode* parent, const std::string& text, int image) {
+        TTreeNode* n = parent ? items->AddChild(parent, text) : items->Add(nullptr, text);
+        n->SetImageIndex(image);
+        n->SetSelectedIndex(image);
+        return n;
+    };
+    TTreeNode* root = add(nullptr, "Sketchpad - Classes", 0);
+    TTreeNode* shape = add(root, "TShape", 1);
+    add(shape, "FColor", 4);
+    add(shape, "Paint", 5);
+    add(shape, "Color", 8);
+    add(shape, "TShape", 11);
+    add(shape, "~TShape", 12);
+    TTreeNode* form1 = add(root, "TSketchForm", 16);
+    TTreeNode* deep = add(form1, "TSketchFormCommandDispatcherWithAVeryLongDescriptiveName", 1);
+    add(root, "IDrawable", 15);
+    add(root, "TPoint3D", 21);
+    ExpandParents(deep, false);
+    shape->Expand(false);
+    tree->SetSelected(deep);
+    return form;
+}
+
 [[maybe_unused]] const bool registered = [] {
     mirvane::gallery::RegisterForm("mirvol.progress", "the progress dialog half way through a run", BuildProgress);
+    mirvane::gallery::RegisterForm("mirvol.treeext", "a class tree of the tree view extension", BuildTreeExt);
     return true;
 }();
 

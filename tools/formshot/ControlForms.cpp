@@ -1,9 +1,12 @@
 // The add-in's shared controls, each on the form that shows it.
 #include "controls/ImageStrips.h"
 #include "controls/MVProgressDLG.h"
+#include "controls/StructureViewers.h"
 #include "controls/TreeTools.h"
 #include "controls/TreeViewExt.h"
 #include "tools/formshot/FormGallery.h"
+
+#include <vector>
 
 namespace {
 
@@ -58,7 +61,47 @@ TCustomForm* BuildTreeExt(TComponent* Owner) {
     return form;
 }
 
+// The member chooser of the member dialogs: classes under their heading,
+// a class's members under it; the closed box shows the chosen class.
+TCustomForm* BuildImageCombo(TComponent* Owner) {
+    TForm* form = mirvane::Make<TForm>(Owner);
+    form->SetName("ImageComboForm");
+    form->SetCaption("Choose a member");
+    form->SetBorderStyle(bsDialog);
+    form->SetClientWidth(260);
+    form->SetClientHeight(76);
+    auto* images = new TImageList(form);
+    images->SetWidth(16);
+    images->SetHeight(16);
+    mirvane::LoadImageStrip(images, "MIRVANE_RESID_CLASSVIEW");
+    struct Item {
+        const char* Text;
+        int Indent, Image;
+    };
+    static const Item classes[] = {{"Project classes", 0, 0}, {"TShape", 1, 1}, {"TSketchForm", 1, 16}};
+    static const Item members[] = {{"TShape", 0, 1}, {"FColor", 1, 4}, {"Paint", 1, 5}, {"Color", 1, 8}};
+    int top = 10;
+    for (const auto& list : {std::vector<Item>(std::begin(classes), std::end(classes)),
+                             std::vector<Item>(std::begin(members), std::end(members))}) {
+        auto* box = new TImageListComboBox(form);
+        box->SetParent(form);
+        box->SetBounds(10, top, 240, box->Height());
+        box->SetImageList(images);
+        box->SetIndentWidth(12);
+        for (const Item& i : list) box->Items()->Add(i.Text);
+        box->OnGetItemViewProps = [list](TObject*, int Index, int& Indent, int& Image) {
+            Indent = list.at(static_cast<size_t>(Index)).Indent;
+            Image = list.at(static_cast<size_t>(Index)).Image;
+        };
+        box->SetItemIndex(list.size() > 3 ? 2 : 1);
+        top += box->Height() + 10;
+    }
+    return form;
+}
+
 [[maybe_unused]] const bool registered = [] {
+    mirvane::gallery::RegisterForm("mirvol.imagecombo", "two image-list combo boxes of the member dialogs",
+                                   BuildImageCombo);
     mirvane::gallery::RegisterForm("mirvol.progress", "the progress dialog half way through a run", BuildProgress);
     mirvane::gallery::RegisterForm("mirvol.treeext", "a class tree of the tree view extension", BuildTreeExt);
     return true;

@@ -1,11 +1,13 @@
 // The add-in's shared controls, each on the form that shows it.
 #include "controls/ImageStrips.h"
 #include "controls/MVProgressDLG.h"
+#include "controls/SplitterControl.h"
 #include "controls/StructureViewers.h"
 #include "controls/TreeTools.h"
 #include "controls/TreeViewExt.h"
 #include "tools/formshot/FormGallery.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -99,7 +101,48 @@ TCustomForm* BuildImageCombo(TComponent* Owner) {
     return form;
 }
 
+// Two panes and the bar between them, the bar dragged 40 pixels down: the
+// band shows where it will go.
+class TSplitDemo : public TForm {
+public:
+    explicit TSplitDemo(TComponent* Owner) : TForm(Owner), Split(std::make_unique<TSplitControl>(this)) {
+        SetName("SplitForm");
+        SetCaption("Class Hierarchy");
+        SetBorderStyle(bsSizeToolWin);
+        SetClientWidth(240);
+        SetClientHeight(180);
+        Pane(TRect(0, 0, 240, 70), "Classes");
+        Bar = Pane(TRect(0, 70, 240, 74), "");
+        Bar->SetBevelOuter(bvRaised);
+        Pane(TRect(0, 74, 240, 180), "Routines");
+    }
+    // The drag ends with the form, the band erased.
+    ~TSplitDemo() override { Split.reset(); }
+
+    void Drag() {
+        Split->BeginSplit(Bar, this, -60, 90, true);
+        Split->MoveSplit(0, 40);
+    }
+
+private:
+    TPanel* Pane(const TRect& R, const std::string& Caption) {
+        auto* p = new TPanel(this);
+        p->SetParent(this);
+        p->SetBevelOuter(bvLowered);
+        p->SetColor(clWindow);
+        p->SetCaption(Caption);
+        p->SetBounds(R.left, R.top, R.Width(), R.Height());
+        return p;
+    }
+    std::unique_ptr<TSplitControl> Split;
+    TPanel* Bar = nullptr;
+};
+
 [[maybe_unused]] const bool registered = [] {
+    mirvane::gallery::RegisterForm(
+        "mirvol.split", "a pane splitter in the middle of a drag",
+        [](TComponent* Owner) { return mirvane::Make<TSplitDemo>(Owner); },
+        [](TCustomForm* Form) { static_cast<TSplitDemo*>(Form)->Drag(); });
     mirvane::gallery::RegisterForm("mirvol.imagecombo", "two image-list combo boxes of the member dialogs",
                                    BuildImageCombo);
     mirvane::gallery::RegisterForm("mirvol.progress", "the progress dialog half way through a run", BuildProgress);

@@ -97,12 +97,11 @@ TEST(ProgressFrames, FollowTheLogoTable) {
 
 TEST_F(ProgressTest, TheLogoWalksThroughItsFramesAsTheRunSteps) {
     std::vector<Pixels> shots;
+    // Start repaints the whole form, Step the logo when its frame changes.
     mirvane::SetRepaintHook([&](TControl* c) {
-        if (c == dlg->AnimImage) shots.push_back(ImagePixels(c));
+        if (c == dlg->AnimImage || c == dlg) shots.push_back(ImagePixels(dlg->AnimImage));
     });
     dlg->Start("Parsing", 0, 5);
-    // Start repaints the whole form, so the first frame is there already.
-    shots.push_back(ImagePixels(dlg->AnimImage));
     for (int i = 0; i < 5; ++i) dlg->Step("", -1);
     const TColor face = dlg->Color();
     std::vector<Pixels> expected;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vcl/SysUtils.h"
+#include "base/SysBase.h"
 #include "win/Resources.h"
 #include "win/WindowState.h"
 

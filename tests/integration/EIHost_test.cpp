@@ -2,8 +2,6 @@
 // hooked, and seeing what is typed into the editor, one key swallowed.
 #include <gtest/gtest.h>
 
-#if __has_include("idehost/IdeHost.h") && __has_include("support/HostFixture.h")
-
 #include <string>
 
 #include "idehost/HostForms.h"
@@ -94,5 +92,3 @@ TEST(EIHost, TheHostsEditWindowsAreHookedAndSeeWhatIsTyped) {
 }
 
 }  // namespace
-
-#endif

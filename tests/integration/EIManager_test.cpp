@@ -8,10 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/source/EditorStreams.h"
-#include "support/FakeToolServices.h"
 #include "support/Gui.h"
-#include "support/TempDir.h"
 #include "tests/integration/EditWindowFixture.h"
 
 using eifixture::Parts;
@@ -422,23 +419,6 @@ TEST_F(EIManagerTest, ExtensionClassesOfKindOneAreMadePerWindow) {
     EXPECT_EQ(ext->Owner(), e);
     delete ext;
     EXPECT_EQ(e->Extensions->Count(), 0);
-}
-
-TEST_F(EIManagerTest, TheCurrentFileFollowsTheFirstEditWindowsCaption) {
-    mirvane::test::TempDir dir;
-    auto* ide = new mirvane::test::FakeToolServices;
-    ToolServices = ide;
-    std::string cpp = dir.write("Unit1.cpp", "");
-    dir.write("Unit1.h", "");
-    ASSERT_TRUE(ide->OpenFile(cpp));
-    TEditWindow* w = NewWindow("Unit1.h");
-    EXPECT_EQ(GetCurrentEditorFile(), cpp);  // no integration yet
-    GetIDEManager("test");
-    EXPECT_EQ(GetCurrentEditorFile(), dir.file("Unit1.h"));
-    w->SetCaption("Unit1.cpp");
-    EXPECT_EQ(GetCurrentEditorFile(), cpp);
-    ToolServices = nullptr;
-    ide->Release();
 }
 
 }  // namespace

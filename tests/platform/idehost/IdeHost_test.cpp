@@ -493,5 +493,17 @@ TEST(IdeHostFiles, CreateModuleAddsAnExistingFileToTheProject) {
     EXPECT_FALSE(host.AddToProject(f.File("Extra.cpp"))) << "already a unit";
 }
 
+TEST(IdeHostFiles, AUnitOutsideTheProjectsFolderKeepsItsOwnPath) {
+    HostFixture f;
+    TIdeHost& host = f.Host();
+    ASSERT_TRUE(host.OpenProject(f.ProjectFile()));
+    const std::string outside = ExpandFileName(f.Dir().write("Elsewhere/Far.cpp", "int far;\r\n"));
+    ASSERT_TRUE(host.AddToProject(outside));
+    EXPECT_EQ(host.ProjectUnits().back(), outside);
+    EXPECT_FALSE(host.AddToProject(outside)) << "already a unit";
+    ASSERT_TRUE(host.RemoveFromProject(outside));
+    EXPECT_NE(host.ProjectUnits().back(), outside);
+}
+
 }  // namespace
 }  // namespace mirvane::test

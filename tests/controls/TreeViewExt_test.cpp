@@ -273,7 +273,12 @@ TEST_P(TreeViewExtTipTest, AnswersTheTextRequest) {
     ASSERT_EQ(tree->GetNodeAt(30, RowY(0)), node);
     NMTTDISPINFOW info = Request(tree, c.ByHandle ? TTF_IDISHWND | TTF_CENTERTIP : TTF_CENTERTIP);
     const NMTTDISPINFOW before = info;
+    RECT tipBefore{}, tipAfter{};
+    GetWindowRect(tree->ToolTipHandle(), &tipBefore);
     LRESULT result = Send(tree, info);
+    // Raised, perhaps, but never moved or sized.
+    GetWindowRect(tree->ToolTipHandle(), &tipAfter);
+    EXPECT_TRUE(EqualRect(&tipBefore, &tipAfter));
 
     std::u16string expected = Wide(c.Length >= 80 ? text.substr(0, 76) + "..." : text);
     if (!c.Switch) {

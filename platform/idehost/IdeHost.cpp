@@ -16,6 +16,7 @@
 #include "vcl/SysUtils.h"
 #include "win/Paths.h"
 #include "win/Resources.h"
+#include "win/WinHelp.h"
 
 namespace mirvane::idehost {
 
@@ -128,6 +129,11 @@ TIdeHost::TIdeHost(HostOptions Options)
     if (gCurrent) throw EInvalidOperation("Another IDE host is running in this process");
     gCurrent = this;
     FToolServices = new HostToolServices(FLink);
+    // The IDE has no help viewer: its log shows what an expert asked of help.
+    mirvane::SetWinHelpObserver([](const mirvane::WinHelpCall& Call) {
+        if (TIdeHost* host = TIdeHost::Current())
+            host->Report("WinHelp " + Call.File + " " + std::to_string(Call.Command) + " " + std::to_string(Call.Data));
+    });
 }
 
 TIdeHost::~TIdeHost() {
@@ -137,7 +143,10 @@ TIdeHost::~TIdeHost() {
         // Shutting down must finish; what failed was reported.
     }
     *FLink = nullptr;
-    if (gCurrent == this) gCurrent = nullptr;
+    if (gCurrent == this) {
+        gCurrent = nullptr;
+        mirvane::SetWinHelpObserver(nullptr);
+    }
 }
 
 TIdeHost* TIdeHost::Current() { return gCurrent; }

@@ -443,6 +443,8 @@ int ReleaseDC(HWND, HDC dc) {
     return 1;
 }
 
+int mirvane::WindowDCsOut() { return static_cast<int>(S().dcs.size()); }
+
 BOOL LockWindowUpdate(HWND wnd) {
     State& s = S();
     if (wnd != nullptr && s.lockedUpdate != nullptr && Find(s.lockedUpdate) != nullptr) return FALSE;

@@ -6,7 +6,7 @@
 #include "setup/installtype.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
-#include "views/Dirsel.h"
+#include "controls/Dirsel.h"
 #include "win/Resources.h"
 #include "win/Shell.h"
 #include "win/Window.h"

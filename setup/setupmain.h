@@ -19,7 +19,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
-#include "views/ppplabel.h"
+#include "controls/ppplabel.h"
 
 // The running program's file and its command-line arguments (without the
 // program itself). The program's entry sets them; empty file: the

@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "core/util/SourceUtils.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
@@ -30,6 +29,11 @@ bool RegisterFileType(const TRegisterExtention& Description, const std::string& 
     if (!IconFile.empty())
         WriteDefaultValue(reg, Description.TypeName + "\\DefaultIcon", IconFile + "," + IntToStr(Description.IconIndex));
     return false;
+}
+
+bool IsCppFile(const std::string& FileName) {
+    std::string ext = UpperCase(ExtractFileExt(FileName));
+    return ext != ".PAS" && ext != ".INC" && ext != ".INT";
 }
 
 bool IsParsableSourceFile(const std::string& FileName) {

@@ -39,3 +39,6 @@ bool RegisterFileType(const TRegisterExtention& Description, const std::string& 
 // ".res") are never parsed. A file without an extension is not a unit
 // either; the files a source includes are parsed whatever their names.
 bool IsParsableSourceFile(const std::string& FileName);
+
+// False exactly for the extensions ".PAS", ".INC" and ".INT" (any case).
+bool IsCppFile(const std::string& FileName);

@@ -11,7 +11,7 @@
 #include "core/source/CPPTokenizer.h"
 #include "core/source/EditorStreams.h"
 #include "core/source/PascalTokenizer.h"
-#include "core/util/SourceUtils.h"
+#include "core/util/FileTypes.h"
 #include "generate/code/SourceMarkers.h"
 #include "vcl/SysUtils.h"
 #include "win/Paths.h"

@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <thread>
 
 #include "idehost/HostForms.h"
 #include "vcl/AnswerFile.h"
+#include "vcl/ControlDump.h"
 #include "vcl/Dialogs.h"
 #include "vcl/FileDialogs.h"
 #include "vcl/SysUtils.h"
@@ -38,7 +40,7 @@ const std::map<std::string, VerbInfo>& Verbs() {
         {"add", {1, 1}},        {"remove", {1, 1}},      {"cursor", {2, 2}},   {"type", {1, -1}},
         {"key", {1, 1}},        {"undo", {0, 0}},        {"menu", {1, 1}},     {"newwindow", {0, 0}},
         {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
-        {"quit", {0, 0}},
+        {"dump", {2, 2}},       {"quit", {0, 0}},
     };
     return verbs;
 }
@@ -139,6 +141,24 @@ TCustomForm* FindForm(const std::string& Name) {
         if (SameText(f->Name(), Name) || f->Caption() == Name || SameText(f->ClassName(), Name)) return f;
     }
     return nullptr;
+}
+
+// The window a dump names, as pictures name them; "screen" is every visible
+// form. Empty when there is none.
+std::vector<TCustomForm*> DumpTargets(TIdeHost& Host, const std::string& Target) {
+    std::vector<TCustomForm*> forms;
+    if (SameText(Target, "screen")) {
+        for (int i = 0; i < Screen->CustomFormCount(); ++i)
+            if (Screen->CustomForms(i)->Visible()) forms.push_back(Screen->CustomForms(i));
+        return forms;
+    }
+    TCustomForm* form = nullptr;
+    if (SameText(Target, "main")) form = Host.MainForm();
+    else if (SameText(Target, "editor")) form = Host.ActiveEditWindow();
+    else if (SameText(Target, "splash")) form = Host.SplashForm();
+    else form = FindForm(Target);
+    if (form != nullptr) forms.push_back(form);
+    return forms;
 }
 
 }  // namespace
@@ -367,6 +387,18 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         else form = FindForm(target);
         if (!form) return fail("no window " + target);
         return SaveWindowPicture(form->Handle(), path) || fail("cannot write " + path);
+    } else if (v == "dump") {
+        std::string target = arg(0);
+        std::string path = ExpandFileName(arg(1));
+        FHost.WaitIdle();
+        std::vector<TCustomForm*> forms = DumpTargets(FHost, target);
+        if (forms.empty()) return fail("no window " + target);
+        std::string text;
+        for (TCustomForm* f : forms) text += mirvane::DumpControls(f);
+        std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        return static_cast<bool>(out) || fail("cannot write " + path);
     } else if (v == "quit") {
         Quit = true;
         return true;

@@ -30,11 +30,14 @@
 //                                      the clock), then until idle
 //     picture WINDOW FILE.png          WINDOW: screen, main, editor, splash,
 //                                      or a form's name, caption or class
+//     dump WINDOW FILE.txt             the window's controls as text
+//                                      (vcl/ControlDump.h); WINDOW as for
+//                                      picture, "screen": every visible form
 //     quit                             stop here
 //
 // Words are separated by blanks; a word with blanks goes in double quotes
 // (\" for a quote inside). Relative file names are relative to the script's
-// folder, those of pictures to the current folder. The whole script is read first: a bad line stops it before
+// folder, those of pictures and dumps to the current folder. The whole script is read first: a bad line stops it before
 // anything runs. Dialog answers are registered in order before the host
 // starts, so an expert may show a dialog while it loads; they go the way of
 // answer files (vcl/AnswerFile.h), and the program also loads the file that

@@ -1,6 +1,6 @@
 #include "win/Profile.h"
 
-#include "vcl/SysUtils.h"
+#include "base/SysBase.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -15,7 +15,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
-#include "views/Dirsel.h"
+#include "controls/Dirsel.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 #include "win/Resources.h"

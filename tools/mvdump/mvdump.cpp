@@ -69,7 +69,7 @@
 #include "core/source/PascalParser.h"
 #include "core/util/FileTypes.h"
 #include "core/util/SharedLoadMemoryStream.h"
-#include "core/util/SourceUtils.h"
+#include "core/model/SourceUtils.h"
 #include "core/util/TextScan.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "vcl/SysUtils.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/SourceUtils.h"
+#include "core/util/FileTypes.h"
 #include "support/TempDir.h"
 #include "vcl/SysUtils.h"
 

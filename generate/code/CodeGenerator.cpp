@@ -226,6 +226,13 @@ void TAbstractCodeGenerator::AddMissingSections() {
     const int32_t end = FoundClass->PositionInfo ? FoundClass->PositionInfo->GetDeclarationEnd() : -1;
     const int32_t place = end >= 0 ? DeclSource->AfterMember(end) : EmptyBodyPlace(*DeclSource, FoundClass);
     const uint8_t language = FoundClass->Language == 0 ? 0 : 1;
+    // Written in front of a "}" on the same line ("class X {};"), the new
+    // members end their own line.
+    const std::string& text = DeclSource->Text();
+    size_t next = static_cast<size_t>(std::max(place, 0));
+    while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+    if (language == 1 && end < 0 && next < text.size() && text[next] == '}')
+        DeclList->Items(DeclList->Count() - 1)->BreakAfter = true;
     int previous = -1;
     for (int i = first; i < DeclList->Count(); ++i) {
         TCodeInsertObject* object = DeclList->Items(i);

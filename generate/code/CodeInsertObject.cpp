@@ -201,16 +201,23 @@ std::string EscapeDescriptionText(uint8_t Language, const std::string& Text) {
         }
         std::string out;
         bool braceOpen = true;  // the template opens the first brace
+        bool braceUsed = false;
         for (const TCommentPiece& p : pieces) {
             if (p.Alternate) {
                 if (braceOpen) out += '}';
                 braceOpen = false;
                 out += "(*" + p.Inner + "*)";
-            } else {
-                if (!braceOpen) out += '{';
-                braceOpen = true;
-                out += p.Inner;
+                continue;
             }
+            if (!braceOpen) {
+                out += '{';
+                braceOpen = true;
+                braceUsed = false;
+            } else if (braceUsed) {
+                out += "}{";
+            }
+            out += p.Inner;
+            braceUsed = true;
         }
         if (!braceOpen) out += '{';  // the template closes it
         return out;

@@ -244,4 +244,25 @@ TEST_F(CodeGeneratorTest, TheRunWaitsForTheModelLock) {
     EXPECT_NE(ide->BufferText(file).find("        FSize: Integer;\r\n        FColor: Integer;"), std::string::npos);
 }
 
+TEST_F(CodeGeneratorTest, TheResultLineCountsTextALaterWriterPutInFrontOfIt) {
+    const std::string header = dir.write("Foo.h", kHeader);
+    TClassDescription* cls = Load(header, kHeader, "TFoo");
+    TFieldDescription field(cls, 1);
+    field.Name = "FName";
+    field.FieldType = "AnsiString";
+    field.OwnerClass = cls;
+    field.Visibility = vsProtected;
+    auto generator = MakeCodeGenerator(1, cls, &model);
+    // The description goes in with the implementations, after the field.
+    generator->AddHelpDescription(cls, "A pen.", dlBeginOfFile);
+    TCodeInsertObject* main = generator->AddField(&field);
+    const int32_t line = generator->ExecuteCodeGeneration();
+    EXPECT_TRUE(generator->Written(main));
+    const std::string text = ide->BufferText(header);
+    EXPECT_EQ(text, "//MV_Desc_Begin(TFoo)\r\n/*A pen.*/\r\n//MV_Desc_End\r\n" + std::string(kHeader).insert(
+                        std::string(kHeader).find("};"), "    AnsiString FName;\r\n"));
+    EXPECT_EQ(line, 8);
+    EXPECT_EQ(ide->UndoCount(header), 2);
+}
+
 }  // namespace

@@ -295,7 +295,7 @@ void TPascalCodeGenerator::ParseFile(const std::string& FileName, TStream* Strea
 TClassDescription* TPascalCodeGenerator::FindClass() {
     if (!ParsedList || !TargetClass) return nullptr;
     TClassDescription* found = ParsedList->FindClass(TargetClass->Name);
-    if (!found || !DeclSource) return found;
+    if (!found || !DeclSource || found->EndPos < 0) return found;
     const int32_t next = DeclSource->SignificantAt(found->EndPos);
     if (next >= 0 && DeclSource->TokenWord(next) == ";") return nullptr;
     return found;

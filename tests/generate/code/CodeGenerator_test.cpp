@@ -9,6 +9,7 @@
 
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescription.h"
+#include "core/model/IncludeFilesList.h"
 #include "core/model/MethodDescription.h"
 #include "core/project/MVSettings.h"
 #include "core/source/CPPParser.h"
@@ -263,6 +264,25 @@ TEST_F(CodeGeneratorTest, TheResultLineCountsTextALaterWriterPutInFrontOfIt) {
                         std::string(kHeader).find("};"), "    AnsiString FName;\r\n"));
     EXPECT_EQ(line, 8);
     EXPECT_EQ(ide->UndoCount(header), 2);
+}
+
+TEST_F(CodeGeneratorTest, AnImplementationsDescriptionGoesToTheFileThatIncludesTheHeader) {
+    const std::string header = dir.write("Foo.h", kHeader);
+    const std::string sourceText = "#include \"Foo.h\"\r\n\r\nvoid TFoo::Paint()\r\n{\r\n}\r\n";
+    const std::string source = dir.write("Foo.cpp", sourceText);
+    const std::string headerWithPaint = "class TFoo\r\n{\r\npublic:\r\n    void Paint();\r\n};\r\n";
+    dir.write("Foo.h", headerWithPaint);
+    TClassDescription* cls = Load(header, headerWithPaint, "TFoo");
+    model.Includes->Add(source)->Add("Foo.h");
+    TMethodDescription* paint = cls->Methods->FindMethod("Paint");
+    ASSERT_TRUE(paint);
+    auto generator = MakeCodeGenerator(1, cls, &model);
+    generator->AddHelpDescription(paint, "Paints.", dlImplementation);
+    EXPECT_EQ(generator->ExecuteCodeGeneration(), 3);
+    EXPECT_EQ(generator->ResultFile, source);
+    EXPECT_EQ(ide->BufferText(source), "#include \"Foo.h\"\r\n\r\n//MV_Desc_Begin(TFoo.Paint)\r\n/*Paints.*/\r\n"
+                                       "//MV_Desc_End\r\nvoid TFoo::Paint()\r\n{\r\n}\r\n");
+    EXPECT_EQ(ide->BufferText(header), headerWithPaint);
 }
 
 }  // namespace

@@ -208,6 +208,11 @@ TEST_F(InsertTexts, MethodDeclarationsAndImplementations) {
     EXPECT_EQ(TMethodDeclInsertObject(get.get()).GetCode(), "    virtual int __fastcall GetMember(int index) const;");
     get->Directives = mdFastcall | mdConst;
     EXPECT_EQ(TMethodDeclInsertObject(get.get()).GetCode(), "    int __fastcall GetMember(int index) const;");
+    auto count = Method(cppClass, "Count", "", mdImplicitInline | mdConst);
+    count->Kind = mkFunction;
+    count->ResultType = "int";
+    EXPECT_EQ(TMethodDeclInlineImplicitInsertObject(count.get(), "return FCount;").GetCode(),
+              "    int Count() const\r\n    {\r\n        return FCount;\r\n    }");
     auto withDefault = Method(cppClass, "Seek", "int to = 0", 0);
     withDefault->ResultType = "void";
     EXPECT_EQ(TMethodDeclInsertObject(withDefault.get()).GetCode(), "    void Seek(int to = 0);");

@@ -197,6 +197,10 @@ TEST_F(InsertTexts, MethodDeclarationsAndImplementations) {
     EXPECT_EQ(TMethodDeclInsertObject(make.get()).GetCode(), "        class function Make: TFoo;");
     EXPECT_EQ(TMethodImplInsertObject(make.get(), "", "  Result := nil;").GetCode(),
               "class function TFoo.Make: TFoo;\r\nbegin\r\n  Result := nil;\r\nend;\r\n");
+    auto reset = Method(pascalClass, "Reset", "", mdClassMethod);
+    EXPECT_EQ(TMethodDeclInsertObject(reset.get()).GetCode(), "        class procedure Reset;");
+    EXPECT_EQ(TMethodImplInsertObject(reset.get(), "", "").GetCode(),
+              "class procedure TFoo.Reset;\r\nbegin\r\n\r\nend;\r\n");
     auto handler = Method(pascalClass, "WMSize", "var Msg: TMessage", mdVirtual | mdAbstract | mdMessage);
     handler->MessageName = "WM_SIZE";
     EXPECT_EQ(TMethodDeclInsertObject(handler.get()).GetCode(),

@@ -1,0 +1,384 @@
+// mvgen: runs one code generation of the add-in on a source file, through
+// the simulated IDE (started without experts, the file opened into an edit
+// buffer), and writes the resulting buffer.
+//
+//   mvgen FILE CLASS field NAME TYPE [options]
+//   mvgen FILE CLASS method NAME [options]
+//   mvgen FILE CLASS property NAME TYPE [options]
+//   mvgen FILE CLASS description SYMBOL TEXT [options]
+//
+// CLASS names a class of FILE; a nested C++ class as Outer::Inner. SYMBOL is
+// CLASS itself or the name of one of its members. The model the generation
+// starts from is the disk's parse of FILE; the generation itself reads the
+// edit buffer.
+//
+// Options:
+//   --out OUT              write FILE's buffer to OUT afterwards
+//   --impl FILE2           the method's implementation file
+//   --impl-out OUT2        write FILE2's buffer to OUT2 afterwards
+//   --visibility V         private, protected, public, published, automated
+//                          (or 0-4); fields default to private, the rest to
+//                          public
+//   --alphabetical         insert members in alphabetical order
+//   --kind K               procedure, function, constructor, destructor
+//   --result TYPE          a method's result type (C++ default "void")
+//   --params TEXT          "var A: Integer; B: string", "int index, char c"
+//   --directives LIST      comma-separated: virtual, dynamic, override,
+//                          abstract, message, stdcall, class, overload,
+//                          fastcall, inline, implicit-inline, const, cdecl
+//   --message ID           the message of a message handler
+//   --body TEXT            a method's body (\n, \r, \t and \\ are read)
+//   --read, --write, --stored, --index, --default X    property specifiers
+//   --array PARAMS         an array property's index parameters
+//   --at decl|impl|begin|end    where a description goes (default decl)
+//   --field NAME:TYPE[:V]  queue a field first (as the add-property dialog
+//                          adds the property's field), visibility V
+//   --model MODEL          the model comes from MODEL's text read as FILE
+//                          (the text FILE had at its last save), while the
+//                          buffer holds FILE's
+//
+// Prints "result: LINE" (the first line of the main insertion, -1 when it
+// was not written) and, per file involved, "undo FILE: N" (the undo steps
+// the generation left in its buffer). Exit code 0 when something was
+// written, 1 when nothing was, 2 for a usage or input error.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/model/ClassList.h"
+#include "core/model/FieldDescription.h"
+#include "core/model/MethodDescription.h"
+#include "core/model/SourceUtils.h"
+#include "core/project/MVSettings.h"
+#include "core/source/CPPParser.h"
+#include "core/source/EditorStreams.h"
+#include "core/source/PascalParser.h"
+#include "generate/code/CodeGenerator.h"
+#include "idehost/IdeHost.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+int Usage(const std::string& Message) {
+    std::cerr << "mvgen: " << Message << "\n"
+              << "usage: mvgen FILE CLASS field|method|property|description ARGS... [--out OUT] [options]\n";
+    return 2;
+}
+
+bool ReadFile(const std::string& Path, std::string& Text) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    Text = s.str();
+    return true;
+}
+
+bool WriteFile(const std::string& Path, const std::string& Text) {
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out << Text;
+    return static_cast<bool>(out);
+}
+
+std::string Unescape(const std::string& Text) {
+    std::string out;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] != '\\' || i + 1 == Text.size()) {
+            out += Text[i];
+            continue;
+        }
+        const char c = Text[++i];
+        out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+    }
+    return out;
+}
+
+bool ParseVisibility(const std::string& Text, uint8_t& Visibility) {
+    static const std::map<std::string, uint8_t> words{{"public", vsPublic},       {"private", vsPrivate},
+                                                      {"protected", vsProtected}, {"published", vsPublished},
+                                                      {"automated", vsAutomated}};
+    auto it = words.find(LowerCase(Text));
+    if (it != words.end()) {
+        Visibility = it->second;
+        return true;
+    }
+    if (Text.size() == 1 && Text[0] >= '0' && Text[0] <= '4') {
+        Visibility = static_cast<uint8_t>(Text[0] - '0');
+        return true;
+    }
+    return false;
+}
+
+bool ParseDirectives(const std::string& List, uint16_t& Directives) {
+    static const std::map<std::string, uint16_t> bits{
+        {"virtual", mdVirtual},   {"dynamic", mdDynamic},   {"override", mdOverride},
+        {"abstract", mdAbstract}, {"message", mdMessage},   {"stdcall", mdStdcall},
+        {"class", mdClassMethod}, {"register", mdRegister}, {"pascal", mdPascal},
+        {"cdecl", mdCdecl},       {"safecall", mdSafecall}, {"fastcall", mdFastcall},
+        {"inline", mdInline},     {"implicit-inline", mdImplicitInline},
+        {"const", mdConst},       {"overload", mdOverload}};
+    std::stringstream s(List);
+    std::string word;
+    while (std::getline(s, word, ',')) {
+        word = LowerCase(Trim(word));
+        if (word.empty()) continue;
+        auto it = bits.find(word);
+        if (it == bits.end()) return false;
+        Directives = static_cast<uint16_t>(Directives | it->second);
+    }
+    return true;
+}
+
+bool ParseKind(const std::string& Text, uint8_t& Kind) {
+    static const std::map<std::string, uint8_t> kinds{{"procedure", mkProcedure},
+                                                      {"function", mkFunction},
+                                                      {"constructor", mkConstructor},
+                                                      {"destructor", mkDestructor}};
+    auto it = kinds.find(LowerCase(Text));
+    if (it == kinds.end()) return false;
+    Kind = it->second;
+    return true;
+}
+
+// CLASS, or Outer::Inner (also Outer.Inner) for a nested class.
+TClassDescription* FindModelClass(TClasslist& Model, const std::string& Name) {
+    std::vector<std::string> parts;
+    std::string rest = Name;
+    for (;;) {
+        size_t at = rest.find("::");
+        size_t skip = 2;
+        if (at == std::string::npos) {
+            at = rest.find('.');
+            skip = 1;
+        }
+        if (at == std::string::npos) break;
+        parts.push_back(rest.substr(0, at));
+        rest.erase(0, at + skip);
+    }
+    parts.push_back(rest);
+    TClassDescription* found = Model.FindClass(parts[0]);
+    for (size_t i = 1; i < parts.size() && found; ++i)
+        found = found->HasNestedClasses() ? found->NestedClasses->FindClass(parts[i]) : nullptr;
+    return found;
+}
+
+// The simulated IDE and the settings for one run, taken down on every path.
+struct HostSession {
+    HostSession() {
+        mirvane::idehost::HostOptions options;
+        options.LoadExperts = false;
+        Host = std::make_unique<mirvane::idehost::TIdeHost>(options);
+        ::ToolServices = Host->ToolServices();
+        Host->Start();
+        SettingsObject = std::make_unique<TMVSettings>(std::string());
+        Settings = SettingsObject.get();
+    }
+    ~HostSession() {
+        Settings = nullptr;
+        SettingsObject.reset();
+        Host->Shutdown();
+        ::ToolServices = nullptr;
+        Host.reset();
+        mirvane::ResetApplication();
+    }
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    std::unique_ptr<mirvane::idehost::TIdeHost> Host;
+    std::unique_ptr<TMVSettings> SettingsObject;
+};
+
+struct Options {
+    std::string File, ClassName, Action;
+    std::vector<std::string> Args;
+    std::map<std::string, std::string> Values;
+    bool Alphabetical = false;
+};
+
+bool TakeOptions(int argc, char** argv, Options& O, std::string& Error) {
+    static const std::vector<std::string> valued{"--out",    "--impl",  "--impl-out", "--visibility", "--kind",
+                                                 "--result", "--params", "--directives", "--message", "--body",
+                                                 "--read",   "--write", "--stored",   "--index",      "--default",
+                                                 "--array",  "--at",    "--field",    "--model"};
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--alphabetical") {
+            O.Alphabetical = true;
+        } else if (a.rfind("--", 0) == 0) {
+            if (std::find(valued.begin(), valued.end(), a) == valued.end()) {
+                Error = "unknown option " + a;
+                return false;
+            }
+            if (i + 1 >= argc) {
+                Error = a + " needs a value";
+                return false;
+            }
+            O.Values[a] = argv[++i];
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() < 3) {
+        Error = "FILE, CLASS and an action are needed";
+        return false;
+    }
+    O.File = positional[0];
+    O.ClassName = positional[1];
+    O.Action = positional[2];
+    O.Args.assign(positional.begin() + 3, positional.end());
+    return true;
+}
+
+std::string Value(const Options& O, const std::string& Name, const std::string& Default = {}) {
+    auto it = O.Values.find(Name);
+    return it == O.Values.end() ? Default : it->second;
+}
+
+int Run(int argc, char** argv) {
+    Options o;
+    std::string error;
+    if (!TakeOptions(argc, argv, o, error)) return Usage(error);
+
+    std::string diskText;
+    if (!ReadFile(o.File, diskText)) return Usage("cannot read " + o.File);
+    if (o.Values.count("--model") && !ReadFile(Value(o, "--model"), diskText))
+        return Usage("cannot read " + Value(o, "--model"));
+    const std::string file = std::filesystem::absolute(o.File).lexically_normal().string();
+    const uint8_t language = IsCppFile(file) ? lgCpp : lgPascal;
+
+    TClasslist model;
+    if (language == lgPascal)
+        ParsePascalText(&model, file, diskText, false, false, nullptr);
+    else
+        ParseCPPText(&model, file, diskText, false, nullptr);
+    TClassDescription* cls = FindModelClass(model, o.ClassName);
+    if (!cls) return Usage("no class " + o.ClassName + " in " + o.File);
+
+    uint8_t visibility = o.Action == "field" ? vsPrivate : vsPublic;
+    if (o.Values.count("--visibility") && !ParseVisibility(Value(o, "--visibility"), visibility))
+        return Usage("unknown visibility " + Value(o, "--visibility"));
+
+    std::string implFile;
+    if (o.Values.count("--impl")) implFile = std::filesystem::absolute(Value(o, "--impl")).lexically_normal().string();
+
+    HostSession session;
+    mirvane::idehost::TIdeHost* host = session.Host.get();
+    Settings->AlphabeticCodeGen = o.Alphabetical;
+
+    std::vector<std::string> files{file};
+    if (!implFile.empty() && implFile != file) files.push_back(implFile);
+    std::map<std::string, int> before;
+    for (const std::string& f : files) {
+        if (!host->OpenFile(f)) return Usage("the IDE cannot open " + f);
+        before[f] = host->Buffer(f) ? host->Buffer(f)->UndoCount() : 0;
+    }
+
+    // The members the generation adds live here, as a dialog's would.
+    TFieldDescription field(cls, language);
+    TFieldDescription extraField(cls, language);
+    TMethodDescription method(cls, language);
+    std::unique_ptr<TAbstractCodeGenerator> generator = MakeCodeGenerator(language, cls, &model);
+    if (o.Values.count("--field")) {
+        std::vector<std::string> parts;
+        std::stringstream s(Value(o, "--field"));
+        for (std::string part; std::getline(s, part, ':');) parts.push_back(part);
+        uint8_t v = vsPrivate;
+        if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && !ParseVisibility(parts[2], v)))
+            return Usage("--field takes NAME:TYPE[:VISIBILITY]");
+        extraField.Name = parts[0];
+        extraField.FieldType = parts[1];
+        extraField.Visibility = v;
+        extraField.OwnerClass = cls;
+        generator->AddField(&extraField);
+    }
+    if (o.Action == "field" || o.Action == "property") {
+        if (o.Args.size() != 2) return Usage(o.Action + " takes NAME TYPE");
+        field.Name = o.Args[0];
+        field.FieldType = o.Args[1];
+        field.Visibility = visibility;
+        field.OwnerClass = cls;
+        if (o.Action == "field") {
+            generator->AddField(&field);
+        } else {
+            field.IsProperty = 1;
+            field.PropertyInfo = std::make_unique<TPropertyDescription>();
+            field.PropertyInfo->Read = Value(o, "--read");
+            field.PropertyInfo->Write = Value(o, "--write");
+            field.PropertyInfo->Stored = Value(o, "--stored");
+            field.PropertyInfo->Index = Value(o, "--index");
+            field.PropertyInfo->Default = Value(o, "--default");
+            field.PropertyInfo->Params = Value(o, "--array");
+            generator->AddProperty(&field);
+        }
+    } else if (o.Action == "method") {
+        if (o.Args.size() != 1) return Usage("method takes NAME");
+        method.Name = o.Args[0];
+        method.Visibility = visibility;
+        method.OwnerClass = cls;
+        method.Kind = language == lgCpp ? mkFunction : mkProcedure;
+        if (o.Values.count("--kind") && !ParseKind(Value(o, "--kind"), method.Kind))
+            return Usage("unknown kind " + Value(o, "--kind"));
+        method.ResultType = Value(o, "--result", language == lgCpp && method.Kind == mkFunction ? "void" : "");
+        if (!ParseDirectives(Value(o, "--directives"), method.Directives))
+            return Usage("unknown directive in " + Value(o, "--directives"));
+        method.MessageName = Value(o, "--message");
+        method.Parameters = std::make_unique<TParameterList>(language);
+        if (!Value(o, "--params").empty()) method.Parameters->ParseText(Value(o, "--params"));
+        generator->AddMethod(&method, implFile, Unescape(Value(o, "--body")));
+    } else if (o.Action == "description") {
+        if (o.Args.size() != 2) return Usage("description takes SYMBOL TEXT");
+        TCodeObject* item = nullptr;
+        if (o.Args[0] == cls->Name || o.Args[0] == o.ClassName) item = cls;
+        if (!item) item = cls->Fields->FindField(o.Args[0]);
+        if (!item) item = cls->Methods->FindMethod(o.Args[0]);
+        if (!item) return Usage("no member " + o.Args[0] + " in " + o.ClassName);
+        static const std::map<std::string, int> places{
+            {"decl", dlDeclaration}, {"impl", dlImplementation}, {"begin", dlBeginOfFile}, {"end", dlEndOfFile}};
+        auto at = places.find(Value(o, "--at", "decl"));
+        if (at == places.end()) return Usage("unknown place " + Value(o, "--at"));
+        generator->AddHelpDescription(item, Unescape(o.Args[1]), at->second);
+    } else {
+        return Usage("unknown action " + o.Action);
+    }
+
+    const int32_t line = generator->ExecuteCodeGeneration();
+    generator.reset();
+    std::cout << "result: " << line << "\n";
+    bool wrote = false;
+    for (const std::string& f : files) {
+        const int after = host->Buffer(f) ? host->Buffer(f)->UndoCount() : 0;
+        std::cout << "undo " << ExtractFileName(f) << ": " << after - before[f] << "\n";
+        wrote = wrote || after != before[f];
+    }
+    int status = wrote ? 0 : 1;
+    if (o.Values.count("--out") && !WriteFile(Value(o, "--out"), host->BufferText(file))) {
+        std::cerr << "mvgen: cannot write " << Value(o, "--out") << "\n";
+        status = 2;
+    }
+    if (o.Values.count("--impl-out") && !implFile.empty() &&
+        !WriteFile(Value(o, "--impl-out"), host->BufferText(implFile))) {
+        std::cerr << "mvgen: cannot write " << Value(o, "--impl-out") << "\n";
+        status = 2;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "mvgen: " << e.what() << "\n";
+        return 2;
+    }
+}

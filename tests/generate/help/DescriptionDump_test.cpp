@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "ToolRun.h"
+#include "support/ToolRun.h"
 #include "support/TempDir.h"
 
 namespace {

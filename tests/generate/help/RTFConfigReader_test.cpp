@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolRun.h"
+#include "support/ToolRun.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
-extern char** environ;
 
 namespace {
 
@@ -28,42 +28,12 @@ using mirvane::test::TempDir;
 
 const std::string kExamples = std::string(MIRVANE_FIXTURES) + "/../../examples";
 
-struct RunResult {
-    int Exit = -1;
-    std::string Out, Err;
-};
+using RunResult = mirvane::test::ToolRun;
 
 // Starts mvdump without a shell in Folder, its output into files (standard
 // output into OutPath when given).
 RunResult RunDump(const std::vector<std::string>& args, const std::string& folder, const std::string& outPath = "") {
-    TempDir tmp;
-    const std::string out = outPath.empty() ? tmp.file("out") : outPath, err = tmp.file("err");
-    const std::string program = std::string(MIRVANE_TEST_BIN) + "/mvdump";
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    RunResult r;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        r.Err = "cannot start " + program;
-        return r;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (outPath.empty()) r.Out = ReadFileBytes(out);
-    r.Err = ReadFileBytes(err);
-    return r;
+    return mirvane::test::RunTool("mvdump", args, folder, outPath);
 }
 
 void ExpectGolden(const std::string& actual, const std::string& golden) {

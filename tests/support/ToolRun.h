@@ -19,10 +19,12 @@ struct ToolRun {
     std::string Out, Err;
 };
 
-// The tool of the build's bin folder with the arguments, started in Folder.
-inline ToolRun RunTool(const std::string& tool, std::vector<std::string> args, const std::string& folder) {
+// The tool of the build's bin folder with the arguments, started in Folder;
+// standard output goes into OutPath when given (and is not read back).
+inline ToolRun RunTool(const std::string& tool, std::vector<std::string> args, const std::string& folder,
+                       const std::string& outPath = "") {
     TempDir tmp;
-    const std::string out = tmp.file("out"), err = tmp.file("err");
+    const std::string out = outPath.empty() ? tmp.file("out") : outPath, err = tmp.file("err");
     const std::string program = std::string(MIRVANE_TEST_BIN) + "/" + tool;
     args.insert(args.begin(), program);
     std::vector<char*> argv;
@@ -44,7 +46,7 @@ inline ToolRun RunTool(const std::string& tool, std::vector<std::string> args, c
     int status = 0;
     waitpid(pid, &status, 0);
     r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Out = ReadFileBytes(out);
+    if (outPath.empty()) r.Out = ReadFileBytes(out);
     r.Err = ReadFileBytes(err);
     return r;
 }

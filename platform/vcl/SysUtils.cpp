@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "vcl/FolderListing.h"
 #include "win/Paths.h"
 
 void Abort() { throw EAbort(); }
@@ -653,6 +654,15 @@ std::optional<std::string> MatchInFolder(const std::string& folder, const std::s
     struct stat st;
     std::string exact = Join(folder, name);
     if (StatOf(exact, st) && IsKind(st, kind)) return exact;
+    if (mirvane::FolderListingCache* cache = mirvane::CurrentFolderListing()) {
+        const std::vector<std::string>* names = cache->Entries(folder);
+        if (!names) return std::nullopt;
+        for (const std::string& n : *names) {
+            if (n != name && FoldedEqual(n, name) && StatOf(Join(folder, n), st) && IsKind(st, kind))
+                return Join(folder, n);
+        }
+        return std::nullopt;
+    }
     std::vector<std::string> names = ReadFolder(folder);
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
@@ -684,6 +694,14 @@ std::optional<std::string> ResolveExisting(const std::string& fileName, Kind kin
     if (!part.empty()) parts.push_back(part);
     if (parts.empty()) return std::nullopt;
     std::string cur = native[0] == '/' ? "/" : "";
+    // Its folder exists as written: only the last name needs a match (the
+    // walk below would take each exact folder name first as well).
+    if (parts.back() != "." && parts.back() != "..") {
+        std::string parent = cur;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) parent = Join(parent, parts[i]);
+        if (parent.empty() || (StatOf(parent, st) && IsKind(st, Kind::Folder)))
+            return MatchInFolder(parent, parts.back(), kind);
+    }
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         if (parts[i] == "." || parts[i] == "..") {
@@ -700,6 +718,7 @@ std::optional<std::string> ResolveExisting(const std::string& fileName, Kind kin
 // Where a new entry of this name goes: its folder found in any letter case,
 // the name as given.
 std::string ResolveNew(const std::string& fileName) {
+    mirvane::ForgetFolderListings();  // a new entry is on its way
     std::string native = mirvane::NativePath(fileName);
     while (native.size() > 1 && native.back() == '/') native.pop_back();
     size_t slash = native.rfind('/');
@@ -836,6 +855,7 @@ bool ForceDirectories(const std::string& dir) {
             continue;
         }
         cur = Join(cur, part);
+        mirvane::ForgetFolderListings();
         if (::mkdir(cur.c_str(), 0777) != 0) {
             struct stat st;
             if (errno != EEXIST || ::stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -855,6 +875,7 @@ bool DeleteFile(const std::string& fileName) {
 }
 
 bool RenameFile(const std::string& oldName, const std::string& newName) {
+    const mirvane::FolderListingChange change;
     std::optional<std::string> from = ResolveExisting(oldName, Kind::Any);
     if (!from || newName.empty()) return false;
     std::string to = ResolveNew(newName);

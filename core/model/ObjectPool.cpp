@@ -21,6 +21,8 @@ namespace {
 // Slabs are carved from regions mapped this size at a time.
 constexpr std::size_t kRegionBytes = 64 * SlabPool::kSlabBytes;
 constexpr std::size_t kClassCount = SlabPool::kMaxObject / SlabPool::kGranule;
+// Pages of new slabs in bulk use are mapped in this much at a time.
+constexpr std::size_t kPopulateBytes = 16 * SlabPool::kSlabBytes;
 }  // namespace
 
 // The header at the start of every slab; the cells follow it. A cell's slab
@@ -43,8 +45,7 @@ constexpr uint32_t kFirstCell = 48;
 struct SlabPool::SizeClass {
     std::mutex Mutex;
     uint32_t CellSize = 0;
-    Slab* Rooms = nullptr;  // slabs with a free cell, empty ones included
-    uint32_t Empty = 0;     // empty slabs kept in Rooms (at most one)
+    Slab* Rooms = nullptr;  // slabs with a free cell
     bool Bulk = false;      // has had a slab: the next ones are populated
 
     void Unlink(Slab* s) {
@@ -64,53 +65,90 @@ struct SlabPool::SizeClass {
     }
 };
 
-// The slabs of all size classes.
+// The slabs of all size classes, carved from regions. Pages go back to the
+// system a whole region at a time, once none of its slabs is in use: a
+// model freed object by object empties its slabs one after another, and a
+// call per emptied slab (and the faults of taking it again) cost a large
+// share of a short run such as a dump.
 struct SlabPool::Store {
+    struct Region {
+        char* Base;
+        uint32_t Live = 0;  // slabs taken and not given back
+    };
+    // A region wholly free whose pages are kept: a size whose last object
+    // comes and goes at a region's edge would otherwise hand pages back and
+    // fault them in again each time.
+    char* Spare = nullptr;
     std::mutex Mutex;
-    std::vector<char*> Regions;
+    std::vector<Region> Regions;  // in address order
     char* Next = nullptr;  // the part of the newest region not yet carved
     char* End = nullptr;
-    std::vector<Slab*> Unused;  // handed back, their pages given up (lazily)
+    char* Populated = nullptr;  // the newest region's pages mapped in up to here
+    std::vector<Slab*> Unused;  // given back, ready to be taken again
     std::size_t Carved = 0;
+    std::size_t HandBacks = 0;
 
-    // Populate: map the pages of a new slab in one call rather than one
-    // fault each as its cells are first written (loading a large model
-    // spent a fifth of its time in those faults). Asked for size classes
-    // in bulk use only, so that a few objects of a size do not hold a whole
-    // slab's pages.
+    Region& RegionOf(const void* p) {
+        auto it = std::upper_bound(Regions.begin(), Regions.end(), static_cast<const char*>(p),
+                                   [](const char* a, const Region& r) { return a < r.Base; });
+        return *(it - 1);
+    }
+
+    // Populate: map the pages of new slabs a stretch at a time rather than
+    // one fault each as their cells are first written (loading a large
+    // model spent a fifth of its time in those faults). Asked for size
+    // classes in bulk use only, so that a few objects of a size do not hold
+    // a stretch of pages.
     Slab* Take(bool Populate) {
+        char* populate = nullptr;
+        std::size_t length = 0;
         Slab* s;
         {
             std::lock_guard<std::mutex> guard(Mutex);
             if (!Unused.empty()) {
                 s = Unused.back();
                 Unused.pop_back();
+                Region& r = RegionOf(s);
+                if (r.Live++ == 0 && Spare == r.Base) Spare = nullptr;
                 return s;
             }
             if (Next == End) MapRegion();
             s = reinterpret_cast<Slab*>(Next);
             Next += kSlabBytes;
             ++Carved;
+            ++RegionOf(s).Live;
+            if (Populate && Populated < Next) {
+                populate = std::max(Populated, reinterpret_cast<char*>(s));
+                length = std::min<std::size_t>(kPopulateBytes, static_cast<std::size_t>(End - populate));
+                Populated = populate + length;
+            }
         }
 #ifdef MADV_POPULATE_WRITE
         // Only a hint: kernels before 5.14 refuse it and the pages fault in.
-        if (Populate) madvise(s, kSlabBytes, MADV_POPULATE_WRITE);
+        if (populate) madvise(populate, length, MADV_POPULATE_WRITE);
 #else
-        (void)Populate;
+        (void)populate;
+        (void)length;
 #endif
         return s;
     }
 
     void Give(Slab* s) noexcept {
-        // The pages go back to the system when it needs them; the address
-        // range stays ours. Until then a slab taken again is written without
-        // a page fault per page: a model freed and loaded again (a project
-        // reopened, the external classes re-read) would spend a third of
-        // the load faulting pages in. Kernels without lazy freeing drop the
-        // pages at once.
-        if (madvise(s, kSlabBytes, MADV_FREE) != 0) madvise(s, kSlabBytes, MADV_DONTNEED);
         std::lock_guard<std::mutex> guard(Mutex);
         Unused.push_back(s);  // never grows: capacity covers every carved slab
+        Region& r = RegionOf(s);
+        if (--r.Live != 0) return;
+        if (!Spare) {
+            Spare = r.Base;
+            return;
+        }
+        // The pages go back when the system needs them; the address range
+        // stays ours, and until then a slab taken again is written without
+        // a fault per page. Kernels without lazy freeing drop them at once.
+        char* carvedEnd = (Next > r.Base && Next <= r.Base + kRegionBytes) ? Next : r.Base + kRegionBytes;
+        const auto length = static_cast<std::size_t>(carvedEnd - r.Base);
+        if (madvise(r.Base, length, MADV_FREE) != 0) madvise(r.Base, length, MADV_DONTNEED);
+        ++HandBacks;
     }
 
     void MapRegion() {
@@ -129,8 +167,10 @@ struct SlabPool::Store {
         if (aligned > base) munmap(base, static_cast<std::size_t>(aligned - base));
         char* tail = aligned + kRegionBytes;
         if (tail < base + length) munmap(tail, static_cast<std::size_t>(base + length - tail));
-        Regions.push_back(aligned);
-        Next = aligned;
+        Regions.insert(std::upper_bound(Regions.begin(), Regions.end(), aligned,
+                                        [](const char* a, const Region& r) { return a < r.Base; }),
+                       Region{aligned});
+        Next = Populated = aligned;
         End = tail;
     }
 
@@ -140,7 +180,7 @@ struct SlabPool::Store {
     }
 
     ~Store() {
-        for (char* r : Regions) munmap(r, kRegionBytes);
+        for (const Region& r : Regions) munmap(r.Base, kRegionBytes);
     }
 };
 
@@ -168,9 +208,7 @@ void* SlabPool::Allocate(std::size_t Size) {
         s->Live = 0;
         s->Fresh = kFirstCell;
         c.LinkFront(s);
-        ++c.Empty;
     }
-    if (s->Live == 0) --c.Empty;
     void* cell;
     if (s->Free) {
         cell = s->Free;
@@ -199,11 +237,7 @@ void SlabPool::Release(void* Block, std::size_t Size) noexcept {
     --s->Live;
     if (!s->HasRoom) c.LinkFront(s);
     if (s->Live != 0) return;
-    // One empty slab stays for the next objects; more go back.
-    if (c.Empty == 0) {
-        ++c.Empty;
-        return;
-    }
+    // Back to the store, which serves it to any size next.
     c.Unlink(s);
     FStore->Give(s);
 }
@@ -211,6 +245,11 @@ void SlabPool::Release(void* Block, std::size_t Size) noexcept {
 std::size_t SlabPool::SlabCount() const {
     std::lock_guard<std::mutex> guard(FStore->Mutex);
     return FStore->Carved - FStore->Unused.size();
+}
+
+std::size_t SlabPool::HandBacks() const {
+    std::lock_guard<std::mutex> guard(FStore->Mutex);
+    return FStore->HandBacks;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 // members, parameters and per-window records of a few dozen bytes each; the
 // general heap spends a header and rounding on every one of them and is slow
 // to free them one by one in a sweep. Here objects of one size share 64 KiB
-// slabs without per-object headers; a slab that empties is handed back to
-// the system (lazily: its pages stay until the system needs them, so a
-// model freed and built again reuses them without page faults).
+// slabs without per-object headers. Slabs are carved from 4 MiB regions; a
+// slab that empties is kept for reuse, and a region none of whose slabs is
+// in use hands its pages back to the system in one step (lazily: they stay
+// until the system needs them, so a model freed and built again reuses them
+// without page faults).
 // Thread-safe: parse workers create objects that the main thread frees.
 //
 // Classes take part by deriving from PooledObject (which adds no bytes).
@@ -41,8 +43,10 @@ public:
     // Size is the one given to Allocate.
     void Release(void* Block, std::size_t Size) noexcept;
 
-    // Slabs this pool holds (in use or kept for reuse).
+    // Slabs in use, or kept as the one spare of a size.
     std::size_t SlabCount() const;
+    // Times a region's pages went back to the system.
+    std::size_t HandBacks() const;
 
 private:
     struct SizeClass;

@@ -1,7 +1,9 @@
-// Parses two corpora into the class model, one fresh model per pass, on one
-// thread, and runs Universal Ctags over the same files in the same run:
+// Parses three corpora into the class model, one fresh model per pass, on
+// one thread, and runs Universal Ctags over the same files in the same run:
 //   - C++: every regular file below /usr/include/c++/12 (most have no
 //     extension), read as C++, ctags with --language-force=C++;
+//   - Qt: every regular file below /usr/include/x86_64-linux-gnu/qt5
+//     (package qtbase5-dev), a class-dense C++ tree, read likewise;
 //   - Pascal: every ".pas" file below /usr/share/fpcsrc (package
 //     fpc-source), implementation parts included (the add-in's default
 //     reads interface parts only: PARSE_BENCH_DEFAULT=1 measures that),
@@ -10,7 +12,7 @@
 // them itself, which favours ctags slightly). Throughput is per core: CPU
 // time of this thread against the CPU time of the ctags process.
 //
-// After the benchmarks a summary prints per language: both throughputs,
+// After the benchmarks a summary prints per corpus: both throughputs,
 // their ratio (target at least 2), the classes and members found and the
 // tags ctags wrote, and the peak memory of parsing the whole corpus into
 // one model over the source size (target at most 5), measured in a child
@@ -53,6 +55,7 @@ struct Source {
 };
 
 struct Corpus {
+    const char* Title;
     const char* Language;  // ctags' name
     std::vector<Source> Files;
     int64_t Bytes = 0;
@@ -64,8 +67,8 @@ bool IsPasFile(const std::filesystem::path& p) {
     return ext == ".pas";
 }
 
-Corpus Load(const char* language, const char* root, bool pasOnly) {
-    Corpus c{language, {}, 0};
+Corpus Load(const char* title, const char* language, const char* root, bool pasOnly) {
+    Corpus c{title, language, {}, 0};
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
@@ -79,11 +82,15 @@ Corpus Load(const char* language, const char* root, bool pasOnly) {
 }
 
 const Corpus& Cpp() {
-    static const Corpus c = Load("C++", "/usr/include/c++/12", false);
+    static const Corpus c = Load("C++", "C++", "/usr/include/c++/12", false);
+    return c;
+}
+const Corpus& Qt() {
+    static const Corpus c = Load("Qt (C++)", "C++", "/usr/include/x86_64-linux-gnu/qt5", false);
     return c;
 }
 const Corpus& Pascal() {
-    static const Corpus c = Load("Pascal", "/usr/share/fpcsrc", true);
+    static const Corpus c = Load("Pascal", "Pascal", "/usr/share/fpcsrc", true);
     return c;
 }
 
@@ -127,7 +134,7 @@ struct Figures {
     double BestSeconds = 0;  // CPU seconds of the fastest pass
     int64_t Classes = 0, Members = 0, Routines = 0;
 };
-Figures gCpp, gPascal;
+Figures gCpp, gQt, gPascal;
 
 void RunParse(benchmark::State& state, const Corpus& c, Figures& f) {
     if (c.Files.empty()) {
@@ -156,8 +163,10 @@ void RunParse(benchmark::State& state, const Corpus& c, Figures& f) {
 }
 
 void BM_Parse_GccHeaders(benchmark::State& state) { RunParse(state, Cpp(), gCpp); }
+void BM_Parse_QtHeaders(benchmark::State& state) { RunParse(state, Qt(), gQt); }
 void BM_Parse_FpcSources(benchmark::State& state) { RunParse(state, Pascal(), gPascal); }
 BENCHMARK(BM_Parse_GccHeaders)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Parse_QtHeaders)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parse_FpcSources)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ctags over the corpus's files (named in a list file), language forced,
@@ -264,7 +273,7 @@ double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes) {
 }
 
 void Summary(const Corpus& c, const Figures& f, double memory) {
-    std::printf("\n%s: %zu files, %.1f MB\n", c.Language, c.Files.size(), static_cast<double>(c.Bytes) / 1e6);
+    std::printf("\n%s: %zu files, %.1f MB\n", c.Title, c.Files.size(), static_cast<double>(c.Bytes) / 1e6);
     if (c.Files.empty() || f.BestSeconds <= 0) {
         std::printf("  not measured\n");
         return;
@@ -298,10 +307,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The memory children start before any parse has run here.
     const double cppMemory = Cpp().Files.empty() ? -1 : PeakMemoryRatio(Cpp());
+    const double qtMemory = Qt().Files.empty() ? -1 : PeakMemoryRatio(Qt());
     const double pascalMemory = Pascal().Files.empty() ? -1 : PeakMemoryRatio(Pascal());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Summary(Cpp(), gCpp, cppMemory);
+    Summary(Qt(), gQt, qtMemory);
     Summary(Pascal(), gPascal, pascalMemory);
     return 0;
 }

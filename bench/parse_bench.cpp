@@ -16,7 +16,9 @@
 // their ratio (target at least 2), the classes and members found and the
 // tags ctags wrote, and the peak memory of parsing the whole corpus into
 // one model over the source size (target at most 5), measured in a child
-// process as the rise of its peak resident size over the loaded texts.
+// process as the rise of its peak resident size over the loaded texts; then
+// the load of the corpus's class-information file against its parse (target
+// at least 10 times faster) and the load's peak memory over the source size.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -248,10 +250,42 @@ double PeakMemoryRatio(const Corpus& c) {
     return ratio;
 }
 
+// Peak memory of loading the saved class information into a fresh model,
+// with the file's bytes, over the source size: in a child, as above.
+double LoadPeakMemoryRatio(TMemoryStream& stream, const Corpus& c) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const long before = CurrentRssKb();
+        {
+            TClasslist loaded;
+            TFilesList loadedFiles;
+            stream.Seek(0, soFromBeginning);
+            LoadClassInfoStream(&stream, &loaded, &loadedFiles);
+        }
+        const long after = PeakRssKb();
+        const double ratio = (static_cast<double>(after - before) * 1024.0 + static_cast<double>(stream.Size())) /
+                             static_cast<double>(c.Bytes);
+        if (write(fds[1], &ratio, sizeof ratio) != sizeof ratio) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    double ratio = -1;
+    if (pid > 0) {
+        if (read(fds[0], &ratio, sizeof ratio) != sizeof ratio) ratio = -1;
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    return ratio;
+}
+
 // Loading the class information of the corpus against parsing it: the
-// model is parsed once, saved to memory, then loaded (best of three passes,
-// CPU seconds of this thread) into a fresh model.
-double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes) {
+// model is parsed once, saved to memory, then loaded (CPU seconds of this
+// thread) into a fresh model: best of ten passes, as the parse figure is
+// the best of the benchmark's passes.
+double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes, double& memory) {
     TClasslist parsed;
     TFilesList files;
     ParseInto(parsed, c);
@@ -259,8 +293,9 @@ double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes) {
     TMemoryStream stream;
     SaveClassInfoStream(&stream, &parsed, &files);
     bytes = stream.Size();
+    memory = LoadPeakMemoryRatio(stream, c);
     double best = 0;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 10; ++pass) {
         TClasslist loaded;
         TFilesList loadedFiles;
         stream.Seek(0, soFromBeginning);
@@ -294,10 +329,13 @@ void Summary(const Corpus& c, const Figures& f, double memory) {
     }
     std::printf("  peak memory / source size: %.2f (target <= 5)\n", memory);
     int64_t infoBytes = 0;
-    const double load = ClassInfoLoadSeconds(c, infoBytes);
-    if (load > 0)
-        std::printf("  load its .cinfo (%.1f MB): %.3f s against parsing %.3f s: %.1f times faster (target >= 10)\n",
+    double loadMemory = -1;
+    const double load = ClassInfoLoadSeconds(c, infoBytes, loadMemory);
+    if (load > 0) {
+        std::printf("  load its .cinfo (%.1f MB): %.4f s against parsing %.4f s: %.1f times faster (target >= 10)\n",
                     static_cast<double>(infoBytes) / 1e6, load, f.BestSeconds, f.BestSeconds / load);
+        std::printf("  load peak memory (with the file) / source size: %.2f (target <= 5)\n", loadMemory);
+    }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 thread_local FolderListingCache* tCurrent = nullptr;
 }  // namespace
 
-const std::vector<std::string>* FolderListingCache::Entries(const std::string& Folder) {
+const std::vector<std::string>* FolderListingCache::Entries(const std::string& Folder, NameOrder Order) {
     const std::string key = Folder.empty() ? "." : Folder;
     auto [it, fresh] = FListings.try_emplace(key);
     Listing& l = it->second;
@@ -25,7 +25,7 @@ const std::vector<std::string>* FolderListingCache::Entries(const std::string& F
                 l.Entries.emplace_back(name);
             }
             ::closedir(d);
-            std::sort(l.Entries.begin(), l.Entries.end());
+            std::sort(l.Entries.begin(), l.Entries.end(), Order);
         }
     }
     return l.Readable ? &l.Entries : nullptr;

@@ -26,10 +26,12 @@ namespace mirvane {
 
 class FolderListingCache {
 public:
-    // The names in the folder ("." and ".." left out) in byte order, as
-    // read the first time this cache was asked for it; nil when it cannot
-    // be read.
-    const std::vector<std::string>* Entries(const std::string& Folder);
+    // A strict order of names (the callers' letter-case rule first).
+    using NameOrder = bool (*)(const std::string&, const std::string&);
+    // The names in the folder ("." and ".." left out) in Order, as read the
+    // first time this cache was asked for it; nil when it cannot be read.
+    // Every caller passes the same order.
+    const std::vector<std::string>* Entries(const std::string& Folder, NameOrder Order);
     // Drops every listing; the next request reads the folder again.
     void Forget() noexcept;
     // Folders read from the disk so far (a measure for tests and profiles).

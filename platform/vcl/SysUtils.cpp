@@ -650,16 +650,24 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 // The entry of folder whose name equals name in any letter case, of the
 // wanted kind; the exact name first, then the lowest in byte order.
-std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& name, Kind kind) {
+std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& name, Kind kind,
+                                         bool exactTried = false) {
     struct stat st;
     std::string exact = Join(folder, name);
-    if (StatOf(exact, st) && IsKind(st, kind)) return exact;
+    if (!exactTried && StatOf(exact, st) && IsKind(st, kind)) return exact;
     if (mirvane::FolderListingCache* cache = mirvane::CurrentFolderListing()) {
-        const std::vector<std::string>* names = cache->Entries(folder);
+        // The listing in letter-case-blind order, byte order among equals:
+        // the names that match are one run, lowest first.
+        const auto blind = [](const std::string& a, const std::string& b) { return CompareFolded(a, b) < 0; };
+        const std::vector<std::string>* names = cache->Entries(
+            folder, [](const std::string& a, const std::string& b) {
+                const int d = CompareFolded(a, b);
+                return d != 0 ? d < 0 : a < b;
+            });
         if (!names) return std::nullopt;
-        for (const std::string& n : *names) {
-            if (n != name && FoldedEqual(n, name) && StatOf(Join(folder, n), st) && IsKind(st, kind))
-                return Join(folder, n);
+        const auto [from, to] = std::equal_range(names->begin(), names->end(), name, blind);
+        for (auto n = from; n != to; ++n) {
+            if (*n != name && StatOf(Join(folder, *n), st) && IsKind(st, kind)) return Join(folder, *n);
         }
         return std::nullopt;
     }
@@ -700,7 +708,7 @@ std::optional<std::string> ResolveExisting(const std::string& fileName, Kind kin
         std::string parent = cur;
         for (size_t i = 0; i + 1 < parts.size(); ++i) parent = Join(parent, parts[i]);
         if (parent.empty() || (StatOf(parent, st) && IsKind(st, Kind::Folder)))
-            return MatchInFolder(parent, parts.back(), kind);
+            return MatchInFolder(parent, parts.back(), kind, true);
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();

@@ -27,6 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,7 @@ double ThreadCpuSeconds() {
 
 struct Figures {
     double BestSeconds = 0;  // CPU seconds of the fastest pass
+    int64_t Passes = 0;      // passes the benchmark ran
     int64_t Classes = 0, Members = 0, Routines = 0;
 };
 Figures gCpp, gQt, gPascal;
@@ -156,6 +158,7 @@ void RunParse(benchmark::State& state, const Corpus& c, Figures& f) {
         model.Clear();
         state.ResumeTiming();
     }
+    f.Passes = static_cast<int64_t>(state.iterations());
     state.counters["files"] = static_cast<double>(c.Files.size());
     state.counters["classes"] = static_cast<double>(f.Classes);
     state.counters["members"] = static_cast<double>(f.Members);
@@ -283,9 +286,10 @@ double LoadPeakMemoryRatio(TMemoryStream& stream, const Corpus& c) {
 
 // Loading the class information of the corpus against parsing it: the
 // model is parsed once, saved to memory, then loaded (CPU seconds of this
-// thread) into a fresh model: best of ten passes, as the parse figure is
-// the best of the benchmark's passes.
-double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes, double& memory) {
+// thread) into a fresh model: the best of as many passes as the parse
+// benchmark ran (ten at least), so that both figures are the best of alike
+// many tries on a busy machine.
+double ClassInfoLoadSeconds(const Corpus& c, int64_t passes, int64_t& bytes, double& memory) {
     TClasslist parsed;
     TFilesList files;
     ParseInto(parsed, c);
@@ -293,9 +297,8 @@ double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes, double& memory) {
     TMemoryStream stream;
     SaveClassInfoStream(&stream, &parsed, &files);
     bytes = stream.Size();
-    memory = LoadPeakMemoryRatio(stream, c);
     double best = 0;
-    for (int pass = 0; pass < 10; ++pass) {
+    for (int64_t pass = 0; pass < std::max<int64_t>(passes, 10); ++pass) {
         TClasslist loaded;
         TFilesList loadedFiles;
         stream.Seek(0, soFromBeginning);
@@ -304,6 +307,9 @@ double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes, double& memory) {
         const double seconds = ThreadCpuSeconds() - start;
         if (best == 0 || seconds < best) best = seconds;
     }
+    // After the timed passes: the child's copy-on-write pages would make
+    // this process's first write to every page a fault.
+    memory = LoadPeakMemoryRatio(stream, c);
     return best;
 }
 
@@ -330,7 +336,7 @@ void Summary(const Corpus& c, const Figures& f, double memory) {
     std::printf("  peak memory / source size: %.2f (target <= 5)\n", memory);
     int64_t infoBytes = 0;
     double loadMemory = -1;
-    const double load = ClassInfoLoadSeconds(c, infoBytes, loadMemory);
+    const double load = ClassInfoLoadSeconds(c, f.Passes, infoBytes, loadMemory);
     if (load > 0) {
         std::printf("  load its .cinfo (%.1f MB): %.4f s against parsing %.4f s: %.1f times faster (target >= 10)\n",
                     static_cast<double>(infoBytes) / 1e6, load, f.BestSeconds, f.BestSeconds / load);

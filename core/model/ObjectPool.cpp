@@ -197,29 +197,44 @@ SlabPool::~SlabPool() {
 void* SlabPool::Allocate(std::size_t Size) {
     if (Size == 0) Size = 1;
     if (Size > kMaxObject) return ::operator new(Size);
+    void* cell;
+    AllocateMany(Size, &cell, 1);
+    return cell;
+}
+
+void SlabPool::AllocateMany(std::size_t Size, void** Cells, std::size_t Count) {
+    if (Size == 0) Size = 1;
     SizeClass& c = FClasses[(Size + kGranule - 1) / kGranule - 1];
     std::lock_guard<std::mutex> guard(c.Mutex);
-    Slab* s = c.Rooms;
-    if (!s) {
-        s = FStore->Take(c.Bulk);
-        c.Bulk = true;
-        s->Owner = &c;
-        s->Free = nullptr;
-        s->Live = 0;
-        s->Fresh = kFirstCell;
-        c.LinkFront(s);
+    for (std::size_t i = 0; i < Count; ++i) {
+        Slab* s = c.Rooms;
+        if (!s) {
+            try {
+                s = FStore->Take(c.Bulk);
+            } catch (...) {
+                // None half given: the cells taken so far go back.
+                for (std::size_t j = 0; j < i; ++j) ReleaseLocked(c, Cells[j]);
+                throw;
+            }
+            c.Bulk = true;
+            s->Owner = &c;
+            s->Free = nullptr;
+            s->Live = 0;
+            s->Fresh = kFirstCell;
+            c.LinkFront(s);
+        }
+        void* cell;
+        if (s->Free) {
+            cell = s->Free;
+            s->Free = *static_cast<void**>(cell);
+        } else {
+            cell = reinterpret_cast<char*>(s) + s->Fresh;
+            s->Fresh += c.CellSize;
+        }
+        ++s->Live;
+        if (!s->Free && s->Fresh + c.CellSize > kSlabBytes) c.Unlink(s);
+        Cells[i] = cell;
     }
-    void* cell;
-    if (s->Free) {
-        cell = s->Free;
-        s->Free = *static_cast<void**>(cell);
-    } else {
-        cell = reinterpret_cast<char*>(s) + s->Fresh;
-        s->Fresh += c.CellSize;
-    }
-    ++s->Live;
-    if (!s->Free && s->Fresh + c.CellSize > kSlabBytes) c.Unlink(s);
-    return cell;
 }
 
 void SlabPool::Release(void* Block, std::size_t Size) noexcept {
@@ -229,9 +244,13 @@ void SlabPool::Release(void* Block, std::size_t Size) noexcept {
         ::operator delete(Block);
         return;
     }
-    auto* s = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(Block) & ~(uintptr_t{kSlabBytes} - 1));
-    SizeClass& c = *s->Owner;
+    SizeClass& c = *SlabOf(Block)->Owner;
     std::lock_guard<std::mutex> guard(c.Mutex);
+    ReleaseLocked(c, Block);
+}
+
+void SlabPool::ReleaseLocked(SizeClass& c, void* Block) noexcept {
+    Slab* s = SlabOf(Block);
     *static_cast<void**>(Block) = s->Free;
     s->Free = Block;
     --s->Live;
@@ -263,11 +282,63 @@ SlabPool& ModelPool() {
 #endif
 }  // namespace
 
+#ifndef MIRVANE_POOL_BYPASS
+namespace {
+// A few cells of each size, taken from the pool under one lock for this
+// thread: a lock per object made its atomic exchange wait for the stores
+// of the objects just built (a model load builds a hundred thousand).
+// Objects go back to the pool one by one; the cells a thread has not used
+// go back when it ends.
+struct ThreadCells {
+    static constexpr uint32_t kBatch = 16;
+    struct Bin {
+        uint32_t Count = 0;
+        void* Cells[kBatch];
+    };
+    Bin Bins[kClassCount];
+};
+thread_local ThreadCells* tCells = nullptr;
+thread_local bool tCellsGone = false;
+
+struct ThreadCellsOwner {
+    ~ThreadCellsOwner() {
+        ThreadCells* t = tCells;
+        tCells = nullptr;
+        tCellsGone = true;  // what this thread still makes comes from the pool itself
+        if (!t) return;
+        for (std::size_t i = 0; i < kClassCount; ++i)
+            for (uint32_t j = 0; j < t->Bins[i].Count; ++j)
+                ModelPool().Release(t->Bins[i].Cells[j], (i + 1) * SlabPool::kGranule);
+        delete t;
+    }
+};
+
+ThreadCells* CellsOfThisThread() {
+    if (ThreadCells* t = tCells) return t;
+    if (tCellsGone) return nullptr;
+    static thread_local ThreadCellsOwner owner;
+    (void)owner;
+    tCells = new ThreadCells;
+    return tCells;
+}
+}  // namespace
+#endif
+
 void* PoolAllocate(std::size_t Size) {
 #ifdef MIRVANE_POOL_BYPASS
     return ::operator new(Size);
 #else
-    return ModelPool().Allocate(Size);
+    if (Size == 0) Size = 1;
+    if (Size > SlabPool::kMaxObject) return ::operator new(Size);
+    ThreadCells* t = CellsOfThisThread();
+    if (!t) return ModelPool().Allocate(Size);
+    ThreadCells::Bin& b = t->Bins[(Size + SlabPool::kGranule - 1) / SlabPool::kGranule - 1];
+    if (b.Count == 0) {
+        ModelPool().AllocateMany(Size, b.Cells, ThreadCells::kBatch);
+        std::reverse(b.Cells, b.Cells + ThreadCells::kBatch);  // handed out in address order
+        b.Count = ThreadCells::kBatch;
+    }
+    return b.Cells[--b.Count];
 #endif
 }
 

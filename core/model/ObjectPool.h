@@ -8,6 +8,8 @@
 // until the system needs them, so a model freed and built again reuses them
 // without page faults).
 // Thread-safe: parse workers create objects that the main thread frees.
+// The model's pool hands each thread a few cells of a size at a time; up to
+// fifteen of a size wait with the thread unused, and keep their slab.
 //
 // Classes take part by deriving from PooledObject (which adds no bytes).
 // Under AddressSanitizer the pool steps aside and every object comes from
@@ -40,6 +42,9 @@ public:
 
     // Raises std::bad_alloc when the system has no memory left.
     void* Allocate(std::size_t Size);
+    // Count cells of one size (at most kMaxObject) under one lock; on
+    // failure none is taken.
+    void AllocateMany(std::size_t Size, void** Cells, std::size_t Count);
     // Size is the one given to Allocate.
     void Release(void* Block, std::size_t Size) noexcept;
 
@@ -52,6 +57,10 @@ private:
     struct SizeClass;
     struct Slab;
     struct Store;
+    static Slab* SlabOf(void* Block) {
+        return reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(Block) & ~(uintptr_t{kSlabBytes} - 1));
+    }
+    void ReleaseLocked(SizeClass& c, void* Block) noexcept;
     SizeClass* FClasses;
     Store* FStore;
 };

@@ -151,6 +151,25 @@ TEST(SlabPool, SlabsHandedBackServeAnotherSizeWholly) {
     for (void* p : blocks) pool.Release(p, 200);
 }
 
+TEST(SlabPool, CellsTakenManyAtOnceAreDistinctAndGoBackOneByOne) {
+    SlabPool pool;
+    std::vector<void*> cells(3000);
+    for (size_t i = 0; i < cells.size(); i += 16)
+        pool.AllocateMany(72, cells.data() + i, std::min<size_t>(16, cells.size() - i));
+    std::set<void*> distinct(cells.begin(), cells.end());
+    EXPECT_EQ(distinct.size(), cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(cells[i]) % SlabPool::kGranule, 0u);
+        std::memset(cells[i], static_cast<int>(i & 0xFF), 72);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(cells[i]);
+        for (size_t j = 0; j < 72; ++j) ASSERT_EQ(bytes[j], i & 0xFF) << i;
+    }
+    for (void* p : cells) pool.Release(p, 72);
+    EXPECT_EQ(pool.SlabCount(), 0u);
+}
+
 TEST(SlabPool, LargeAndEmptyRequestsAreServed) {
     SlabPool pool;
     void* large = pool.Allocate(SlabPool::kMaxObject + 1);

@@ -79,8 +79,9 @@ TEST(SlabPoolThreads, WorkersAllocateWhileAnotherThreadReleases) {
     EXPECT_EQ(pool.SlabCount(), 0u);
 }
 
-// Model objects built on workers that have ended, and freed on another
-// thread, keep what was written into them.
+// Model objects come through each thread's few cells of a size: objects
+// built on workers that have ended, and freed on another thread, keep what
+// was written into them, and no cell is handed out twice.
 struct Pooled : mirvane::model::PooledObject {
     explicit Pooled(int v) : Value(v) { std::memset(Bytes, v & 0xFF, sizeof Bytes); }
     int Value;

@@ -104,6 +104,7 @@ void TBackgroundDLG::WndProc(TMessage& Message) {
 }
 
 int RunSetup() {
+    SetupOutcome = TSetupOutcome{};
     auto environment = std::make_unique<TInstallEnvironmentSet>();
     InstallEnvironment = environment.get();
     struct Reset {

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/util/StreamTools.h"
+#include "win/FileIO.h"
 #include "win/Paths.h"
 
 namespace {
@@ -79,11 +80,14 @@ public:
 
     int Handle() const { return FFd; }
 
+    // Synced before the rename, so a crash cannot leave an empty library
+    // where a whole one was.
     void Commit() {
         int fd = FFd;
         FFd = -1;
-        if (::close(fd) != 0) Fail();
-        if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail();
+        bool synced = mirvane::file::Sync(fd) == 0;
+        if (::close(fd) != 0 || !synced) Fail();
+        if (mirvane::file::Rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail();
         FTemp.clear();
     }
 
@@ -98,17 +102,45 @@ private:
 
 }  // namespace
 
-bool IsSafeEntryName(const std::string& Name) {
-    if (Name.empty() || IsSep(Name[0])) return false;
-    if (Name.find(':') != std::string::npos || Name.find('\0') != std::string::npos) return false;
+std::string UnsafeEntryNameReason(const std::string& Name) {
+    using namespace mirvane::msg;
+    if (Name.find('\0') != std::string::npos) return SNameHoldsNul;
+    if (Name.empty()) return SNameEmpty;
+    if (IsSep(Name[0])) return SNameAbsolute;
+    if (mirvane::HasDriveLetter(Name)) return SNameDrive;
+    // Anything else behind a colon is a stream of a file on Windows.
+    if (Name.find(':') != std::string::npos) return SNameColon;
     size_t start = 0;
     while (start <= Name.size()) {
         size_t end = start;
         while (end < Name.size() && !IsSep(Name[end])) ++end;
-        if (Name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        if (end - start == 2 && Name.compare(start, 2, "..") == 0) return SNameParent;
         start = end + 1;
     }
-    return true;
+    return std::string();
+}
+
+bool IsSafeEntryName(const std::string& Name) { return UnsafeEntryNameReason(Name).empty(); }
+
+std::string DisplayEntryName(const std::string& Name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(Name.size());
+    for (char c : Name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string UnsafeEntryNameMessage(const std::string& Name) {
+    return Format(mirvane::msg::SArchiveUnsafeName, DisplayEntryName(Name), UnsafeEntryNameReason(Name));
 }
 
 bool IsFullTargetDir(const std::string& Dir) {
@@ -146,13 +178,15 @@ int32_t ExtractEntry(const std::string& TargetFolder, TStream* Stream) {
     if (Stream == nullptr || !ReadStreamString(Stream, name))
         throw ESetupArchiveError(mirvane::msg::SArchiveNameUnreadable);
     int32_t size = 0;
-    if (!ReadInt32(Stream, size)) throw ESetupArchiveError(Format(mirvane::msg::SArchiveSizeUnreadable, name));
+    if (!ReadInt32(Stream, size))
+        throw ESetupArchiveError(Format(mirvane::msg::SArchiveSizeUnreadable, DisplayEntryName(name)));
     // Everything is checked before the first folder or file is made.
     if (!IsFullTargetDir(TargetFolder)) throw ESetupArchiveError(Format(mirvane::msg::SArchiveBadTarget, TargetFolder));
-    if (!IsSafeEntryName(name)) throw ESetupArchiveError(Format(mirvane::msg::SArchiveUnsafeName, name));
+    if (!IsSafeEntryName(name)) throw ESetupArchiveError(UnsafeEntryNameMessage(name));
     const int64_t left = BytesLeft(Stream);
     if (size < 0 || size > left)
-        throw ESetupArchiveError(Format(mirvane::msg::SArchiveBadSize, name, size, static_cast<long long>(left)));
+        throw ESetupArchiveError(
+            Format(mirvane::msg::SArchiveBadSize, DisplayEntryName(name), size, static_cast<long long>(left)));
 
     const std::string target = WithTrailingBackslash(TargetFolder) + name;
     const std::string folder = ExtractFilePath(target);
@@ -167,7 +201,7 @@ int32_t ExtractEntry(const std::string& TargetFolder, TStream* Stream) {
     do {
         int32_t n = std::min(due, kCopyBuffer);
         if (n > 0 && Stream->Read(buffer, n) != n)
-            throw ESetupArchiveError(Format(mirvane::msg::SArchiveShortData, name));
+            throw ESetupArchiveError(Format(mirvane::msg::SArchiveShortData, DisplayEntryName(name)));
         if (n > 0 && out.Write(buffer, n) != n) throw EWriteError(Format(mirvane::msg::SArchiveWriteFailed, target));
         due -= n;
     } while (due > 0);
@@ -203,9 +237,9 @@ void WriteSetupArchive(TStream* Stream, const std::vector<TSetupArchiveItem>& It
     if (Items.empty() || Items.size() > static_cast<size_t>(INT32_MAX))
         throw ESetupArchiveError(Format(mirvane::msg::SArchiveNoEntries, static_cast<int>(Items.size())));
     for (const TSetupArchiveItem& item : Items) {
-        if (!IsSafeEntryName(item.Name)) throw ESetupArchiveError(Format(mirvane::msg::SArchiveUnsafeName, item.Name));
+        if (!IsSafeEntryName(item.Name)) throw ESetupArchiveError(UnsafeEntryNameMessage(item.Name));
         if (item.Data.size() > static_cast<size_t>(INT32_MAX))
-            throw ESetupArchiveError(Format(mirvane::msg::SArchiveWriteFailed, item.Name));
+            throw ESetupArchiveError(Format(mirvane::msg::SArchiveWriteFailed, DisplayEntryName(item.Name)));
     }
     WriteInt32(Stream, static_cast<int32_t>(Items.size()));
     for (const TSetupArchiveItem& item : Items) {

@@ -36,15 +36,28 @@ inline constexpr const char* SArchiveSizeUnreadable = "The setup archive is dama
 inline constexpr const char* SArchiveBadSize =
     "The setup archive is damaged: \"%s\" claims %d bytes, but only %lld are left in the archive.";
 inline constexpr const char* SArchiveShortData = "The setup archive is damaged: the data of \"%s\" ends early.";
-inline constexpr const char* SArchiveUnsafeName =
-    "The setup archive holds the file name \"%s\", which would be written outside the target directory.";
+inline constexpr const char* SArchiveUnsafeName = "The setup archive holds the file name \"%s\", which is refused: %s.";
+inline constexpr const char* SNameEmpty = "it is empty";
+inline constexpr const char* SNameHoldsNul = "it holds a NUL byte";
+inline constexpr const char* SNameAbsolute = "it is an absolute path";
+inline constexpr const char* SNameDrive = "it names a drive";
+inline constexpr const char* SNameColon = "it holds a colon";
+inline constexpr const char* SNameParent = "a \"..\" part would lead outside the target directory";
 inline constexpr const char* SArchiveBadTarget = "The target directory \"%s\" is not a full path.";
 inline constexpr const char* SArchiveCreateDir = "The directory \"%s\" cannot be created.";
 inline constexpr const char* SArchiveWriteFailed = "The file \"%s\" cannot be written.";
 }  // namespace mirvane::msg
 
-// Whether an entry name stays below the target folder (see above).
+// Why an entry name would not stay below the target folder (see above):
+// one of the SName texts, or empty when it is safe. A NUL comes first, as
+// the rest of a name behind it cannot be shown or created.
+std::string UnsafeEntryNameReason(const std::string& Name);
 bool IsSafeEntryName(const std::string& Name);
+// The name as a message shows it: control bytes as "\xNN", so a NUL or a
+// line break inside cannot cut or break the text.
+std::string DisplayEntryName(const std::string& Name);
+// SArchiveUnsafeName for a refused name: the name shown, then the reason.
+std::string UnsafeEntryNameMessage(const std::string& Name);
 // Whether a target folder is a full path: a drive path ("C:\x"), a network
 // path ("\\srv\share") or a path of this system ("/x").
 bool IsFullTargetDir(const std::string& Dir);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "vcl/Registry.h"
+#include "win/RegistryStore.h"
 #include "win/Resources.h"
 
 TInstallEnvironmentSet* InstallEnvironment = nullptr;
@@ -92,6 +93,24 @@ std::string StoredFileName(const std::string& Path) {
     return cut == std::string::npos ? Path : Path.substr(cut + 1);
 }
 
+// What the store says when the hive file itself cannot be read or parsed
+// (its name and, for damage, the line); empty when it reads.
+std::string HiveTrouble(HKEY Root) {
+    mirvane::reg::Hive hive;
+    if (!mirvane::reg::HiveOfRoot(Root, hive)) return std::string();
+    LONG r = mirvane::reg::ReadHive(hive, [](const mirvane::reg::RegKey&) { return LONG{ERROR_SUCCESS}; });
+    return r == ERROR_SUCCESS ? std::string() : mirvane::reg::LastRegistryError();
+}
+
+// False, with the hive's trouble, or else what was caught, as the reason.
+bool Refused(HKEY Root, std::string* Reason, const std::string& Caught = std::string()) {
+    if (Reason && Reason->empty()) {
+        *Reason = HiveTrouble(Root);
+        if (Reason->empty()) *Reason = Caught;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string GetRootDir(const std::string& KeyPath) {
@@ -106,11 +125,13 @@ std::string GetRootDir(const std::string& KeyPath) {
 
 std::string ExpertLibraryPath(const std::string& TargetDir) { return JoinStored(TargetDir, kLibraryName); }
 
-bool RemoveExpert(const std::string& KeyPath) {
+bool RemoveExpert(const std::string& KeyPath, std::string* Reason) {
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_CURRENT_USER);
-        if (!reg.OpenKey(KeyPath + "\\experts", false)) return true;
+        // A key that cannot be opened is missing only when the file reads.
+        if (!reg.OpenKey(KeyPath + "\\experts", false))
+            return HiveTrouble(HKEY_CURRENT_USER).empty() || Refused(HKEY_CURRENT_USER, Reason);
         TStringList names;
         reg.GetValueNames(&names);
         bool ok = true;
@@ -126,24 +147,24 @@ bool RemoveExpert(const std::string& KeyPath) {
                 continue;
             }
             if (!AnsiSameText(Trim(StoredFileName(data)), kLibraryName)) continue;
-            if (!reg.DeleteValue(name)) ok = false;
+            if (!reg.DeleteValue(name)) ok = Refused(HKEY_CURRENT_USER, Reason);
         }
         return ok;
-    } catch (const Exception&) {
-        return false;
+    } catch (const Exception& E) {
+        return Refused(HKEY_CURRENT_USER, Reason, E.Message());
     }
 }
 
-bool InstallExpert(const std::string& KeyPath, const std::string& TargetDir) {
-    bool removed = RemoveExpert(KeyPath);
+bool InstallExpert(const std::string& KeyPath, const std::string& TargetDir, std::string* Reason) {
+    bool removed = RemoveExpert(KeyPath, Reason);
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_CURRENT_USER);
-        if (!reg.OpenKey(KeyPath, true) || !reg.OpenKey("Experts", true)) return false;
+        if (!reg.OpenKey(KeyPath, true) || !reg.OpenKey("Experts", true)) return Refused(HKEY_CURRENT_USER, Reason);
         reg.WriteString(kExpertValue, ExpertLibraryPath(TargetDir));
         return removed;
-    } catch (const Exception&) {
-        return false;
+    } catch (const Exception& E) {
+        return Refused(HKEY_CURRENT_USER, Reason, E.Message());
     }
 }
 
@@ -151,31 +172,33 @@ std::string UninstallKeyName(const TInstallEnvironmentSet& Environment) {
     return std::string(kUninstallRoot) + "Mirvane Pro for " + Environment.GetEnvironmentName();
 }
 
-std::string UninstallCommand(const std::string& TargetDir) {
-    return "\"" + JoinStored(TargetDir, "Setup.exe") + "\" /UNINSTALL";
+std::string UninstallCommand(const std::string& TargetDir, const std::string& ProgramName) {
+    return "\"" + JoinStored(TargetDir, ProgramName) + "\" /UNINSTALL";
 }
 
-bool WriteUninstallKey(const TInstallEnvironmentSet& Environment, const std::string& TargetDir) {
+bool WriteUninstallKey(const TInstallEnvironmentSet& Environment, const std::string& TargetDir,
+                       const std::string& ProgramName, std::string* Reason) {
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        if (!reg.OpenKey(UninstallKeyName(Environment), true)) return false;
+        if (!reg.OpenKey(UninstallKeyName(Environment), true)) return Refused(HKEY_LOCAL_MACHINE, Reason);
         reg.WriteString("DisplayName", "Mirvane Pro for " + Environment.GetEnvironmentName());
-        reg.WriteString("UninstallString", UninstallCommand(TargetDir));
+        reg.WriteString("UninstallString", UninstallCommand(TargetDir, ProgramName));
         return true;
-    } catch (const Exception&) {
-        return false;
+    } catch (const Exception& E) {
+        return Refused(HKEY_LOCAL_MACHINE, Reason, E.Message());
     }
 }
 
-bool DeleteUninstallKey(const TInstallEnvironmentSet& Environment) {
+bool DeleteUninstallKey(const TInstallEnvironmentSet& Environment, std::string* Reason) {
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
         const std::string key = UninstallKeyName(Environment);
-        if (!reg.KeyExists(key)) return true;
-        return reg.DeleteKey(key) && !reg.KeyExists(key);
-    } catch (const Exception&) {
-        return false;
+        if (!reg.KeyExists(key)) return HiveTrouble(HKEY_LOCAL_MACHINE).empty() || Refused(HKEY_LOCAL_MACHINE, Reason);
+        if (reg.DeleteKey(key) && !reg.KeyExists(key)) return true;
+        return Refused(HKEY_LOCAL_MACHINE, Reason);
+    } catch (const Exception& E) {
+        return Refused(HKEY_LOCAL_MACHINE, Reason, E.Message());
     }
 }

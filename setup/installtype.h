@@ -38,12 +38,17 @@ std::string InfFileName(const std::string& ProgramFile);
 // its TargetDir and InstallEnvironment:
 //   TSetupDLG::InstallExpert(key)  -> InstallExpert(key, TargetDir)
 //   TSetupDLG::RemoveExpert(key)   -> RemoveExpert(key)
-//   TSetupDLG::WriteUninstallKey() -> WriteUninstallKey(*InstallEnvironment, TargetDir)
+//   TSetupDLG::WriteUninstallKey() -> WriteUninstallKey(*InstallEnvironment, TargetDir,
+//                                                       the program's file name)
 //   TSetupDLG::DeleteUninstallKey()-> DeleteUninstallKey(*InstallEnvironment)
 //   TSetupDLG::GetRootDir(key)     -> GetRootDir(key)
 // Nothing here raises. The writers answer false when the registry refused
 // a change, so the wizard can report the failure (SRegistrationFailed,
-// SUnregistrationFailed) instead of success.
+// SUnregistrationFailed) instead of success; with Reason given they put
+// there what the registry said (a damaged or unreadable hive file named
+// with its line), or leave it empty when it said nothing more. A hive file
+// that cannot be read is a failure also for the removers: whether the
+// entries are there cannot be told.
 //
 // Stored paths keep Windows form: the target folder as the user gave it,
 // joined with one backslash ("C:\Mirvane\mirvol.dll"); the host maps them
@@ -68,20 +73,22 @@ std::string ExpertLibraryPath(const std::string& TargetDir);
 // Removes every registration of the add-in library below HKEY_CURRENT_USER
 // KeyPath + "\Experts", then registers TargetDir's as "mirvol". False when a
 // change failed.
-bool InstallExpert(const std::string& KeyPath, const std::string& TargetDir);
+bool InstallExpert(const std::string& KeyPath, const std::string& TargetDir, std::string* Reason = nullptr);
 // Deletes every string value below HKEY_CURRENT_USER KeyPath + "\Experts"
 // whose file name is "mirvol.dll" (any case, from any folder, under any
 // value name); other values, strings or not, stay. False when a deletion
 // failed; true when there was nothing to delete.
-bool RemoveExpert(const std::string& KeyPath);
+bool RemoveExpert(const std::string& KeyPath, std::string* Reason = nullptr);
 
 // "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Mirvane Pro for "
 // followed by the environment name with version.
 std::string UninstallKeyName(const TInstallEnvironmentSet& Environment);
-// The program's path quoted, so a folder with blanks works, then the switch:
-// "C:\My Tools\Mirvane\Setup.exe" /UNINSTALL.
-std::string UninstallCommand(const std::string& TargetDir);
+// The installed program's path (ProgramName, the file name setup copied
+// itself to) quoted, so a folder with blanks works, then the switch:
+// "C:\My Tools\Mirvane\setup" /UNINSTALL.
+std::string UninstallCommand(const std::string& TargetDir, const std::string& ProgramName);
 // Writes "DisplayName" and "UninstallString" below HKEY_LOCAL_MACHINE.
-bool WriteUninstallKey(const TInstallEnvironmentSet& Environment, const std::string& TargetDir);
+bool WriteUninstallKey(const TInstallEnvironmentSet& Environment, const std::string& TargetDir,
+                       const std::string& ProgramName, std::string* Reason = nullptr);
 // Deletes the uninstall key when it exists; true when it is gone.
-bool DeleteUninstallKey(const TInstallEnvironmentSet& Environment);
+bool DeleteUninstallKey(const TInstallEnvironmentSet& Environment, std::string* Reason = nullptr);

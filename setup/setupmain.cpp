@@ -6,7 +6,7 @@
 #include "setup/installtype.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
-#include "views/Dirsel.h"
+#include "controls/Dirsel.h"
 #include "win/Resources.h"
 #include "win/Shell.h"
 #include "win/Window.h"
@@ -14,7 +14,11 @@
 std::string SetupProgramFile;
 std::vector<std::string> SetupArguments;
 
+TSetupOutcome SetupOutcome;
+
 std::string SetupProgram() { return SetupProgramFile.empty() ? Application->ExeName() : SetupProgramFile; }
+
+std::string SetupProgramName() { return ExtractFileName(SetupProgram()); }
 
 namespace {
 
@@ -200,6 +204,7 @@ void TSetupDLG::FormCreate(TObject*) {
 
 void TSetupDLG::FormShow(TObject*) {
     if (InstallEnvironment != nullptr && InstallEnvironment->IsValid()) return;
+    Failed(mirvane::setupmsg::SInvalidSetup);
     Ask(mirvane::setupmsg::SInvalidSetup, mtError, TMsgDlgButtons{mbOK});
     Application->Terminate();
 }
@@ -322,14 +327,32 @@ void TSetupDLG::ViewReadMeLinkClick(TObject*) { OpenDocument("readme.txt"); }
 
 void TSetupDLG::ViewLicenseLinkClick(TObject*) { OpenDocument("license.txt"); }
 
+void TSetupDLG::Failed(const std::string& Reason) {
+    SetupOutcome.Completed = false;
+    SetupOutcome.Reason = Reason;
+}
+
+std::string TSetupDLG::RegistryFailure(const char* Message) const {
+    std::string text = Format(Message, InstallEnvironment->GetEnvironmentName());
+    if (!FRegistryReason.empty()) text += "\r" + FRegistryReason;
+    return text;
+}
+
 void TSetupDLG::ShowFinished(const std::string& Failure) {
-    if (!Failure.empty()) FinishedL->SetCaption(Failure);
+    if (Failure.empty()) {
+        SetupOutcome.Completed = true;
+        SetupOutcome.Reason.clear();
+    } else {
+        Failed(Failure);
+        FinishedL->SetCaption(Failure);
+    }
     ShowPage(FinishedTS);
     UpdateButtons();
 }
 
 void TSetupDLG::DoInstall() {
     if (!IsFullTargetDir(FTargetDir)) {
+        Failed(mirvane::msg::STargetDirNotFull);
         Ask(mirvane::msg::STargetDirNotFull, mtError, TMsgDlgButtons{mbOK});
         return;
     }
@@ -346,6 +369,7 @@ void TSetupDLG::DoInstall() {
         // The archive cannot be opened or holds no entries: nothing was
         // written, nothing is registered.
         InstallProgressPanel->SetVisible(false);
+        Failed(E.Message());
         Ask(E.Message(), mtError, TMsgDlgButtons{mbOK});
         return;
     }
@@ -357,10 +381,10 @@ void TSetupDLG::DoInstall() {
             failure = Format(mirvane::setupmsg::SNotRegistered, InstallEnvironment->GetEnvironmentName(),
                              TargetFileName(FTargetDir, LibraryName));
         } else {
+            FRegistryReason.clear();
             bool expert = InstallExpert(InstallEnvironment->EnvironmentRegKey);
             bool uninstall = WriteUninstallKey();
-            if (!expert || !uninstall)
-                failure = Format(mirvane::msg::SRegistrationFailed, InstallEnvironment->GetEnvironmentName());
+            if (!expert || !uninstall) failure = RegistryFailure(mirvane::msg::SRegistrationFailed);
         }
         InstallProgressPanel->SetVisible(false);
         ShowFinished(failure);
@@ -390,9 +414,13 @@ bool TSetupDLG::CopyFiles(const std::string& Target) {
                 if (IsLibraryEntry(name)) FLibraryInstalled = true;
                 ++i;
             } catch (Exception& E) {
-                int answer = Ask(Format(mirvane::setupmsg::SFileFailed, folder + name, E.Message()), mtWarning,
-                                 mbAbortRetryIgnore);
-                if (answer == mrAbort) return false;
+                const std::string warning =
+                    Format(mirvane::setupmsg::SFileFailed, folder + DisplayEntryName(name), E.Message());
+                int answer = Ask(warning, mtWarning, mbAbortRetryIgnore);
+                if (answer == mrAbort) {
+                    Failed(warning);
+                    return false;
+                }
                 if (answer == mrRetry) {
                     archive->SetPosition(start);
                     continue;
@@ -410,9 +438,12 @@ bool TSetupDLG::CopyFiles(const std::string& Target) {
     for (const std::string& source : {program, InfFileName(program)}) {
         const std::string dest = TargetFileName(Target, ExtractFileName(source));
         while (!CopyFileA(source, dest, false)) {
-            int answer = Ask(Format(mirvane::setupmsg::SFileFailed, dest, mirvane::setupmsg::SCopyFailed),
-                             mtWarning, mbAbortRetryIgnore);
-            if (answer == mrAbort) return false;
+            const std::string warning = Format(mirvane::setupmsg::SFileFailed, dest, mirvane::setupmsg::SCopyFailed);
+            int answer = Ask(warning, mtWarning, mbAbortRetryIgnore);
+            if (answer == mrAbort) {
+                Failed(warning);
+                return false;
+            }
             if (answer == mrIgnore) break;
         }
     }
@@ -420,20 +451,24 @@ bool TSetupDLG::CopyFiles(const std::string& Target) {
 }
 
 void TSetupDLG::DoUninstall() {
+    FRegistryReason.clear();
     bool expert = RemoveExpert(InstallEnvironment->EnvironmentRegKey);
     bool uninstall = DeleteUninstallKey();
     std::string failure;
-    if (!expert || !uninstall)
-        failure = Format(mirvane::msg::SUnregistrationFailed, InstallEnvironment->GetEnvironmentName());
+    if (!expert || !uninstall) failure = RegistryFailure(mirvane::msg::SUnregistrationFailed);
     ShowFinished(failure);
 }
 
-bool TSetupDLG::InstallExpert(const std::string& KeyPath) { return ::InstallExpert(KeyPath, FTargetDir); }
+bool TSetupDLG::InstallExpert(const std::string& KeyPath) {
+    return ::InstallExpert(KeyPath, FTargetDir, &FRegistryReason);
+}
 
-bool TSetupDLG::RemoveExpert(const std::string& KeyPath) { return ::RemoveExpert(KeyPath); }
+bool TSetupDLG::RemoveExpert(const std::string& KeyPath) { return ::RemoveExpert(KeyPath, &FRegistryReason); }
 
-bool TSetupDLG::WriteUninstallKey() { return ::WriteUninstallKey(*InstallEnvironment, FTargetDir); }
+bool TSetupDLG::WriteUninstallKey() {
+    return ::WriteUninstallKey(*InstallEnvironment, FTargetDir, SetupProgramName(), &FRegistryReason);
+}
 
-bool TSetupDLG::DeleteUninstallKey() { return ::DeleteUninstallKey(*InstallEnvironment); }
+bool TSetupDLG::DeleteUninstallKey() { return ::DeleteUninstallKey(*InstallEnvironment, &FRegistryReason); }
 
 std::string TSetupDLG::GetRootDir(const std::string& KeyPath) { return ::GetRootDir(KeyPath); }

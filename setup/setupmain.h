@@ -19,7 +19,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
-#include "views/ppplabel.h"
+#include "controls/ppplabel.h"
 
 // The running program's file and its command-line arguments (without the
 // program itself). The program's entry sets them; empty file: the
@@ -28,12 +28,26 @@ extern std::string SetupProgramFile;
 extern std::vector<std::string> SetupArguments;
 std::string SetupProgram();
 
+// How the wizard's last run ended: whether its install or uninstall was
+// completed and, when not, why (the text it showed last: the finished
+// page's failure, an error, or the warning answered with Abort; empty when
+// it was cancelled before anything failed). An unattended run reports it.
+struct TSetupOutcome {
+    bool Completed = false;
+    std::string Reason;
+};
+extern TSetupOutcome SetupOutcome;
+
+// The file name the running program installs itself under.
+std::string SetupProgramName();
+
 // The screen cursor of the link labels.
 inline constexpr int SetupLinkCursor = 11;
 
 namespace mirvane::setupmsg {
 inline constexpr const char* SCaption = "Mirvane Setup";
 inline constexpr const char* SInvalidSetup = "Invalid Setup!";
+inline constexpr const char* SNotComplete = "Mirvane Setup is not complete.";
 inline constexpr const char* SCancelQuestion = "Mirvane Setup is not complete.\rDo you want to cancel anyway?";
 inline constexpr const char* SBrowseMessage = "Please select a target directory for installing Mirvane.";
 inline constexpr const char* SCreateQuestion = "The directory \"%s\" does not exist.\rDo you want to create it?";
@@ -113,9 +127,14 @@ private:
     void ShowPage(TTabSheet* Page);
     void OpenDocument(const std::string& Name);
     void ShowFinished(const std::string& Failure);
+    // The registration's failure text: Message, then what the registry said.
+    std::string RegistryFailure(const char* Message) const;
+    void Failed(const std::string& Reason);
 
     std::string FTargetDir;
     std::string FSetupDataFile;
     bool FUninstallMode = false;
     bool FLibraryInstalled = false;
+    // What the registry said when a registration step failed.
+    std::string FRegistryReason;
 };

@@ -1,16 +1,11 @@
 #include "core/model/ClassInfoFile.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"
 #include "vcl/SysUtils.h"
+#include "win/FileIO.h"
 
 namespace mirvane::model {
 
@@ -18,19 +13,6 @@ namespace {
 constexpr char kHeaderStart[] = "Mirvane Pro Class Information File, ";
 constexpr char kNotice[] = "External classes of a Mirvane project. Oskvale 1998-1999.";
 static_assert(sizeof(kNotice) - 1 == 57, "the notice line of the class-information file has 57 bytes");
-
-bool WriteAll(int fd, const char* data, int64_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 }  // namespace
 
 const std::string& ClassInfoHeaderText() {
@@ -39,22 +21,11 @@ const std::string& ClassInfoHeaderText() {
 }
 
 void ReplaceFileContents(const std::string& FileName, const void* Data, int64_t Size) {
-    const std::string target = HostPath(FileName);
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = target + Format(".%d-%u.tmp", static_cast<int>(::getpid()), counter.fetch_add(1));
-    auto fail = [&]() { throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName)); };
-
-    // The new file keeps the permissions of the one it replaces.
-    struct stat old;
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0666;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) fail();
-    bool ok = WriteAll(fd, static_cast<const char*>(Data), Size) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        fail();
-    }
+    // Synced before the rename: a crash right after it must not leave an
+    // empty file where the old one was.
+    const std::string_view bytes(static_cast<const char*>(Data), static_cast<size_t>(Size));
+    if (WriteFileAtomically(HostPath(FileName), bytes, SaveSync::Durable) != 0)
+        throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName));
 }
 
 }  // namespace mirvane::model

@@ -14,8 +14,6 @@ constexpr uint32_t kDomainMarker = 0xF0F1F2F3;
 constexpr int32_t kDomainFileMagic = 10006;
 constexpr char kNotice[] = "Domain definitions of a Mirvane project. Oskvale 1998-1999.";
 static_assert(sizeof(kNotice) - 1 == 59, "the notice line of the domain file has 59 bytes");
-// The smallest domain entry: two names, the language byte, the member count.
-constexpr int64_t kMinDomainEntry = 4 + 4 + 1 + 4;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -194,7 +192,10 @@ void TDomainList::RelinkAll() {
 void TDomainList::LoadFromStream(TStream* Stream, bool WithMarker) {
     Clear();
     if (WithMarker && ReadDWord(Stream) != kDomainMarker) RaiseClassInfoVersionError(1);
-    int32_t count = ReadCount(Stream, kMinDomainEntry);
+    // The count is not held against the bytes left: a section cut off keeps
+    // the whole domains in front of the cut, so each entry is checked as it
+    // is read, and the loop ends at the cut, however large the count.
+    int32_t count = ReadCount(Stream, 0);
     for (int32_t i = 0; i < count; ++i) {
         std::string name = ReadString(Stream);
         auto d = std::make_unique<TDomain>(name, this);

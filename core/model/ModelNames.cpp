@@ -9,7 +9,7 @@
 #include "core/model/FieldDescription.h"
 #include "core/model/FilesList.h"
 #include "core/model/MethodDescription.h"
-#include "core/util/SourceUtils.h"
+#include "core/model/SourceUtils.h"
 #include "vcl/SysUtils.h"
 
 void VisibilityToStr(uint8_t Visibility, uint8_t Language, std::string& Text) {

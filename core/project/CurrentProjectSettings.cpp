@@ -1,6 +1,5 @@
 #include "core/project/CurrentProjectSettings.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,6 +8,7 @@
 
 #include "core/project/OptionReading.h"
 #include "vcl/IniFiles.h"
+#include "win/FileIO.h"
 
 using mirvane::project::ReadInto;
 using mirvane::project::TLoadGuard;
@@ -41,20 +41,19 @@ public:
     const std::string& Path() const { return FPath; }
     bool WriteAndClose(const std::string& Bytes) {
         if (FHandle < 0) return false;
-        size_t done = 0;
-        bool ok = true;
-        while (ok && done < Bytes.size()) {
-            ssize_t n = ::write(FHandle, Bytes.data() + done, Bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else done += static_cast<size_t>(n);
-        }
+        bool ok = mirvane::file::WriteAll(FHandle, Bytes.data(), Bytes.size()) == 0;
         if (::close(FHandle) != 0) ok = false;
         FHandle = -1;
         return ok;
     }
-    bool RenameOver(const std::string& Target) {
-        FRenamed = ::rename(FPath.c_str(), Target.c_str()) == 0;
+    // The INI writes have replaced the file since it was closed: it is
+    // synced by name before it replaces the old one.
+    bool SyncAndRenameOver(const std::string& Target) {
+        int fd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool ok = mirvane::file::Sync(fd) == 0;
+        if (::close(fd) != 0) ok = false;
+        FRenamed = ok && mirvane::file::Rename(FPath.c_str(), Target.c_str()) == 0;
         return FRenamed;
     }
 
@@ -208,7 +207,7 @@ void TCurrentProjectSettings::Save() {
     if (!temp.WriteAndClose(SkeletonText()))
         throw EFCreateError(Format(mirvane::msg::SFCreateError, settingsFile));
     WriteParts(temp.Path());
-    if (!temp.RenameOver(target)) throw EFCreateError(Format(mirvane::msg::SFCreateError, settingsFile));
+    if (!temp.SyncAndRenameOver(target)) throw EFCreateError(Format(mirvane::msg::SFCreateError, settingsFile));
 }
 
 bool TCurrentProjectSettings::IsExcluded(const std::string& FileName) const {

@@ -3,7 +3,7 @@
 #include "core/project/OptionReading.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Registry.h"
-#include "win/Profile.h"
+#include "win/FileIO.h"
 
 using mirvane::project::ReadInto;
 using mirvane::project::TLoadGuard;
@@ -61,7 +61,7 @@ std::string THelpExportConfiguration::FileText() const {
 }
 
 void THelpExportConfiguration::SaveToFile(const std::string& FileName) {
-    if (mirvane::WriteFileAtomically(mirvane::HostPath(FileName), FileText()) != 0)
+    if (mirvane::WriteFileAtomically(mirvane::HostPath(FileName), FileText(), mirvane::SaveSync::Durable) != 0)
         throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName));
 }
 

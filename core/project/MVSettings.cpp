@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "core/project/OptionReading.h"
+#include "core/source/ParserThread.h"
 #include "core/util/FileTypes.h"
 #include "vcl/Graphics.h"
 #include "vcl/Registry.h"
@@ -34,6 +35,18 @@ constexpr UINT kDefaultCppMethodBody = 65396;
 constexpr UINT kDefaultPascalMethodBody = 65397;
 constexpr const char* kIDEKey = "Software\\Borland\\C++ Builder\\3.0";
 constexpr int kMaxHelpConfigMRU = 6;
+
+// The parser threads, a layer below, read their options from the settings
+// object through this source.
+const bool gParseOptionsInstalled = [] {
+    mirvane::parsethreads::SetParseOptionsSource([](mirvane::parsethreads::TParseOptions& Options) {
+        if (!Settings) return;
+        Options.Priority = Settings->ParsePriority;
+        Options.ParseImplementation = Settings->ParseImplementation;
+        Options.LoadRetries = Settings->LoadRetries;
+    });
+    return true;
+}();
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 #include "core/project/WindowPlacementSettings.h"
 #include "core/source/EditorStreams.h"
 #include "core/util/VersionInfo.h"
-#include "generate/code/CodeTemplates.h"
+#include "core/project/CodeTemplates.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 

@@ -84,20 +84,20 @@ void TCPPTokenizer::Tokenize() {
                 break;
             }
             case '{':
-                if (*p == '}') { ++p; kind = 147; } else kind = 146;
+                if (*p == '}') { ++p; kind = CPPSymbol("{}"); } else kind = CPPSymbol("{");
                 break;
-            case '}': kind = 145; break;
+            case '}': kind = CPPSymbol("}"); break;
             case '#':
                 if (*p == '#') {
                     ++p;
-                    kind = 144;
+                    kind = CPPSymbol("##");
                 } else if (kLetters.letter[*p]) {
                     uint32_t sum = 0;
                     const unsigned char* w = p;
                     while (kLetters.letter[*p]) sum += *p++;
                     kind = kDirectives.Find(w, static_cast<size_t>(p - w), sum, cppUnknown);
                 } else {
-                    kind = 165;
+                    kind = CPPSymbol("#");
                 }
                 break;
             case '/':
@@ -116,87 +116,87 @@ void TCPPTokenizer::Tokenize() {
                     kind = cppLineComment;
                 } else if (*p == '=') {
                     ++p;
-                    kind = 132;
+                    kind = CPPSymbol("/=");
                 } else {
-                    kind = 197;
+                    kind = CPPSymbol("/");
                 }
                 break;
             case '-':
-                if (*p == '-') { ++p; kind = 181; }
-                else if (*p == '=') { ++p; kind = 138; }
+                if (*p == '-') { ++p; kind = CPPSymbol("--"); }
+                else if (*p == '=') { ++p; kind = CPPSymbol("-="); }
                 else if (*p == '>') {
                     ++p;
-                    if (*p == '*') { ++p; kind = 154; } else kind = 193;
-                } else kind = 180;
+                    if (*p == '*') { ++p; kind = CPPSymbol("->*"); } else kind = CPPSymbol("->");
+                } else kind = CPPSymbol("-");
                 break;
             case '.':
-                if (*p == '*') { ++p; kind = 153; }
+                if (*p == '*') { ++p; kind = CPPSymbol(".*"); }
                 else if (*p == '.') {
                     ++p;
-                    if (*p == '.') { ++p; kind = 205; } else kind = 189;
-                } else kind = 188;
+                    if (*p == '.') { ++p; kind = CPPSymbol("..."); } else kind = CPPSymbol("..");
+                } else kind = CPPSymbol(".");
                 break;
             case '<':
                 if (*p == '<') {
                     ++p;
-                    if (*p == '=') { ++p; kind = 140; } else kind = 195;
-                } else if (*p == '=') { ++p; kind = 179; }
-                else kind = 178;
+                    if (*p == '=') { ++p; kind = CPPSymbol("<<="); } else kind = CPPSymbol("<<");
+                } else if (*p == '=') { ++p; kind = CPPSymbol("<="); }
+                else kind = CPPSymbol("<");
                 break;
             case '>':
-                if (*p == '=') { ++p; kind = 171; }
+                if (*p == '=') { ++p; kind = CPPSymbol(">="); }
                 else if (*p == '>') {
                     ++p;
-                    if (*p == '=') { ++p; kind = 141; } else kind = 196;
-                } else kind = 170;
+                    if (*p == '=') { ++p; kind = CPPSymbol(">>="); } else kind = CPPSymbol(">>");
+                } else kind = CPPSymbol(">");
                 break;
             case '&':
-                if (*p == '&') { ++p; kind = 176; }
-                else if (*p == '=') { ++p; kind = 131; }
-                else kind = 142;
+                if (*p == '&') { ++p; kind = CPPSymbol("&&"); }
+                else if (*p == '=') { ++p; kind = CPPSymbol("&="); }
+                else kind = CPPSymbol("&");
                 break;
             case '|':
-                if (*p == '=') { ++p; kind = 134; }
-                else if (*p == '|') { ++p; kind = 177; }
-                else kind = 174;
+                if (*p == '=') { ++p; kind = CPPSymbol("|="); }
+                else if (*p == '|') { ++p; kind = CPPSymbol("||"); }
+                else kind = CPPSymbol("|");
                 break;
             case '+':
-                if (*p == '+') { ++p; kind = 187; }
-                else if (*p == '=') { ++p; kind = 139; }
-                else kind = 186;
+                if (*p == '+') { ++p; kind = CPPSymbol("++"); }
+                else if (*p == '=') { ++p; kind = CPPSymbol("+="); }
+                else kind = CPPSymbol("+");
                 break;
             case '?':
-                if (*p == ':') { ++p; kind = 152; } else kind = cppOther;
+                if (*p == ':') { ++p; kind = CPPSymbol("?:"); } else kind = cppOther;
                 break;
             case '(':
-                if (*p == ')') { ++p; kind = 192; } else kind = 191;
+                if (*p == ')') { ++p; kind = CPPSymbol("()"); } else kind = CPPSymbol("(");
                 break;
             case '[':
-                if (*p == ']') { ++p; kind = 201; } else kind = 200;
+                if (*p == ']') { ++p; kind = CPPSymbol("[]"); } else kind = CPPSymbol("[");
                 break;
             case ':':
-                if (*p == ':') { ++p; kind = 151; } else kind = 150;
+                if (*p == ':') { ++p; kind = CPPSymbol("::"); } else kind = CPPSymbol(":");
                 break;
             case '!':
-                if (*p == '=') { ++p; kind = 184; } else kind = 183;
+                if (*p == '=') { ++p; kind = CPPSymbol("!="); } else kind = CPPSymbol("!");
                 break;
             case '=':
-                if (*p == '=') { ++p; kind = 169; } else kind = 135;
+                if (*p == '=') { ++p; kind = CPPSymbol("=="); } else kind = CPPSymbol("=");
                 break;
             case '*':
-                if (*p == '=') { ++p; kind = 137; } else kind = 202;
+                if (*p == '=') { ++p; kind = CPPSymbol("*="); } else kind = CPPSymbol("*");
                 break;
             case '%':
-                if (*p == '=') { ++p; kind = 136; } else kind = 182;
+                if (*p == '=') { ++p; kind = CPPSymbol("%="); } else kind = CPPSymbol("%");
                 break;
             case '^':
-                if (*p == '=') { ++p; kind = 133; } else kind = 173;
+                if (*p == '=') { ++p; kind = CPPSymbol("^="); } else kind = CPPSymbol("^");
                 break;
-            case ';': kind = 194; break;
-            case ',': kind = 149; break;
-            case ')': kind = 190; break;
-            case ']': kind = 199; break;
-            case '~': kind = 207; break;
+            case ';': kind = CPPSymbol(";"); break;
+            case ',': kind = CPPSymbol(","); break;
+            case ')': kind = CPPSymbol(")"); break;
+            case ']': kind = CPPSymbol("]"); break;
+            case '~': kind = CPPSymbol("~"); break;
             case '@':
             case '\\':
             case '`': kind = cppOther; break;

@@ -91,9 +91,14 @@ consteval int32_t CPPDirective(std::string_view text) { return mirvane::detail::
 consteval int32_t CPPSymbol(std::string_view text) { return mirvane::detail::FindWordKind(CPPSymbols, text); }
 
 // Kind sets of the C++ readers.
-inline constexpr TKindSet CPPModifierKinds{19, 44, 54, 65, 82, 99};
-inline constexpr TKindSet CPPTypeKinds{16, 22, 34, 47, 55, 56, 57, 58, 59, 60, 77, 78, 98, 100, 102};
-inline constexpr TKindSet CPPDirectiveKinds = TKindSet::Range(155, 167);
+inline constexpr TKindSet CPPModifierKinds{CPPKeyword("__cdecl"),  CPPKeyword("__fastcall"), CPPKeyword("inline"),
+                                           CPPKeyword("__pascal"), CPPKeyword("__stdcall"),  CPPKeyword("virtual")};
+inline constexpr TKindSet CPPTypeKinds{
+    CPPKeyword("bool"),    CPPKeyword("char"),    CPPKeyword("double"),  CPPKeyword("float"),
+    CPPKeyword("int"),     CPPKeyword("__int8"),  CPPKeyword("__int16"), CPPKeyword("__int32"),
+    CPPKeyword("__int64"), CPPKeyword("long"),    CPPKeyword("short"),   CPPKeyword("signed"),
+    CPPKeyword("unsigned"), CPPKeyword("void"),   CPPKeyword("wchar_t")};
+inline constexpr TKindSet CPPDirectiveKinds = TKindSet::Range(CPPDirective("define"), CPPDirective("undef"));
 
 class TCPPTokenizer : public TTokenizer {
 public:

@@ -5,8 +5,7 @@
 
 #include "core/model/FilesList.h"
 #include "core/util/SharedLoadMemoryStream.h"
-#include "core/util/SourceUtils.h"
-#include "vcl/Dialogs.h"
+#include "core/model/SourceUtils.h"
 #include "win/Resources.h"
 
 using mirvane::InterfacePtr;
@@ -17,6 +16,11 @@ constexpr UINT kCouldNotInsert = 65473;
 
 EditWindowCaptionHook& CaptionHook() {
     static EditWindowCaptionHook hook;
+    return hook;
+}
+
+EditorMessageHook& MessageHook() {
+    static EditorMessageHook hook;
     return hook;
 }
 
@@ -224,6 +228,10 @@ bool IsBufferModified(const std::string& FileName) {
 
 EditWindowCaptionHook SetEditWindowCaptionHook(EditWindowCaptionHook Hook) {
     return std::exchange(CaptionHook(), std::move(Hook));
+}
+
+EditorMessageHook SetEditorMessageHook(EditorMessageHook Hook) {
+    return std::exchange(MessageHook(), std::move(Hook));
 }
 
 std::string GetCurrentEditorFile() {
@@ -464,6 +472,6 @@ void InsertTextAtCursor(const std::string& Text) {
         TEditorFileInfo info;
         if (info.Fill()) InsertTextAt(info.FileName, Text, info.Offset);
     } catch (...) {
-        MessageDlg(mirvane::LoadStr(kCouldNotInsert), mtError, TMsgDlgButtons{mbOK}, 0);
+        if (MessageHook()) MessageHook()(mirvane::LoadStr(kCouldNotInsert));
     }
 }

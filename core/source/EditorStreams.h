@@ -174,5 +174,12 @@ bool GotoEditorPosition(const std::string& FileName, TEditPos Cursor, TEditPos T
 // Offset (it lies past the end).
 void InsertTextAt(const std::string& FileName, const std::string& Text, int32_t Offset);
 void InsertTextAtInfo(TEditorFileInfo* Info, bool AtLineStart, const std::string& Text);
-// At the current file's cursor; a failure shows the add-in's error message.
+// At the current file's cursor; a failure shows the add-in's error message
+// through the message hook.
 void InsertTextAtCursor(const std::string& Text);
+
+// Shows the editor streams' error message: set by the add-in, whose user
+// interface shows it (this layer has no dialogs). Without a hook the message
+// goes unshown. Answers the hook set before.
+using EditorMessageHook = std::function<void(const std::string& Message)>;
+EditorMessageHook SetEditorMessageHook(EditorMessageHook Hook);

@@ -7,14 +7,13 @@
 
 #include "core/model/ClassList.h"
 #include "core/model/IncludeFilesList.h"
-#include "core/project/MVSettings.h"
 #include "core/source/CPPParser.h"
 #include "core/source/PascalParser.h"
 #include "core/util/KernelNames.h"
 #include "core/util/SharedLoadMemoryStream.h"
-#include "core/util/SourceUtils.h"
+#include "core/model/SourceUtils.h"
 #include "core/util/SyncObjects.h"
-#include "vcl/FolderListing.h"
+#include "win/FolderListing.h"
 #include "vcl/SysUtils.h"
 #include "win/Paths.h"
 
@@ -29,6 +28,10 @@ TParseFaultHook& HookSlot() {
     static TParseFaultHook hook;
     return hook;
 }
+TParseOptionsSource& OptionsSlot() {
+    static TParseOptionsSource source;
+    return source;
+}
 
 }  // namespace
 
@@ -36,6 +39,13 @@ TParseFaultHook SetParseFaultHook(TParseFaultHook Hook) {
     std::lock_guard<std::mutex> guard(HookMutex());
     TParseFaultHook previous = std::move(HookSlot());
     HookSlot() = std::move(Hook);
+    return previous;
+}
+
+TParseOptionsSource SetParseOptionsSource(TParseOptionsSource Source) {
+    std::lock_guard<std::mutex> guard(HookMutex());
+    TParseOptionsSource previous = std::move(OptionsSlot());
+    OptionsSlot() = std::move(Source);
     return previous;
 }
 
@@ -160,12 +170,16 @@ TAbstractParserThread::TAbstractParserThread(const std::string& AFileName, TClas
                                              TStrings* ASearchFolders)
     : TThread(true), FileName(AFileName), ClassList(AClassList), IncludesFound(AIncludesFound) {
     // The settings are read here, on the caller's thread, and copied.
-    int priority = tpNormal;
-    if (Settings) {
-        priority = Settings->ParsePriority;
-        ParseImplementation = Settings->ParseImplementation;
-        FLoadRetries = Settings->LoadRetries;
+    mirvane::parsethreads::TParseOptions options;
+    mirvane::parsethreads::TParseOptionsSource source;
+    {
+        std::lock_guard<std::mutex> guard(mirvane::parsethreads::HookMutex());
+        source = mirvane::parsethreads::OptionsSlot();
     }
+    if (source) source(options);
+    int priority = options.Priority;
+    ParseImplementation = options.ParseImplementation;
+    FLoadRetries = options.LoadRetries;
     if (priority < tpIdle || priority > tpTimeCritical) priority = tpNormal;
     // A new thread runs at normal priority already; setting it costs more
     // than many a parse.

@@ -115,4 +115,17 @@ using TParseFaultHook = std::function<void(TParseStep Step, const std::string& F
 // Answers the hook set before.
 TParseFaultHook SetParseFaultHook(TParseFaultHook Hook);
 
+// What a parser thread takes from the add-in's options, read on the
+// caller's thread when the thread is made. The options live in the
+// settings above this layer, which set the source; without one (or without
+// a settings object) the defaults below hold.
+struct TParseOptions {
+    int Priority = 3;  // tpNormal
+    bool ParseImplementation = false;
+    int LoadRetries = 1;
+};
+using TParseOptionsSource = std::function<void(TParseOptions& Options)>;
+// Answers the source set before.
+TParseOptionsSource SetParseOptionsSource(TParseOptionsSource Source);
+
 }  // namespace mirvane::parsethreads

@@ -49,6 +49,8 @@ constexpr int32_t kVirtual = PascalKeyword("virtual");
 constexpr int32_t kWrite = PascalKeyword("write");
 
 constexpr int32_t kColon = PascalSymbol(":");
+constexpr int32_t kMinus = PascalSymbol("-");
+constexpr int32_t kPlus = PascalSymbol("+");
 constexpr int32_t kComma = PascalSymbol(",");
 constexpr int32_t kEquals = PascalSymbol("=");
 constexpr int32_t kDot = PascalSymbol(".");
@@ -727,13 +729,25 @@ void TPascalClassParser::ParseProperty() {
             const int32_t v = Kind();
             // A specifier without its value leaves the ";" to end the property.
             if (v == kSemicolon || v == tkEnd || kBodyBarriers.Contains(v)) continue;
-            if (target) *target = Text();
+            if (target) *target = SignedValue();
         }
         Next();
     }
     f->SetPositions(startOffset, startLine, Offset(), Line());
     if (ParsedClass->PositionInfo)
         SetRecord(ParsedClass->PositionInfo->PropertyEnds[Visibility], startOffset, startLine);
+}
+
+std::string TPascalClassParser::SignedValue() {
+    std::string value = Text();
+    if (Kind() != kMinus && Kind() != kPlus) return value;
+    // "default -1": the sign belongs to the number (or constant) behind it.
+    const TPascalCursor sign = SaveCursor();
+    Next();
+    const int32_t k = Kind();
+    if (k == pasNumber || k == pasHexNumber || PascalIdentifierKinds.Contains(k)) return value + Text();
+    RestoreCursor(sign);
+    return value;
 }
 
 void TPascalClassParser::ParseGuid() {

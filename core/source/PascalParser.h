@@ -191,6 +191,9 @@ public:
     void ParseVisibility();
     void ParseFields();
     void ParseProperty();
+    // A specifier's value from the cursor: the token, with a sign in front
+    // of it joined to the number or name behind.
+    std::string SignedValue();
     void ParseGuid();
 
     TClassDescription* ParsedClass;              // not owned

@@ -125,34 +125,34 @@ void TPascalTokenizer::Tokenize() {
                     kind = pasParenComment;
                 } else if (*p == '.') {
                     ++p;
-                    kind = 142;
+                    kind = PascalSymbol("(.");
                 } else {
-                    kind = 138;
+                    kind = PascalSymbol("(");
                 }
                 break;
             case '.':
-                if (*p == ')') { ++p; kind = 141; }
-                else if (*p == '.') { ++p; kind = 122; }
-                else kind = 136;
+                if (*p == ')') { ++p; kind = PascalSymbol(".)"); }
+                else if (*p == '.') { ++p; kind = PascalSymbol(".."); }
+                else kind = PascalSymbol(".");
                 break;
             case '/':
                 if (*p == '/') {
                     p = ScanLineComment(p + 1);
                     kind = pasLineComment;
                 } else {
-                    kind = 146;
+                    kind = PascalSymbol("/");
                 }
                 break;
             case ':':
-                if (*p == '=') { ++p; kind = 116; } else kind = 119;
+                if (*p == '=') { ++p; kind = PascalSymbol(":="); } else kind = PascalSymbol(":");
                 break;
             case '<':
-                if (*p == '=') { ++p; kind = 130; }
-                else if (*p == '>') { ++p; kind = 133; }
-                else kind = 129;
+                if (*p == '=') { ++p; kind = PascalSymbol("<="); }
+                else if (*p == '>') { ++p; kind = PascalSymbol("<>"); }
+                else kind = PascalSymbol("<");
                 break;
             case '>':
-                if (*p == '=') { ++p; kind = 126; } else kind = 125;
+                if (*p == '=') { ++p; kind = PascalSymbol(">="); } else kind = PascalSymbol(">");
                 break;
             case '#':
                 p = ScanDigits(p);
@@ -162,18 +162,18 @@ void TPascalTokenizer::Tokenize() {
                 while (kChars.hex[*p]) ++p;
                 kind = pasHexNumber;
                 break;
-            case ')': kind = 137; break;
-            case '*': kind = 143; break;
-            case '+': kind = 135; break;
-            case ',': kind = 120; break;
-            case '-': kind = 131; break;
-            case ';': kind = 139; break;
-            case '=': kind = 123; break;
-            case '@': kind = 148; break;
-            case '[': kind = 142; break;
-            case ']': kind = 141; break;
-            case '^': kind = 149; break;
-            case '&': kind = 147; break;
+            case ')': kind = PascalSymbol(")"); break;
+            case '*': kind = PascalSymbol("*"); break;
+            case '+': kind = PascalSymbol("+"); break;
+            case ',': kind = PascalSymbol(","); break;
+            case '-': kind = PascalSymbol("-"); break;
+            case ';': kind = PascalSymbol(";"); break;
+            case '=': kind = PascalSymbol("="); break;
+            case '@': kind = PascalSymbol("@"); break;
+            case '[': kind = PascalSymbol("["); break;
+            case ']': kind = PascalSymbol("]"); break;
+            case '^': kind = PascalSymbol("^"); break;
+            case '&': kind = PascalSymbol("&"); break;
             case '!':
             case '"':
             case '%':

@@ -98,7 +98,8 @@ consteval int32_t PascalSymbol(std::string_view text) { return mirvane::detail::
 
 // The kinds that can stand where an identifier is expected: the directives
 // and the identifier.
-inline constexpr TKindSet PascalIdentifierKinds = TKindSet::Range(74, 112) + TKindSet{pasIdentifier};
+inline constexpr TKindSet PascalIdentifierKinds =
+    TKindSet::Range(PascalKeyword("absolute"), PascalKeyword("writeonly")) + TKindSet{pasIdentifier};
 
 class TPascalTokenizer : public TTokenizer {
 public:

@@ -1,5 +1,6 @@
-// The file types the add-in registers with the shell, and the default name
-// of the shared external class-information file.
+// The file types the add-in registers with the shell, the default name of
+// the shared external class-information file, and which files the parsers
+// read.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +28,17 @@ inline constexpr const char ExternalClassInfoFileName[] = "external.cinfo";
 // TypeName\DefaultIcon becomes IconFile + "," + IconIndex. The result is
 // always false; registry errors (ERegistryException) pass to the caller.
 bool RegisterFileType(const TRegisterExtention& Description, const std::string& IconFile);
+
+// Whether a file is a source the parsers read, by its extension in any
+// letter case: a Pascal unit or include file (".pas", ".inc", ".int", the
+// files read as Pascal) or a C or C++ source or header (".c", ".cpp",
+// ".cxx", ".cc", ".cp", ".c++", ".h", ".hpp", ".hxx", ".hh", ".hp", ".h++",
+// ".inl"). A project lists files of any type (resources, forms, libraries,
+// object files, settings); only these are its units to parse, so the
+// project, make, options and resource files (".bpr", ".mak", ".dof",
+// ".res") are never parsed. A file without an extension is not a unit
+// either; the files a source includes are parsed whatever their names.
+bool IsParsableSourceFile(const std::string& FileName);
+
+// False exactly for the extensions ".PAS", ".INC" and ".INT" (any case).
+bool IsCppFile(const std::string& FileName);

@@ -5,6 +5,7 @@
 #include "idehost/IdeHost.h"
 #include "vcl/FileDialogs.h"
 #include "vcl/SysUtils.h"
+#include "win/Paths.h"
 
 using mirvane::idehost::EditBuffer;
 
@@ -38,6 +39,11 @@ std::string LineBreakOf(const std::string& Text) {
 TEditControl::TEditControl(TComponent* AOwner) : TCustomControl(AOwner) {
     SetColor(clWindow);
     SetTabStop(true);
+    // The IDE's editor font: fixed pitch, so columns line up.
+    SetParentFont(false);
+    Font()->SetName("Courier New");
+    Font()->SetSize(10);
+    Canvas()->SetFont(Font());
 }
 
 void TEditControl::SetBuffer(const std::shared_ptr<EditBuffer>& Buffer) {
@@ -274,7 +280,9 @@ void TEditWindow::Refresh() {
     if (FEditControl->Buffer() != onView) FEditControl->SetBuffer(onView);
     FTabControl->SetTabs(&captions);
     FTabControl->SetTabIndex(index);
-    SetCaption(onView ? onView->FileName() : std::string());
+    // The file as the IDE's system names it (C:\...) when it lies below the
+    // drive root.
+    SetCaption(onView ? mirvane::DrivePath(onView->FileName()) : std::string());
     if (onView) {
         TEditPos c = onView->Cursor();
         FStatusBar->SetSimpleText(Format("%d: %d", c.Line, static_cast<int>(c.Col)) +

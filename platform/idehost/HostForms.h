@@ -2,7 +2,7 @@
 // windows and the splash form.
 //
 // An edit window (class "TEditWindow", caption: the full name of the file
-// on view) owns, in this component order: the tab control "TabControl"
+// on view, a drive path below the drive root) owns, in this component order: the tab control "TabControl"
 // (a tab per open file, client-aligned), the editor control "EditControl"
 // (class "TEditControl", client-aligned inside the tab control), the message
 // view "MessageView" (class "TMessageView", at the bottom, above the status
@@ -13,7 +13,8 @@
 // WM_KEYDOWN moves the cursor (arrows, Home, End, PageUp, PageDown, Ctrl+Home,
 // Ctrl+End), deletes (Delete) and undoes (Ctrl+Z); WM_CHAR inserts the
 // character (Return: the buffer's line break; Backspace deletes before the
-// cursor). A window-procedure hook sees every message first.
+// cursor). A window-procedure hook sees every message first. It draws in the
+// IDE's editor font, Courier New at 10 points (fixed pitch).
 #pragma once
 
 #include <memory>

@@ -1,15 +1,21 @@
 #include "idehost/HostScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
 #include "idehost/HostForms.h"
 #include "vcl/AnswerFile.h"
+#include "vcl/ControlDump.h"
 #include "vcl/Dialogs.h"
 #include "vcl/FileDialogs.h"
 #include "vcl/SysUtils.h"
@@ -34,7 +40,7 @@ const std::map<std::string, VerbInfo>& Verbs() {
         {"add", {1, 1}},        {"remove", {1, 1}},      {"cursor", {2, 2}},   {"type", {1, -1}},
         {"key", {1, 1}},        {"undo", {0, 0}},        {"menu", {1, 1}},     {"newwindow", {0, 0}},
         {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
-        {"quit", {0, 0}},
+        {"dump", {2, 2}},       {"quit", {0, 0}},
     };
     return verbs;
 }
@@ -137,6 +143,24 @@ TCustomForm* FindForm(const std::string& Name) {
     return nullptr;
 }
 
+// The window a dump names, as pictures name them; "screen" is every visible
+// form. Empty when there is none.
+std::vector<TCustomForm*> DumpTargets(TIdeHost& Host, const std::string& Target) {
+    std::vector<TCustomForm*> forms;
+    if (SameText(Target, "screen")) {
+        for (int i = 0; i < Screen->CustomFormCount(); ++i)
+            if (Screen->CustomForms(i)->Visible()) forms.push_back(Screen->CustomForms(i));
+        return forms;
+    }
+    TCustomForm* form = nullptr;
+    if (SameText(Target, "main")) form = Host.MainForm();
+    else if (SameText(Target, "editor")) form = Host.ActiveEditWindow();
+    else if (SameText(Target, "splash")) form = Host.SplashForm();
+    else form = FindForm(Target);
+    if (form != nullptr) forms.push_back(form);
+    return forms;
+}
+
 }  // namespace
 
 bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, std::string& Error) {
@@ -194,9 +218,13 @@ bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, 
             }
         }
         int value = 0;
-        if (cmd.Verb == "cursor" && (!ParseInt(cmd.Args[0], value) || value < 1 || !ParseInt(cmd.Args[1], value) ||
-                                     value < 1 || value > 0x7FFF)) {
-            Error = Format("%d: cursor needs a line and a column from 1", number);
+        // A view's column is 16 bits wide, its line 32.
+        if (cmd.Verb == "cursor" && (!ParseInt(cmd.Args[0], value) || value < 1)) {
+            Error = Format("%d: cursor needs a line from 1 to %d, not \"%s\"", number, 0x7FFFFFFF, cmd.Args[0].c_str());
+            return false;
+        }
+        if (cmd.Verb == "cursor" && (!ParseInt(cmd.Args[1], value) || value < 1 || value > 0x7FFF)) {
+            Error = Format("%d: cursor needs a column from 1 to %d, not \"%s\"", number, 0x7FFF, cmd.Args[1].c_str());
             return false;
         }
         if (cmd.Verb == "wait" && !cmd.Args.empty() && (!ParseInt(cmd.Args[0], value) || value < 0)) {
@@ -359,6 +387,18 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         else form = FindForm(target);
         if (!form) return fail("no window " + target);
         return SaveWindowPicture(form->Handle(), path) || fail("cannot write " + path);
+    } else if (v == "dump") {
+        std::string target = arg(0);
+        std::string path = ExpandFileName(arg(1));
+        FHost.WaitIdle();
+        std::vector<TCustomForm*> forms = DumpTargets(FHost, target);
+        if (forms.empty()) return fail("no window " + target);
+        std::string text;
+        for (TCustomForm* f : forms) text += mirvane::DumpControls(f);
+        std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        return static_cast<bool>(out) || fail("cannot write " + path);
     } else if (v == "quit") {
         Quit = true;
         return true;
@@ -395,17 +435,45 @@ bool SaveScreenPicture(const std::string& Path) {
     return mirvane::SavePng(screen, HostPath(Path));
 }
 
+bool ReadScriptFile(const std::string& Path, std::string& Text, std::string& Reason) {
+    Text.clear();
+    Reason.clear();
+    const std::string path = HostPath(Path);
+    // Opened without blocking, so a FIFO or device with no writer cannot
+    // hang the run before it is found out.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        Reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) Reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) Reason = "it is a folder";
+    else if (!S_ISREG(st.st_mode)) Reason = "it is not a regular file";
+    bool ok = Reason.empty();
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Reason = std::strerror(errno);
+            ok = false;
+        }
+        if (n <= 0) break;
+        Text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
 int RunScriptFile(const std::string& Path, const HostOptions& Options) {
-    std::ifstream in(HostPath(Path), std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "idehost: cannot read %s\n", Path.c_str());
+    std::string text, error;
+    if (!ReadScriptFile(Path, text, error)) {
+        std::fprintf(stderr, "idehost: cannot read the script %s: %s\n", Path.c_str(), error.c_str());
         return 2;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<ScriptCommand> commands;
-    std::string error;
-    if (!ParseScript(text.str(), commands, error)) {
+    if (!ParseScript(text, commands, error)) {
         std::fprintf(stderr, "%s:%s\n", Path.c_str(), error.c_str());
         return 1;
     }

@@ -30,11 +30,14 @@
 //                                      the clock), then until idle
 //     picture WINDOW FILE.png          WINDOW: screen, main, editor, splash,
 //                                      or a form's name, caption or class
+//     dump WINDOW FILE.txt             the window's controls as text
+//                                      (vcl/ControlDump.h); WINDOW as for
+//                                      picture, "screen": every visible form
 //     quit                             stop here
 //
 // Words are separated by blanks; a word with blanks goes in double quotes
 // (\" for a quote inside). Relative file names are relative to the script's
-// folder, those of pictures to the current folder. The whole script is read first: a bad line stops it before
+// folder, those of pictures and dumps to the current folder. The whole script is read first: a bad line stops it before
 // anything runs. Dialog answers are registered in order before the host
 // starts, so an expert may show a dialog while it loads; they go the way of
 // answer files (vcl/AnswerFile.h), and the program also loads the file that
@@ -83,6 +86,10 @@ private:
 bool SaveScreenPicture(const std::string& Path);
 // A top-level window's picture, frame included.
 bool SaveWindowPicture(HWND Window, const std::string& Path);
+
+// The script's bytes; false with Reason when it cannot be read, or is a
+// folder or anything else than a regular file.
+bool ReadScriptFile(const std::string& Path, std::string& Text, std::string& Reason);
 
 // The idehost program: reads, starts the host, runs, shuts down. Answers
 // the exit code (0 done, 1 the script failed, 2 it could not be read).

@@ -16,6 +16,7 @@
 #include "vcl/SysUtils.h"
 #include "win/Paths.h"
 #include "win/Resources.h"
+#include "win/WinHelp.h"
 
 namespace mirvane::idehost {
 
@@ -102,6 +103,14 @@ std::string NativeSeparators(std::string S) {
     return S;
 }
 
+// A USE line's file: below the project's folder, unless the line names it
+// from a root of its own ("\\dir\\x.cpp", "C:\\x.cpp").
+std::string UnitFile(const std::string& Folder, const std::string& Name) {
+    std::string name = NativeSeparators(Name);
+    if (!name.empty() && (name[0] == '/' || mirvane::HasDriveLetter(name))) return name;
+    return Folder + name;
+}
+
 }  // namespace
 
 std::string FileKey(const std::string& FileName) { return UpperCase(NativeSeparators(DiskName(FileName))); }
@@ -120,6 +129,11 @@ TIdeHost::TIdeHost(HostOptions Options)
     if (gCurrent) throw EInvalidOperation("Another IDE host is running in this process");
     gCurrent = this;
     FToolServices = new HostToolServices(FLink);
+    // The IDE has no help viewer: its log shows what an expert asked of help.
+    mirvane::SetWinHelpObserver([](const mirvane::WinHelpCall& Call) {
+        if (TIdeHost* host = TIdeHost::Current())
+            host->Report("WinHelp " + Call.File + " " + std::to_string(Call.Command) + " " + std::to_string(Call.Data));
+    });
 }
 
 TIdeHost::~TIdeHost() {
@@ -129,7 +143,10 @@ TIdeHost::~TIdeHost() {
         // Shutting down must finish; what failed was reported.
     }
     *FLink = nullptr;
-    if (gCurrent == this) gCurrent = nullptr;
+    if (gCurrent == this) {
+        gCurrent = nullptr;
+        mirvane::SetWinHelpObserver(nullptr);
+    }
 }
 
 TIdeHost* TIdeHost::Current() { return gCurrent; }
@@ -856,7 +873,7 @@ std::vector<std::string> TIdeHost::ProjectUnits() const {
     for (const std::string& line : SplitKeepingBreaks(ProjectSourceText())) {
         UseLine use = ParseUseLine(WithoutBreak(line));
         if (use.Name.empty()) continue;
-        units.push_back(DiskName(folder + NativeSeparators(use.Name)));
+        units.push_back(DiskName(UnitFile(folder, use.Name)));
     }
     return units;
 }
@@ -983,7 +1000,7 @@ void TIdeHost::RenameInProject(const std::string& OldName, const std::string& Ne
     std::vector<std::string> lines = SplitKeepingBreaks(buffer->Text());
     for (std::string& line : lines) {
         UseLine use = ParseUseLine(WithoutBreak(line));
-        if (use.Name.empty() || FileKey(folder + NativeSeparators(use.Name)) != key) continue;
+        if (use.Name.empty() || FileKey(UnitFile(folder, use.Name)) != key) continue;
         size_t q1 = line.find('"');
         line.replace(q1 + 1, use.Name.size(), RelativeToProject(DiskName(NewName)));
         std::string text;
@@ -1006,7 +1023,7 @@ bool TIdeHost::RemoveFromProject(const std::string& FileName) {
     bool found = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         UseLine use = ParseUseLine(WithoutBreak(lines[i]));
-        if (!use.Name.empty() && FileKey(folder + NativeSeparators(use.Name)) == key) {
+        if (!use.Name.empty() && FileKey(UnitFile(folder, use.Name)) == key) {
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
             found = true;
             break;

@@ -103,7 +103,8 @@ public:
     // host is down.
     TIToolServices* ToolServices() const;
 
-    // Reports: load failures, raised exceptions, the host's own notes.
+    // Reports: load failures, raised exceptions, the host's own notes, and
+    // each WinHelp call as "WinHelp <file> <command> <data>".
     const std::vector<std::string>& Messages() const { return FMessages; }
     void Report(const std::string& Message);
 

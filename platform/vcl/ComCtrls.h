@@ -31,6 +31,64 @@ class TToolBar;
 class TStatusBar;
 
 namespace mirvane {
+
+// An item of an OwnedCollection: it knows the control that shows it and its
+// place in the collection.
+template <typename TOwner>
+class OwnedCollectionItem : public TPersistent {
+public:
+    int Index() const { return FIndex; }
+
+protected:
+    OwnedCollectionItem(TOwner* AOwner, int AIndex) : FOwner(AOwner), FIndex(AIndex) {}
+    // The control shows the change (none while the item has no owner).
+    void Changed() {
+        if (FOwner != nullptr) FOwner->Invalidate();
+    }
+    TOwner* FOwner;
+
+private:
+    template <typename, typename>
+    friend class OwnedCollection;
+    int FIndex;
+};
+
+// The items a control owns and shows (list view columns, status bar
+// panels), numbered 0..Count-1 in order; every change repaints the control.
+template <typename TOwner, typename TItem>
+class OwnedCollection : public TPersistent {
+public:
+    explicit OwnedCollection(TOwner* AOwner) : FOwner(AOwner) {}
+    TItem* Add() {
+        FItems.push_back(std::make_unique<TItem>(FOwner, Count()));
+        Changed();
+        return FItems.back().get();
+    }
+    void Clear() {
+        FItems.clear();
+        Changed();
+    }
+    void Delete(int Index) {
+        Items(Index);
+        FItems.erase(FItems.begin() + Index);
+        for (int i = 0; i < Count(); ++i) FItems[static_cast<size_t>(i)]->FIndex = i;
+        Changed();
+    }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TItem* Items(int Index) const {
+        if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", Index));
+        return FItems[static_cast<size_t>(Index)].get();
+    }
+    TItem* operator[](int Index) const { return Items(Index); }
+
+private:
+    void Changed() {
+        if (FOwner != nullptr) FOwner->Invalidate();
+    }
+    TOwner* FOwner;
+    std::vector<std::unique_ptr<TItem>> FItems;
+};
+
 // The extent of a text in a font, without a window (layout before painting).
 TSize FontTextExtent(TFont* Font, const std::string& Text);
 // Whether a component or any owner or parent of a control is being
@@ -424,7 +482,7 @@ enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 enum TItemChange { ctText, ctImage, ctState };
 enum TListSortType { lstNone, lstData, lstText, lstBoth };
 
-class TListColumn : public TPersistent {
+class TListColumn : public mirvane::OwnedCollectionItem<TCustomListView> {
 public:
     TListColumn(TCustomListView* AOwner, int AIndex);
     const std::string& Caption() const { return FCaption; }
@@ -433,30 +491,16 @@ public:
     void SetWidth(int Value);
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment Value);
-    int Index() const { return FIndex; }
 
 private:
-    friend class TListColumns;
-    TCustomListView* FOwner;
-    int FIndex;
     std::string FCaption;
     int FWidth = 50;
     TAlignment FAlignment = taLeftJustify;
 };
 
-class TListColumns : public TPersistent {
+class TListColumns : public mirvane::OwnedCollection<TCustomListView, TListColumn> {
 public:
-    explicit TListColumns(TCustomListView* AOwner) : FOwner(AOwner) {}
-    TListColumn* Add();
-    void Clear();
-    void Delete(int Index);
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TListColumn* Items(int Index) const;
-    TListColumn* operator[](int Index) const { return Items(Index); }
-
-private:
-    TCustomListView* FOwner;
-    std::vector<std::unique_ptr<TListColumn>> FItems;
+    using OwnedCollection::OwnedCollection;
 };
 
 class TListItem : public TPersistent {
@@ -600,8 +644,6 @@ protected:
 private:
     friend class TListItem;
     friend class TListItems;
-    friend class TListColumn;
-    friend class TListColumns;
     void ItemChanged(TListItem* Item, TItemChange Change);
     void ItemDeleting(TListItem* Item);
     bool SelectItem(TListItem* Item);
@@ -886,9 +928,9 @@ private:
 enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
 enum TStatusPanelStyle { psText, psOwnerDraw };
 
-class TStatusPanel : public TPersistent {
+class TStatusPanel : public mirvane::OwnedCollectionItem<TStatusBar> {
 public:
-    TStatusPanel(TStatusBar* AOwner, int AIndex) : FOwner(AOwner), FIndex(AIndex) {}
+    TStatusPanel(TStatusBar* AOwner, int AIndex) : OwnedCollectionItem(AOwner, AIndex) {}
     const std::string& Text() const { return FText; }
     void SetText(const std::string& Value);
     int Width() const { return FWidth; }
@@ -897,31 +939,17 @@ public:
     void SetAlignment(TAlignment Value);
     TStatusPanelBevel Bevel() const { return FBevel; }
     void SetBevel(TStatusPanelBevel Value);
-    int Index() const { return FIndex; }
 
 private:
-    friend class TStatusPanels;
-    TStatusBar* FOwner;
-    int FIndex;
     std::string FText;
     int FWidth = 50;
     TAlignment FAlignment = taLeftJustify;
     TStatusPanelBevel FBevel = pbLowered;
 };
 
-class TStatusPanels : public TPersistent {
+class TStatusPanels : public mirvane::OwnedCollection<TStatusBar, TStatusPanel> {
 public:
-    explicit TStatusPanels(TStatusBar* AOwner) : FOwner(AOwner) {}
-    TStatusPanel* Add();
-    void Clear();
-    void Delete(int Index);
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TStatusPanel* Items(int Index) const;
-    TStatusPanel* operator[](int Index) const { return Items(Index); }
-
-private:
-    TStatusBar* FOwner;
-    std::vector<std::unique_ptr<TStatusPanel>> FItems;
+    using OwnedCollection::OwnedCollection;
 };
 
 class TStatusBar : public TWinControl {
@@ -946,8 +974,6 @@ protected:
     void Dispatch(TMessage& Message) override;
 
 private:
-    friend class TStatusPanel;
-    friend class TStatusPanels;
     std::unique_ptr<TStatusPanels> FPanels;
     bool FSimplePanel = false;
     std::string FSimpleText;

@@ -310,45 +310,22 @@ void TToolBar::PaintWindow(HDC DC) {
 void TStatusPanel::SetText(const std::string& Value) {
     if (FText == Value) return;
     FText = Value;
-    if (FOwner != nullptr) FOwner->Invalidate();
+    Changed();
 }
 
 void TStatusPanel::SetWidth(int Value) {
     FWidth = std::max(0, Value);
-    if (FOwner != nullptr) FOwner->Invalidate();
+    Changed();
 }
 
 void TStatusPanel::SetAlignment(TAlignment Value) {
     FAlignment = Value;
-    if (FOwner != nullptr) FOwner->Invalidate();
+    Changed();
 }
 
 void TStatusPanel::SetBevel(TStatusPanelBevel Value) {
     FBevel = Value;
-    if (FOwner != nullptr) FOwner->Invalidate();
-}
-
-TStatusPanel* TStatusPanels::Add() {
-    FItems.push_back(std::make_unique<TStatusPanel>(FOwner, Count()));
-    if (FOwner != nullptr) FOwner->Invalidate();
-    return FItems.back().get();
-}
-
-void TStatusPanels::Clear() {
-    FItems.clear();
-    if (FOwner != nullptr) FOwner->Invalidate();
-}
-
-void TStatusPanels::Delete(int Index) {
-    Items(Index);
-    FItems.erase(FItems.begin() + Index);
-    for (int i = 0; i < Count(); ++i) FItems[static_cast<size_t>(i)]->FIndex = i;
-    if (FOwner != nullptr) FOwner->Invalidate();
-}
-
-TStatusPanel* TStatusPanels::Items(int Index) const {
-    if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", Index));
-    return FItems[static_cast<size_t>(Index)].get();
+    Changed();
 }
 
 TStatusBar::TStatusBar(TComponent* AOwner) : TWinControl(AOwner), FPanels(std::make_unique<TStatusPanels>(this)) {

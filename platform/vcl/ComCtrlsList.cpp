@@ -8,44 +8,21 @@
 // ===========================================================================
 // Columns
 
-TListColumn::TListColumn(TCustomListView* AOwner, int AIndex) : FOwner(AOwner), FIndex(AIndex) {}
+TListColumn::TListColumn(TCustomListView* AOwner, int AIndex) : OwnedCollectionItem(AOwner, AIndex) {}
 
 void TListColumn::SetCaption(const std::string& Value) {
     FCaption = Value;
-    if (FOwner != nullptr) FOwner->Invalidate();
+    Changed();
 }
 
 void TListColumn::SetWidth(int Value) {
     FWidth = std::max(0, Value);
-    if (FOwner != nullptr) FOwner->Invalidate();
+    Changed();
 }
 
 void TListColumn::SetAlignment(TAlignment Value) {
     FAlignment = Value;
-    if (FOwner != nullptr) FOwner->Invalidate();
-}
-
-TListColumn* TListColumns::Add() {
-    FItems.push_back(std::make_unique<TListColumn>(FOwner, Count()));
-    if (FOwner != nullptr) FOwner->Invalidate();
-    return FItems.back().get();
-}
-
-void TListColumns::Clear() {
-    FItems.clear();
-    if (FOwner != nullptr) FOwner->Invalidate();
-}
-
-void TListColumns::Delete(int Index) {
-    Items(Index);
-    FItems.erase(FItems.begin() + Index);
-    for (int i = 0; i < Count(); ++i) FItems[static_cast<size_t>(i)]->FIndex = i;
-    if (FOwner != nullptr) FOwner->Invalidate();
-}
-
-TListColumn* TListColumns::Items(int Index) const {
-    if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", Index));
-    return FItems[static_cast<size_t>(Index)].get();
+    Changed();
 }
 
 // ===========================================================================

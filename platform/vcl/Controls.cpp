@@ -45,13 +45,7 @@ LRESULT ControlWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (control == nullptr) return DefWindowProcA(h, msg, wParam, lParam);
     TMessage m{msg, wParam, lParam, 0};
     std::weak_ptr<bool> alive = mirvane::ControlAccess::Alive(control);
-    try {
-        control->WindowProc(m);
-    } catch (EModalNotAnswered&) {
-        throw;
-    } catch (...) {
-        Application->HandleException(alive.expired() ? nullptr : control);
-    }
+    mirvane::CallAtEdge(control, alive, [control, &m] { control->WindowProc(m); });
     return m.Result;
 }
 

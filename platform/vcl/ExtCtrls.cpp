@@ -282,15 +282,7 @@ constexpr const char* kTimerWindowClass = "TPUtilWindow";
 LRESULT TimerWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_TIMER) {
         auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrA(h, GWLP_USERDATA));
-        if (timer != nullptr) {
-            try {
-                TimerAccess::Fire(timer);
-            } catch (EModalNotAnswered&) {
-                throw;
-            } catch (...) {
-                Application->HandleException(nullptr);
-            }
-        }
+        if (timer != nullptr) mirvane::CallAtEdge(nullptr, [timer] { TimerAccess::Fire(timer); });
         return 0;
     }
     return DefWindowProcA(h, msg, wParam, lParam);

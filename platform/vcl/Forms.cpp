@@ -373,13 +373,7 @@ void TCustomForm::WndProc(TMessage& Message) {
             }
         } clear{this, alive};
         if (Showing()) {
-            try {
-                DoShow();
-            } catch (EModalNotAnswered&) {
-                throw;
-            } catch (...) {
-                Application->HandleException(this);
-            }
+            mirvane::CallAtEdge(this, [this] { DoShow(); });
             if (alive.expired()) return;
             if (Parent() != nullptr) {
                 TWinControl::WndProc(Message);
@@ -390,13 +384,7 @@ void TCustomForm::WndProc(TMessage& Message) {
             else if (FWindowState == wsMinimized) ShowWindow(Handle(), SW_SHOWMINIMIZED);
             else ShowWindow(Handle(), SW_SHOWNORMAL);
         } else {
-            try {
-                DoHide();
-            } catch (EModalNotAnswered&) {
-                throw;
-            } catch (...) {
-                Application->HandleException(this);
-            }
+            mirvane::CallAtEdge(this, [this] { DoHide(); });
             if (alive.expired()) return;
             if (Parent() != nullptr) {
                 TWinControl::WndProc(Message);
@@ -947,13 +935,7 @@ void TApplication::HandleMessage() {
 void TApplication::Run() {
     if (FMainForm != nullptr) FMainForm->Show();
     while (!FTerminated) {
-        try {
-            HandleMessage();
-        } catch (EModalNotAnswered&) {
-            throw;
-        } catch (...) {
-            HandleException(this);
-        }
+        mirvane::CallAtEdge(this, [this] { HandleMessage(); });
         if (FMainForm == nullptr) break;
     }
 }

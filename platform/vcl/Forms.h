@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vcl/Controls.h"
@@ -345,6 +346,34 @@ private:
 // The one application and screen of the process (libplatform's).
 extern TApplication* Application;
 extern TScreen* Screen;
+
+namespace mirvane {
+// Runs Call at the edge of an event handler or window procedure, where no
+// failure may pass: it goes to Application->HandleException(Sender) and ends
+// there. An unanswered modal dialog goes on up, so the loop that ran it (a
+// test) fails instead. With Alive, Sender is reported only while Alive has
+// not expired (the handler may have freed it).
+template <typename TCall>
+void CallAtEdge(TObject* Sender, TCall&& Call) {
+    try {
+        std::forward<TCall>(Call)();
+    } catch (EModalNotAnswered&) {
+        throw;
+    } catch (...) {
+        Application->HandleException(Sender);
+    }
+}
+template <typename TCall>
+void CallAtEdge(TObject* Sender, const std::weak_ptr<bool>& Alive, TCall&& Call) {
+    try {
+        std::forward<TCall>(Call)();
+    } catch (EModalNotAnswered&) {
+        throw;
+    } catch (...) {
+        Application->HandleException(Alive.expired() ? nullptr : Sender);
+    }
+}
+}  // namespace mirvane
 
 // ---------------------------------------------------------------------------
 // Answers for modal forms and dialogs

@@ -189,6 +189,8 @@ namespace mirvane {
 // The pixels per inch new fonts take (the screen's; 96 until it says).
 int DefaultPixelsPerInch();
 void SetDefaultPixelsPerInch(int Value);
+// The rest of a stream's bytes (the pictures' and the image lists' readers).
+std::vector<unsigned char> ReadAll(TStream* Stream);
 }  // namespace mirvane
 
 class TFont : public TGraphicsObject {

@@ -1,5 +1,6 @@
 #include "vcl/IniFiles.h"
 
+#include "win/FileIO.h"
 #include "win/Profile.h"
 
 #include <cerrno>
@@ -28,7 +29,7 @@ void Modify(const std::string& fileName, Change&& change) {
         throw EIniFileException(Format(mirvane::msg::SIniFileWriteError, fileName));
     IniText text(bytes);
     if (!change(text)) return;
-    if (mirvane::WriteFileAtomically(path, text.Text()) != 0)
+    if (mirvane::WriteFileAtomically(path, text.Text(), mirvane::SaveSync::Lazy) != 0)
         throw EIniFileException(Format(mirvane::msg::SIniFileWriteError, fileName));
 }
 

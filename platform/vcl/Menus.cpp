@@ -129,15 +129,7 @@ constexpr const char* kPopupListClass = "TPopupList";
 LRESULT PopupListWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COMMAND) {
         auto it = Commands().find(LOWORD(wParam));
-        if (it != Commands().end()) {
-            try {
-                it->second->Click();
-            } catch (EModalNotAnswered&) {
-                throw;
-            } catch (...) {
-                Application->HandleException(nullptr);
-            }
-        }
+        if (it != Commands().end()) mirvane::CallAtEdge(nullptr, [item = it->second] { item->Click(); });
         return 0;
     }
     return DefWindowProcA(h, msg, wParam, lParam);
@@ -544,13 +536,7 @@ struct InstallMenuHooks {
         hooks.MainMenuCommand = [](TMainMenu* menu, WORD command) {
             TMenuItem* item = menu->FindItem(command);
             if (item == nullptr) return false;
-            try {
-                item->Click();
-            } catch (EModalNotAnswered&) {
-                throw;
-            } catch (...) {
-                Application->HandleException(nullptr);
-            }
+            mirvane::CallAtEdge(nullptr, [item] { item->Click(); });
             return true;
         };
         mirvane::SetMenuHooks(hooks);

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "vcl/Classes.h"
+#include "win/FileIO.h"
 #include "win/Paths.h"
 
 namespace {
@@ -154,7 +155,7 @@ int32_t THandleStream::Write(const void* Buffer, int32_t Count) {
     const char* p = static_cast<const char*>(Buffer);
     int32_t done = 0;
     while (done < Count) {
-        ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(Count - done));
+        ssize_t n = mirvane::file::Write(FHandle, p + done, static_cast<size_t>(Count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<int32_t>(n);

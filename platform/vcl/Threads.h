@@ -14,6 +14,7 @@
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "win/Kernel.h"
+#include "win/SyncQueue.h"
 
 MIRVANE_EXCEPTION_CLASS(EThread, Exception);
 
@@ -93,11 +94,6 @@ bool CheckSynchronize();
 
 namespace mirvane {
 
-// Runs Method on the main thread: directly when called there, else through
-// the queue, blocking until it has run. An exception it raises is raised
-// again in the caller.
-void Synchronize(const TThreadMethod& Method);
-
 // Builds a thread object and starts it unless it was created suspended.
 template <typename T, typename... Args>
 T* NewThread(Args&&... args) {
@@ -106,12 +102,6 @@ T* NewThread(Args&&... args) {
     return thread;
 }
 
-// Calls queued for the main thread and not yet run.
-int PendingSynchronizeCount();
-// Called (on the queuing thread) whenever a call is queued, so a message
-// loop blocked elsewhere can wake; the main thread's WaitForObjectOrWake
-// is woken in any case.
-void SetWakeMainThread(std::function<void()> wake);
 // Waits until no thread made by the platform is running (LiveThreadCount()
 // is 0); on the main thread it runs queued Synchronize calls meanwhile.
 // Answers false when the timeout passed first.

@@ -1,6 +1,6 @@
-// The bitmap font compiled into the platform (tools/fontgen writes the
-// tables at build time from the Helvetica faces of xfonts-100dpi), so text
-// measures and draws the same on every machine.
+// The bitmap fonts compiled into the platform (tools/fontgen writes the
+// tables at build time from the Helvetica and Courier faces of
+// xfonts-100dpi), so text measures and draws the same on every machine.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,7 @@ struct Face {
     int PixelSize;  // the em height, as -lfHeight asks for it
     bool Bold;
     bool Italic;
+    bool Fixed;     // every character as wide as the next (Courier)
     int Ascent;     // cell rows above the baseline
     int Descent;    // cell rows below it
     const Glyph* Glyphs;  // 256, indexed by the Windows-1252 byte

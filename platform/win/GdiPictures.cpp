@@ -2,6 +2,7 @@
 // icons and cursors, and the pictures of a module's resource table.
 #include "win/Gdi.h"
 
+#include "win/FileIO.h"
 #include "win/GdiInternal.h"
 #include "win/Resources.h"
 #include "win/Window.h"
@@ -258,7 +259,7 @@ bool mirvane::SavePng(const Surface& surface, const std::string& path) {
     }
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
     if (std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (ok && mirvane::file::Rename(tmp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) std::remove(tmp.c_str());
     return ok;
 }

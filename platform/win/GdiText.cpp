@@ -5,6 +5,7 @@
 #include "win/GdiInternal.h"
 
 #include <cstring>
+#include <strings.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,22 @@ using namespace mirvane::gdi;
 // ---------------------------------------------------------------------------
 // Faces
 
+namespace {
+
+// Whether a font asks for a fixed-pitch face: by the name of one of the
+// system's fixed-pitch faces, or by its pitch or family when the name is
+// none of those. Every other font gets the proportional face.
+bool WantsFixedPitch(const LOGFONTA& log) {
+    static const char* const fixedFaces[] = {"Courier New", "Courier", "Fixedsys", "Terminal", "Lucida Console"};
+    for (const char* name : fixedFaces)
+        if (strncasecmp(log.lfFaceName, name, LF_FACESIZE) == 0) return true;
+    return (log.lfPitchAndFamily & 0x03) == FIXED_PITCH || (log.lfPitchAndFamily & 0xF0) == FF_MODERN;
+}
+
+}  // namespace
+
 const fontdata::Face* mirvane::gdi::MatchFace(const LOGFONTA& log) {
+    bool fixed = WantsFixedPitch(log);
     bool bold = log.lfWeight >= FW_SEMIBOLD;
     bool italic = log.lfItalic != 0;
     // A negative height asks for the em size, a positive one for the cell.
@@ -27,7 +43,7 @@ const fontdata::Face* mirvane::gdi::MatchFace(const LOGFONTA& log) {
         const fontdata::Face& f = fontdata::Faces[i];
         int size = byCell ? f.Ascent + f.Descent : f.PixelSize;
         // Style first, then the nearest size, the smaller on a tie.
-        int score = (f.Bold != bold) * 100000 + (f.Italic != italic) * 50000 + std::abs(size - want) * 2 +
+        int score = (f.Fixed != fixed) * 200000 + (f.Bold != bold) * 100000 + (f.Italic != italic) * 50000 + std::abs(size - want) * 2 +
                     (size > want ? 1 : 0);
         if (!best || score < bestScore) {
             best = &f;
@@ -167,7 +183,7 @@ BOOL GetTextMetricsA(HDC h, TEXTMETRICA* tm) {
     tm->tmUnderlined = font->log.lfUnderline ? 0xFF : 0;
     tm->tmStruckOut = font->log.lfStrikeOut ? 0xFF : 0;
     // The low bit set means variable pitch.
-    tm->tmPitchAndFamily = FF_SWISS | 0x01;
+    tm->tmPitchAndFamily = m.face->Fixed ? FF_MODERN : FF_SWISS | 0x01;
     tm->tmCharSet = ANSI_CHARSET;
     return TRUE;
 }

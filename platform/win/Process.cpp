@@ -9,7 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "vcl/SysUtils.h"
+#include "base/SysBase.h"
+#include "win/Paths.h"
 #include "win/Kernel.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 #include "win/Profile.h"
 
-#include "vcl/SysUtils.h"
+#include "base/SysBase.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -222,35 +222,3 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, int& err) {
 }
 
 }  // namespace mirvane::profile
-
-namespace mirvane {
-
-int WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    int err = 0;
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0) {
-        if (!S_ISREG(old.st_mode)) err = EISDIR;
-        else ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        ::fchmod(fd, 0644);
-    }
-    size_t done = 0;
-    while (!err && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) ::unlink(temp.c_str());
-    return err;
-}
-
-}  // namespace mirvane

@@ -1,6 +1,6 @@
 // INI text as the Win32 profile calls (GetPrivateProfileString,
-// WritePrivateProfileString) read and change it, and the atomic file save
-// they and the registry store share.
+// WritePrivateProfileString) read and change it. They save through
+// WriteFileAtomically (FileIO.h), as the registry store does.
 //
 // Reading: lines end in CR LF, LF or CR; blanks around section names, key
 // names and values are ignored; names compare without regard to case; the
@@ -17,6 +17,8 @@
 
 #include <string>
 #include <vector>
+
+#include "win/FileIO.h"
 
 namespace mirvane::profile {
 
@@ -73,11 +75,3 @@ bool CanHoldValue(const std::string& value);
 bool ReadWholeFile(const std::string& path, std::string& bytes, int& err);
 
 }  // namespace mirvane::profile
-
-namespace mirvane {
-
-// Writes the bytes to a temporary file in the folder of path and renames it
-// over path, keeping the old file's permissions. Answers 0 or the errno.
-int WriteFileAtomically(const std::string& path, const std::string& bytes);
-
-}  // namespace mirvane

@@ -1,5 +1,6 @@
 #include "win/RegistryStore.h"
 
+#include "win/FileIO.h"
 #include "win/Paths.h"
 #include "win/Profile.h"
 
@@ -654,7 +655,7 @@ LONG ChangeHive(Hive hive, const std::function<LONG(RegKey& root, bool& changed)
         return r;
     }
     std::string path = HivePath(s, hive);
-    err = WriteFileAtomically(path, HiveText(*h.Root, hive));
+    err = WriteFileAtomically(path, HiveText(*h.Root, hive), SaveSync::Lazy);
     if (err) {
         h.Loaded = false;  // the tree holds the lost change; read the file again
         return Fail(ErrnoCode(err, ERROR_WRITE_FAULT), Format("Cannot write registry file %s: %s", path, std::strerror(err)));

@@ -22,7 +22,7 @@
 // hex(2):, so every value reads back byte for byte.
 #pragma once
 
-#include "vcl/SysUtils.h"
+#include "base/SysBase.h"
 #include "win/Registry.h"
 
 #include <cstddef>

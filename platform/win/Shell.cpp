@@ -3,7 +3,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
-#include "vcl/SysUtils.h"
+#include "base/SysBase.h"
 #include "win/Paths.h"
 #include "win/Process.h"
 

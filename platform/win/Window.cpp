@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "win/WindowState.h"
-#include "vcl/SysUtils.h"
+#include "base/SysBase.h"
 #include "win/Resources.h"
 
 namespace mirvane::wnd {

@@ -579,6 +579,9 @@ Surface* WindowSurface(HWND wnd);
 // Paints every invalid part of the window and its children now, frame
 // included (a picture of the window).
 void PaintWindowNow(HWND wnd);
+// Window DCs handed out (GetDC, GetDCEx, GetWindowDC, BeginPaint) and not
+// released yet: a test's check that a control gives back what it took.
+int WindowDCsOut();
 }  // namespace mirvane
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vcl/SysUtils.h"
+#include "base/SysBase.h"
 #include "win/Resources.h"
 #include "win/WindowState.h"
 
@@ -442,6 +442,8 @@ int ReleaseDC(HWND, HDC dc) {
     DeleteDC(dc);
     return 1;
 }
+
+int mirvane::WindowDCsOut() { return static_cast<int>(S().dcs.size()); }
 
 BOOL LockWindowUpdate(HWND wnd) {
     State& s = S();

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "vcl/Threads.h"
+#include "win/SyncQueue.h"
 #include "win/Clock.h"
 #include "win/Kernel.h"
 #include "win/WindowState.h"

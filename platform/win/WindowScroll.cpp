@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vcl/SysUtils.h"
+#include "base/SysBase.h"
 #include "win/WindowState.h"
 
 using namespace mirvane::wnd;

@@ -219,14 +219,61 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, UnsafeArchive,
                                          "unsafe-drive-relative.dat", "unsafe-empty.dat"));
 
 TEST(Archive, SafeNames) {
-    EXPECT_TRUE(IsSafeEntryName("mirvol.dll"));
-    EXPECT_TRUE(IsSafeEntryName("help\\a.hlp"));
-    EXPECT_TRUE(IsSafeEntryName("a..b\\..c"));
-    EXPECT_FALSE(IsSafeEntryName("help\\..\\..\\x"));
-    EXPECT_FALSE(IsSafeEntryName("help/.."));
-    EXPECT_FALSE(IsSafeEntryName(std::string("a\0b", 3)));
-    EXPECT_FALSE(IsSafeEntryName("file:stream"));
+    for (const char* name : {"mirvol.dll", "help\\a.hlp", "a..b\\..c", "...\\x", "sub/b.txt"}) {
+        EXPECT_TRUE(IsSafeEntryName(name)) << name;
+        EXPECT_EQ(UnsafeEntryNameReason(name), "") << name;
+    }
 }
+
+struct RefusedName {
+    std::string Name;
+    std::string Shown;  // as the message shows it
+    const char* Reason;
+};
+
+void PrintTo(const RefusedName& c, std::ostream* os) { *os << c.Shown; }
+
+class RefusedEntryName : public testing::TestWithParam<RefusedName> {};
+
+// The message shows the whole name, a NUL or line break escaped, with the
+// reason it is refused.
+TEST_P(RefusedEntryName, IsShownWholeWithItsReason) {
+    const RefusedName& c = GetParam();
+    EXPECT_FALSE(IsSafeEntryName(c.Name));
+    EXPECT_EQ(UnsafeEntryNameReason(c.Name), c.Reason);
+    EXPECT_EQ(DisplayEntryName(c.Name), c.Shown);
+    const std::string expected =
+        "The setup archive holds the file name \"" + c.Shown + "\", which is refused: " + c.Reason + ".";
+    EXPECT_EQ(UnsafeEntryNameMessage(c.Name), expected);
+    // The reader says the same for the entry, and writes nothing.
+    TempDir dir;
+    TStringStream archive(Entry(c.Name, "x"));
+    try {
+        ExtractEntry(dir.str() + "/", &archive);
+        ADD_FAILURE() << "extracted";
+    } catch (const ESetupArchiveError& e) {
+        EXPECT_EQ(e.Message(), expected);
+    }
+    EXPECT_TRUE(Tree(dir.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedEntryName,
+    testing::Values(RefusedName{std::string("mirvol.dll\0..\\..\\evil", 21), "mirvol.dll\\x00..\\..\\evil",
+                                "it holds a NUL byte"},
+                    RefusedName{std::string("\0", 1), "\\x00", "it holds a NUL byte"},
+                    RefusedName{"", "", "it is empty"},
+                    RefusedName{"C:\\Windows\\x.dll", "C:\\Windows\\x.dll", "it names a drive"},
+                    RefusedName{"c:x.dll", "c:x.dll", "it names a drive"},
+                    RefusedName{"file.txt:stream", "file.txt:stream", "it holds a colon"},
+                    RefusedName{"\\Windows\\x.dll", "\\Windows\\x.dll", "it is an absolute path"},
+                    RefusedName{"/etc/passwd", "/etc/passwd", "it is an absolute path"},
+                    RefusedName{"help\\..\\..\\x", "help\\..\\..\\x",
+                                "a \"..\" part would lead outside the target directory"},
+                    RefusedName{"help/..", "help/..", "a \"..\" part would lead outside the target directory"},
+                    RefusedName{"..", "..", "a \"..\" part would lead outside the target directory"},
+                    RefusedName{"a\r\n\x7f\\..\\x", "a\\x0D\\x0A\\x7F\\..\\x",
+                                "a \"..\" part would lead outside the target directory"}));
 
 TEST(Archive, CutOffDataLeavesTheInstalledLibraryWhole) {
     TempDir dir;

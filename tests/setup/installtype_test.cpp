@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -199,7 +200,7 @@ TEST(Registration, TargetEndingInASeparatorGivesNoDoubledSeparator) {
     ASSERT_TRUE(InstallExpert(kIdeKey, "C:\\Mirvane\\"));
     EXPECT_EQ(Values(HKEY_CURRENT_USER, kIdeKey + "\\Experts")["mirvol"], "C:\\Mirvane\\mirvol.dll");
     EXPECT_EQ(ExpertLibraryPath("/opt/mirvane/"), "/opt/mirvane/mirvol.dll");
-    EXPECT_EQ(UninstallCommand("C:\\Mirvane\\"), "\"C:\\Mirvane\\Setup.exe\" /UNINSTALL");
+    EXPECT_EQ(UninstallCommand("C:\\Mirvane\\", "setup"), "\"C:\\Mirvane\\setup\" /UNINSTALL");
 }
 
 TEST(Registration, RemoveExpertFindsTheLibraryUnderAnyNameAndKeepsTheRest) {
@@ -227,12 +228,12 @@ TEST(Registration, RemoveExpertWithoutKeyCreatesNothing) {
 
 TEST(Registration, UninstallKeyHoldsNameAndQuotedCommand) {
     TestRegistry registry;
-    ASSERT_TRUE(WriteUninstallKey(Environment(), "C:\\My Tools\\Mirvane"));
+    ASSERT_TRUE(WriteUninstallKey(Environment(), "C:\\My Tools\\Mirvane", "setup"));
     EXPECT_EQ(UninstallKeyName(Environment()), kUninstallKey);
     auto values = Values(HKEY_LOCAL_MACHINE, kUninstallKey);
     std::map<std::string, std::string> expected{
         {"DisplayName", "Mirvane Pro for C++ Builder 3.0"},
-        {"UninstallString", "\"C:\\My Tools\\Mirvane\\Setup.exe\" /UNINSTALL"}};
+        {"UninstallString", "\"C:\\My Tools\\Mirvane\\setup\" /UNINSTALL"}};
     EXPECT_EQ(values, expected);
 }
 
@@ -248,7 +249,7 @@ TEST(Registration, UninstallRemovesExactlyTheTwoEntries) {
     const std::string machineBefore = ReadFileBytes(registry.HiveFile(HKEY_LOCAL_MACHINE));
 
     ASSERT_TRUE(InstallExpert(kIdeKey, "C:\\CBuilder3\\Mirvane"));
-    ASSERT_TRUE(WriteUninstallKey(Environment(), "C:\\CBuilder3\\Mirvane"));
+    ASSERT_TRUE(WriteUninstallKey(Environment(), "C:\\CBuilder3\\Mirvane", "setup"));
     EXPECT_EQ(Values(HKEY_CURRENT_USER, kIdeKey + "\\Experts").size(), 2u);
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 
@@ -266,7 +267,7 @@ TEST(Registration, RefusedWritesAreReported) {
     registry.DenyWrites(HKEY_CURRENT_USER);
     registry.DenyWrites(HKEY_LOCAL_MACHINE);
     EXPECT_FALSE(InstallExpert(kIdeKey, "C:\\Mirvane"));
-    EXPECT_FALSE(WriteUninstallKey(Environment(), "C:\\Mirvane"));
+    EXPECT_FALSE(WriteUninstallKey(Environment(), "C:\\Mirvane", "setup"));
     registry.DenyWrites(HKEY_CURRENT_USER, false);
     registry.DenyWrites(HKEY_LOCAL_MACHINE, false);
     EXPECT_TRUE(Values(HKEY_CURRENT_USER, kIdeKey + "\\Experts").empty());
@@ -276,7 +277,7 @@ TEST(Registration, RefusedWritesAreReported) {
 TEST(Registration, RefusedRemovalIsReportedAndKeepsTheEntries) {
     TestRegistry registry;
     ASSERT_TRUE(InstallExpert(kIdeKey, "C:\\Mirvane"));
-    ASSERT_TRUE(WriteUninstallKey(Environment(), "C:\\Mirvane"));
+    ASSERT_TRUE(WriteUninstallKey(Environment(), "C:\\Mirvane", "setup"));
     registry.DenyWrites(HKEY_CURRENT_USER);
     registry.DenyWrites(HKEY_LOCAL_MACHINE);
     EXPECT_FALSE(RemoveExpert(kIdeKey));
@@ -287,6 +288,45 @@ TEST(Registration, RefusedRemovalIsReportedAndKeepsTheEntries) {
     registry.DenyWrites(HKEY_LOCAL_MACHINE, false);
     EXPECT_EQ(Values(HKEY_CURRENT_USER, kIdeKey + "\\Experts")["mirvol"], "C:\\Mirvane\\mirvol.dll");
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+}
+
+// A hive file that cannot be read fails every step, also the removers
+// (whether the entries are there cannot be told), and the reason names
+// the file; the file itself is left alone.
+TEST(Registration, AnUnreadableHiveFailsEveryStepNamingTheFile) {
+    TestRegistry registry;
+    ASSERT_TRUE(WriteUninstallKey(Environment(), "C:\\Mirvane", "setup"));
+    const std::string user = registry.HiveFile(HKEY_CURRENT_USER);
+    const std::string damaged = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n@=dword:xyz\r\n";
+    {
+        FILE* f = std::fopen(user.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(damaged.data(), 1, damaged.size(), f);
+        std::fclose(f);
+    }
+    registry.Restart();
+    const std::string atLine = "Registry file \"" + user + "\" is damaged at line 4: ";
+    std::string reason;
+    EXPECT_FALSE(RemoveExpert(kIdeKey, &reason));
+    EXPECT_EQ(reason.rfind(atLine, 0), 0u) << reason;
+    reason.clear();
+    EXPECT_FALSE(InstallExpert(kIdeKey, "C:\\Mirvane", &reason));
+    EXPECT_EQ(reason.rfind(atLine, 0), 0u) << reason;
+    EXPECT_EQ(ReadFileBytes(user), damaged);
+
+    // The machine hive, a folder in the file's place.
+    const std::string machine = registry.HiveFile(HKEY_LOCAL_MACHINE);
+    ASSERT_EQ(std::remove(machine.c_str()), 0);
+    std::filesystem::create_directory(machine);
+    registry.Restart();
+    reason.clear();
+    EXPECT_FALSE(DeleteUninstallKey(Environment(), &reason));
+    EXPECT_EQ(reason, "Cannot read registry file " + machine + ": Is a directory");
+    reason.clear();
+    EXPECT_FALSE(WriteUninstallKey(Environment(), "C:\\Mirvane", "setup", &reason));
+    EXPECT_EQ(reason, "Cannot read registry file " + machine + ": Is a directory");
+    // Without a reason asked for, the answer is the same.
+    EXPECT_FALSE(DeleteUninstallKey(Environment()));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,6 +74,19 @@ RunResult RunProgram(const std::string& Program, const std::vector<std::string>&
     return r;
 }
 
+// The program's own reports on standard error (the answers' log left out).
+std::string SetupReports(const std::string& Errors) {
+    std::string out;
+    size_t at = 0;
+    while (at < Errors.size()) {
+        size_t end = Errors.find('\n', at);
+        end = end == std::string::npos ? Errors.size() : end + 1;
+        if (Errors.compare(at, 7, "setup: ") == 0) out += Errors.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 std::optional<std::string> ReadValue(HKEY Root, const std::string& Key, const std::string& Name) {
     TRegistry reg;
     reg.SetRootKey(Root);
@@ -124,8 +138,9 @@ TEST_F(UnattendedSetupTest, InstallsAndUninstallsFromTheCommandLine) {
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, std::string(kIdeKey) + "\\Experts", "mirvol"),
               "D:\\My Tools\\Mirvane\\mirvol.dll");
     EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Mirvane Pro for C++ Builder 3.0");
+    // The entry names the copy setup made of itself, which is what runs.
     EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
-              "\"D:\\My Tools\\Mirvane\\Setup.exe\" /UNINSTALL");
+              "\"D:\\My Tools\\Mirvane\\setup\" /UNINSTALL");
 
     // The installed copy has no archive beside it, and the switch says so too.
     RunResult r = RunProgram((Installed() / "setup").string(), {"/UNINSTALL"},
@@ -152,6 +167,95 @@ TEST_F(UnattendedSetupTest, AnswersThatRunOutEndTheProgramWithAFailure) {
     EXPECT_NE(bad.Errors.find("line 1: unknown step"), std::string::npos) << bad.Errors;
     EXPECT_FALSE(fs::exists(drives.path() / "c"));
 }
+
+// A run that did not complete says so: a cancelled wizard, and an archive
+// entry that fails and is aborted before the wizard is cancelled.
+TEST_F(UnattendedSetupTest, AnInstallThatDidNotCompleteFailsWithItsReason) {
+    RunResult cancelled = RunProgram((bin / "setup").string(), {},
+                                     Env("form \"Mirvane Setup\" click NextBTN click CancelBTN\nmessage Yes\n"), work);
+    EXPECT_EQ(cancelled.Code, 1);
+    EXPECT_EQ(SetupReports(cancelled.Errors), "setup: Mirvane Setup is not complete.\n");
+
+    // The program with an archive whose library entry is cut off.
+    TempDir program;
+    fs::copy_file(bin / "setup", program.path() / "setup");
+    fs::permissions(program.path() / "setup", fs::perms::owner_all);
+    fs::copy_file(bin / "setup.inf", program.path() / "setup.inf");
+    auto le = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    program.write("setup.dat", le(2) + le(10) + "readme.txt" + le(2) + "hi" + le(10) + "mirvol.dll" + le(100) + "lib");
+    RunResult aborted = RunProgram((program.path() / "setup").string(), {},
+                                   Env("form \"Mirvane Setup\" click NextBTN click NextBTN click NextBTN click "
+                                       "CancelBTN\nmessage Abort\nmessage Yes\n"),
+                                   work);
+    EXPECT_EQ(aborted.Code, 1);
+    EXPECT_EQ(SetupReports(aborted.Errors),
+              "setup: The file \"C:\\Mirvane\\mirvol.dll\" could not be installed. The setup archive is damaged: "
+              "\"mirvol.dll\" claims 100 bytes, but only 3 are left in the archive.\n");
+    registry.Restart();
+    EXPECT_EQ(ReadFileBytes((drives.path() / "c" / "Mirvane" / "readme.txt").string()), "hi");
+    EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, std::string(kIdeKey) + "\\Experts", "mirvol"));
+    EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"));
+}
+
+struct DamagedHive {
+    const char* Name;
+    std::string Bytes;  // "<folder>": a folder in the file's place
+    std::string Trouble;  // behind the hive file's path
+};
+
+void PrintTo(const DamagedHive& c, std::ostream* os) { *os << c.Name; }
+
+class DamagedRegistrySetupTest : public UnattendedSetupTest, public ::testing::WithParamInterface<DamagedHive> {};
+
+// The expert cannot be registered (or taken out) through a hive file that
+// does not read: the run fails, names the file and its line, and leaves
+// the file as it was.
+TEST_P(DamagedRegistrySetupTest, FailsNamingTheFileAndLeavesItAlone) {
+    const DamagedHive& c = GetParam();
+    const std::string hive = registry.HiveFile(HKEY_CURRENT_USER);
+    fs::create_directories(fs::path(hive).parent_path());
+    if (c.Bytes == "<folder>") fs::create_directories(hive);
+    else std::ofstream(hive, std::ios::binary) << c.Bytes;
+    ASSERT_TRUE(fs::exists(hive));
+    const std::string trouble = c.Bytes == "<folder>" ? "Cannot read registry file " + hive + c.Trouble
+                                                      : "Registry file \"" + hive + "\" is damaged at line " + c.Trouble;
+
+    RunResult install = RunProgram(
+        (bin / "setup").string(), {},
+        Env("form \"Mirvane Setup\" click NextBTN click NextBTN click NextBTN click CancelBTN\n"), work);
+    EXPECT_EQ(install.Code, 1);
+    EXPECT_EQ(SetupReports(install.Errors),
+              "setup: The Mirvane files were copied, but Mirvane could not be registered with C++ Builder 3.0: the "
+              "registry could not be written. Mirvane will not be loaded until the setup is run again. " +
+                  trouble + "\n");
+    EXPECT_TRUE(fs::exists(drives.path() / "c" / "Mirvane" / "mirvol.dll"));
+
+    RunResult uninstall =
+        RunProgram((bin / "setup").string(), {"/uninstall"}, Env("form \"Mirvane Setup\" click NextBTN click CancelBTN\n"), work);
+    EXPECT_EQ(uninstall.Code, 1);
+    EXPECT_EQ(SetupReports(uninstall.Errors),
+              "setup: Mirvane could not be removed from C++ Builder 3.0: the registry could not be written. Mirvane "
+              "may still be loaded. " +
+                  trouble + "\n");
+
+    if (c.Bytes == "<folder>") EXPECT_TRUE(fs::is_directory(hive));
+    else EXPECT_EQ(ReadFileBytes(hive), c.Bytes);
+}
+
+const std::string kKeyLine = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hives, DamagedRegistrySetupTest,
+    ::testing::Values(
+        DamagedHive{"GarbageLine", kKeyLine + "this is no value\r\n", "4: a line is neither a key nor a value"},
+        DamagedHive{"NoHeader", "[HKEY_CURRENT_USER\\Software]\r\n", "1: the REGEDIT4 header is missing"},
+        DamagedHive{"CutShort", kKeyLine + "\"Name\"=\"half a val", "4: a string lacks its closing quote"},
+        DamagedHive{"Binary", std::string("\x7f" "ELF\x02\x01\x01") + std::string(3, '\0') + "\xff\xfe", "1: the REGEDIT4 header is missing"},
+        DamagedHive{"NulByte", std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\So") + '\0' + "ft]\r\n",
+                    "3: the key \"HKEY_CURRENT_USER\\So\" has an invalid name"},
+        DamagedHive{"Empty", "", "1: the REGEDIT4 header is missing"},
+        DamagedHive{"Folder", "<folder>", ": Is a directory"}),
+    [](const ::testing::TestParamInfo<DamagedHive>& info) { return std::string(info.param.Name); });
 
 TEST_F(UnattendedSetupTest, TheHostLoadsTheInstalledLibraryThroughTheExpertsValue) {
     Install();

@@ -15,7 +15,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
-#include "views/Dirsel.h"
+#include "controls/Dirsel.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 #include "win/Resources.h"
@@ -301,15 +301,24 @@ TEST_F(SetupWizardTest, AnUnsafeEntryIsRefusedAndIgnoreGoesOn) {
     auto entry = [&](const std::string& name, const std::string& data) {
         return le(static_cast<int32_t>(name.size())) + name + le(static_cast<int32_t>(data.size())) + data;
     };
-    program.write("setup.dat", le(2) + entry("..\\evil.txt", "x") + entry("mirvol.dll", "lib"));
+    const std::string nul("evil\0.txt", 9);
+    program.write("setup.dat", le(3) + entry("..\\evil.txt", "x") + entry(nul, "y") + entry("mirvol.dll", "lib"));
     TSetupDLG* w = Wizard();
     GoToDoit(w);
     Answers answers;
-    SeenDialog seen;
-    answers.Message(mbIgnore, &seen);
+    SeenDialog dotdot, cut;
+    answers.Message(mbIgnore, &dotdot);
+    answers.Message(mbIgnore, &cut);
     Click(w->NextBTN);
-    EXPECT_NE(seen.Message.find("outside the target directory"), std::string::npos) << seen.Message;
+    // The warning names the whole entry and why it was refused.
+    EXPECT_EQ(dotdot.Message,
+              "The file \"C:\\Mirvane\\..\\evil.txt\" could not be installed.\rThe setup archive holds the file "
+              "name \"..\\evil.txt\", which is refused: a \"..\" part would lead outside the target directory.");
+    EXPECT_EQ(cut.Message,
+              "The file \"C:\\Mirvane\\evil\\x00.txt\" could not be installed.\rThe setup archive holds the file "
+              "name \"evil\\x00.txt\", which is refused: it holds a NUL byte.");
     EXPECT_FALSE(fs::exists(drives.path() / "c" / "evil.txt"));
+    EXPECT_FALSE(fs::exists(Installed() / "evil"));
     EXPECT_EQ(ReadFileBytes((Installed() / "mirvol.dll").string()), "lib");
     EXPECT_EQ(w->PageControl->ActivePage(), w->FinishedTS);
 }

@@ -1,6 +1,7 @@
 // fontgen: turns X11 bitmap fonts (PCF, gzip-compressed as Debian ships
 // them, Unicode-encoded) into the C++ tables of platform/win/BuiltinFont.h,
-// one face per input file, each glyph indexed by its Windows-1252 byte.
+// one face per input file, each glyph indexed by its Windows-1252 byte. A
+// font whose SPACING is "M" or "C" is a fixed-pitch face.
 //
 // Usage: fontgen <out.cpp> <font.pcf.gz>...
 // A character the font lacks gets the font's default character (or, when
@@ -109,7 +110,7 @@ struct OutGlyph {
 
 struct OutFace {
     int pixelSize = 0;
-    bool bold = false, italic = false;
+    bool bold = false, italic = false, fixed = false;
     int ascent = 0, descent = 0;
     OutGlyph glyphs[256];
 };
@@ -206,6 +207,7 @@ OutFace ReadFont(const std::string& path) {
             std::string name = str(p.name);
             if (name == "WEIGHT_NAME" && p.isString) face.bold = Lower(str(p.value)) == "bold";
             if (name == "SLANT" && p.isString) face.italic = Lower(str(p.value)) != "r";
+            if (name == "SPACING" && p.isString) face.fixed = Lower(str(p.value)) != "p";
             if (name == "PIXEL_SIZE" && !p.isString) face.pixelSize = p.value;
         }
         if (face.pixelSize <= 0) throw Error(path + ": no pixel size");
@@ -350,7 +352,7 @@ int main(int argc, char** argv) {
         for (size_t f = 0; f < faces.size(); ++f) {
             const OutFace& face = faces[f];
             out << "{" << face.pixelSize << "," << (face.bold ? "true" : "false") << ","
-                << (face.italic ? "true" : "false") << "," << face.ascent << "," << face.descent << ",kGlyphs" << f
+                << (face.italic ? "true" : "false") << "," << (face.fixed ? "true" : "false") << "," << face.ascent << "," << face.descent << ",kGlyphs" << f
                 << ",kBits" << f << "},\n";
         }
         out << "};\nconst size_t FaceCount = " << faces.size() << ";\n\n}  // namespace mirvane::fontdata\n";

@@ -6,7 +6,9 @@
 //         [](TComponent* Owner) { return mirvane::Make<TWelcomeForm>(Owner); });
 //
 // A builder makes the form with its content, not shown; formshot shows it,
-// runs the queue so it is laid out and painted, and takes its picture.
+// runs the queue so it is laid out and painted, and takes its picture. An
+// entry may also act on the painted form just before the picture (what a
+// drag in progress draws over it).
 #pragma once
 
 #include <algorithm>
@@ -19,11 +21,13 @@
 namespace mirvane::gallery {
 
 using FormBuilder = std::function<TCustomForm*(TComponent* Owner)>;
+using FormAction = std::function<void(TCustomForm* Form)>;
 
 struct GalleryEntry {
     std::string Name;
     std::string Description;
     FormBuilder Build;
+    FormAction BeforePicture;  // may be empty
 };
 
 // Every registered form, sorted by name.
@@ -33,13 +37,14 @@ inline std::vector<GalleryEntry>& Forms() {
 }
 
 // Adds a form; false (and nothing changes) when the name is taken or empty.
-inline bool RegisterForm(const std::string& Name, const std::string& Description, FormBuilder Build) {
+inline bool RegisterForm(const std::string& Name, const std::string& Description, FormBuilder Build,
+                         FormAction BeforePicture = nullptr) {
     auto& forms = Forms();
     if (Name.empty() || !Build) return false;
     auto at = std::lower_bound(forms.begin(), forms.end(), Name,
                                [](const GalleryEntry& e, const std::string& n) { return e.Name < n; });
     if (at != forms.end() && at->Name == Name) return false;
-    forms.insert(at, GalleryEntry{Name, Description, std::move(Build)});
+    forms.insert(at, GalleryEntry{Name, Description, std::move(Build), std::move(BeforePicture)});
     return true;
 }
 

@@ -40,6 +40,7 @@ int Shoot(const std::string& name, const std::string& path) {
     Application->ProcessMessages();
     HWND h = form->Handle();
     mirvane::PaintWindowNow(h);
+    if (entry->BeforePicture) entry->BeforePicture(form);
     const mirvane::Surface* picture = mirvane::WindowSurface(h);
     bool saved = picture != nullptr && picture->Width > 0 && picture->Height > 0 && mirvane::SavePng(*picture, path);
     form->Free();

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         for (char& c : item.Name)
             if (c == '/') c = '\\';
         if (!IsSafeEntryName(item.Name)) {
-            std::fprintf(stderr, "mksetupdat: %s\n", Format(mirvane::msg::SArchiveUnsafeName, item.Name).c_str());
+            std::fprintf(stderr, "mksetupdat: %s\n", UnsafeEntryNameMessage(item.Name).c_str());
             return 1;
         }
         const std::string source = arg.substr(eq + 1);

@@ -7,40 +7,62 @@
 // are Pascal, everything else C++); its quoted includes are followed, beside
 // the including file first, then along the project's include path. A
 // project file names its project source, whose USEFORM/USEUNIT lines list
-// the units (examples/README.md describes the format). Implementation parts
-// of Pascal units are not read, as the add-in's default setting has it.
+// the units (examples/README.md describes the format); of the files listed
+// there only C++ and Pascal sources are units (IsParsableSourceFile), the
+// rest (settings, resources) are skipped. Implementation parts of Pascal
+// units are not read, as the add-in's default setting has it.
+//
+// The files make one model the way a parse run of the add-in makes it: the
+// model is marked stale, each unit is marked and parsed with its includes
+// (a file parsed once in the run is not parsed again), then what is still
+// stale is swept. The model holds one class per name, so a class declared
+// again in a later file keeps only what the later declaration has; each
+// such name is reported on stderr.
 //
 // The text output has one line per class (kind, name, ancestors, file and
-// line) with its members indented beneath (visibility, kind, text, line),
-// then the global routines; --json prints the same as one JSON document.
-// Everything comes in a stable order: classes by file, line and name,
-// members by line, position and name. Paths are shown relative to the
-// project's folder, or to the working folder for plain files.
+// line) with its members indented beneath (visibility, kind, text, a
+// property's index parameters and specifiers, line), then the global
+// routines; --json prints the same as one JSON document. Everything comes in
+// a stable order: classes by file, line and name, members by line and
+// position (fields of one declaration in their order there), then name.
+// Paths are shown relative to the project's folder, or to the working folder
+// for plain files.
 //
 // A file that cannot be read is reported on stderr by name; the others are
-// still dumped and the exit code is 1. Usage errors exit with 2.
+// still dumped and the exit code is 1. A NUL byte ends a text for the
+// parsers: the file and the byte's offset are reported on stderr. Usage
+// errors exit with 2; an output that cannot be written exits with 1.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
+#include <streambuf>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "ProjectFile.h"
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescriptionList.h"
+#include "core/model/IncludeFilesList.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/model/ModelNames.h"
 #include "core/source/CPPParser.h"
+#include "core/source/ParserThread.h"
 #include "core/source/PascalParser.h"
+#include "core/util/FileTypes.h"
 #include "core/util/SharedLoadMemoryStream.h"
-#include "core/util/SourceUtils.h"
-#include "vcl/IniFiles.h"
+#include "core/model/SourceUtils.h"
+#include "core/util/TextScan.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -69,13 +91,111 @@ std::string Join(const std::string& folder, const std::string& name) {
     return Slashes(IncludeTrailingBackslash(Slashes(folder)) + name);
 }
 
+// Standard output through one buffer, written in large pieces; the first
+// failure to write is kept (and the rest of the output dropped).
+class TOutputBuffer : public std::streambuf {
+public:
+    TOutputBuffer() { setp(FBuffer, FBuffer + sizeof FBuffer); }
+    ~TOutputBuffer() override { Drain(); }
+    TOutputBuffer(const TOutputBuffer&) = delete;
+    TOutputBuffer& operator=(const TOutputBuffer&) = delete;
+
+    // Writes what is buffered; the errno of the first failure, or 0.
+    int Finish() {
+        Drain();
+        return FError;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        Drain();
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n > epptr() - pptr()) {
+            Drain();
+            if (n >= epptr() - pptr()) {
+                Write(s, static_cast<size_t>(n));
+                return n;
+            }
+        }
+        std::memcpy(pptr(), s, static_cast<size_t>(n));
+        pbump(static_cast<int>(n));
+        return n;
+    }
+
+    int sync() override {
+        Drain();
+        return FError ? -1 : 0;
+    }
+
+private:
+    void Drain() {
+        Write(pbase(), static_cast<size_t>(pptr() - pbase()));
+        setp(FBuffer, FBuffer + sizeof FBuffer);
+    }
+
+    void Write(const char* s, size_t n) {
+        while (n > 0 && FError == 0) {
+            const ssize_t w = ::write(STDOUT_FILENO, s, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                FError = errno;
+                return;
+            }
+            s += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+
+    char FBuffer[1 << 16];
+    int FError = 0;
+};
+
+// One file under all its names (links included), so that it is parsed once;
+// its name when it cannot be looked at.
+std::string FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return path;
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// The model, with the classes of one file at hand, so that what a parse
+// added is looked at without a walk over the whole model.
+class TDumpModel : public TClasslist {
+public:
+    using TCommonClassList::ClassesOfFile;
+};
+
+// A file named on the command line or by the project, as it is shown in
+// messages.
+struct TUnit {
+    std::string Path;
+    std::string Shown;
+};
+
+// Where one class of the model was declared in the run, in parse order.
+struct TDeclarations {
+    std::string Name;
+    std::vector<std::pair<std::string, int32_t>> Where;  // file, line
+};
+
 struct Dump {
-    TClasslist Model;
-    std::string Base;                   // paths are shown relative to it
-    std::vector<std::string> SearchPath;  // folders for included names
-    std::set<std::string> Done;         // files parsed, by disk name
+    TDumpModel Model;
+    std::string Base;                    // paths are shown relative to it
+    TStringList SearchPath;              // folders for included names, in order
+    std::vector<TUnit> Units;
+    std::set<std::string> Done;          // files parsed in the run, by FileIdentity
     std::vector<std::pair<std::string, std::string>> Errors;  // shown name, message
     bool Failed = false;
+    std::unordered_map<const TClassDescription*, size_t> DeclarationIndex;
+    std::vector<TDeclarations> Declarations;
+    // Fields that share a declaration with others: where each name stands.
+    std::unordered_map<const TFieldDescription*, int32_t> FieldOrder;
 
     std::string Shown(const std::string& full) const {
         const std::string base = IncludeTrailingBackslash(Base);
@@ -108,53 +228,8 @@ struct Dump {
         return false;
     }
 
-    // A unit named on the command line or by the project: parsed with the
-    // files it includes. Missing units are errors, missing includes are not.
-    void AddUnit(const std::string& name, const std::string& shownAs) {
-        const std::string full = DiskName(name);
-        std::vector<std::string> queue{full};
-        bool unit = true;
-        while (!queue.empty()) {
-            const std::string file = queue.back();
-            queue.pop_back();
-            if (!Done.insert(file).second) continue;
-            std::string text, reason;
-            if (!Load(file, text, reason)) {
-                if (unit) Fail(shownAs, "cannot be read: " + reason);
-                unit = false;
-                continue;
-            }
-            unit = false;
-            TStringList includes;
-            if (IsCppFile(file))
-                ParseCPPText(&Model, file, text, false, &includes);
-            else
-                ParsePascalText(&Model, file, text, false, kParseImplementation, &includes);
-            // Reversed, so that the first include is parsed first.
-            for (int i = includes.Count() - 1; i >= 0; --i) {
-                const std::string found = Resolve(file, includes.Get(i));
-                if (!found.empty() && !Done.count(found)) queue.push_back(found);
-            }
-        }
-    }
-
-    // An include name beside the including file, else along the search
-    // path; empty when nowhere.
-    std::string Resolve(const std::string& including, const std::string& name) const {
-        std::vector<std::string> candidates;
-        if (IsAbsolute(name)) {
-            candidates.push_back(Slashes(name));
-        } else {
-            candidates.push_back(Join(ExtractFilePath(including), name));
-            for (const std::string& folder : SearchPath) candidates.push_back(Join(folder, name));
-        }
-        for (const std::string& c : candidates)
-            if (FileExists(c)) return DiskName(c);
-        return {};
-    }
-
-    // A C++Builder project: the project source and the units it lists, with
-    // the include path of its "HistoryLists\hlIncludePath" section.
+    // A C++Builder project: the project source and those of the files it
+    // lists that are sources, with the include path of its options.
     void AddProject(const std::string& name) {
         const std::string full = DiskName(name);
         std::string text, reason;
@@ -163,62 +238,166 @@ struct Dump {
             return;
         }
         const std::string folder = ExtractFilePath(full);
-        TIniFile ini(full);
-        const std::string includePath = ini.ReadString("HistoryLists\\hlIncludePath", "Item0", "");
-        std::stringstream paths(includePath);
-        for (std::string entry; std::getline(paths, entry, ';');) {
-            entry = Trim(entry);
-            // "$(BCB)" and other macros name the IDE's folders, not the project's.
-            if (entry.empty() || entry.find("$(") != std::string::npos) continue;
-            SearchPath.push_back(IsAbsolute(entry) ? Slashes(entry) : Join(folder, entry));
-        }
+        for (const std::string& entry : mvdump::ProjectIncludePath(text))
+            SearchPath.Add(IsAbsolute(entry) ? Slashes(entry) : Join(folder, entry));
 
-        std::string source = ProjectMacro(text, "PROJECT");
-        source = source.empty() ? ChangeFileExt(ExtractFileName(full), ".cpp") : ChangeFileExt(source, ".cpp");
-        const std::string sourcePath = Join(folder, source);
+        const std::string sourcePath = Join(folder, mvdump::ProjectSourceName(text, full));
         std::string sourceText;
         if (!Load(DiskName(sourcePath), sourceText, reason)) {
             Fail(Shown(DiskName(sourcePath)), "project source cannot be read: " + reason);
             return;
         }
-        AddUnit(sourcePath, Shown(DiskName(sourcePath)));
-        for (const std::string& unit : ProjectUnits(sourceText)) {
-            const std::string path = Join(folder, unit);
-            AddUnit(path, Slashes(unit));
+        Units.push_back({sourcePath, Shown(DiskName(sourcePath))});
+        for (const std::string& unit : mvdump::ProjectUnits(sourceText)) {
+            // A project lists files of any type; only sources are parsed.
+            if (!IsParsableSourceFile(unit)) continue;
+            Units.push_back({Join(folder, unit), Slashes(unit)});
         }
     }
 
-    // The value of a "NAME = value" line of the project's make section.
-    static std::string ProjectMacro(const std::string& text, const std::string& macro) {
-        std::stringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            if (Trim(line.substr(0, eq)) == macro) return Trim(line.substr(eq + 1));
+    // The run: everything stale, each unit marked and parsed with its
+    // includes, then the sweep of what no file declared again.
+    void Run() {
+        Model.MarkFile("", 0);
+        for (const TUnit& unit : Units) {
+            const std::string full = DiskName(unit.Path);
+            // Listed twice, or included by a unit before it: parsed already.
+            if (Done.count(FileIdentity(full))) continue;
+            std::string text, reason;
+            if (!Load(full, text, reason)) {
+                Fail(unit.Shown, "cannot be read: " + reason);
+                continue;
+            }
+            Model.MarkFile(full, 0);
+            TStringList exclusive;
+            Model.Includes->GetExclusiveEntries(full, &exclusive);
+            for (int i = 0; i < exclusive.Count(); ++i) Model.MarkFile(exclusive.Strings(i), 0);
+            ParseUnit(full, text);
         }
-        return {};
+        Model.DeleteMarked(0, "");
+        ReportRedeclarations();
     }
 
-    // The first quoted argument of every USEFORM, USEUNIT, USEDATAMODULE
-    // (and their ...NS forms) and USEFILE line of the project source.
-    static std::vector<std::string> ProjectUnits(const std::string& text) {
-        static const std::set<std::string> kMacros = {"USEFORM", "USEFORMNS", "USEUNIT", "USEDATAMODULE",
-                                                      "USEDATAMODULENS", "USEFILE"};
-        std::vector<std::string> units;
-        std::string normal = text;
-        std::replace(normal.begin(), normal.end(), '\r', '\n');
-        std::stringstream lines(normal);
-        for (std::string line; std::getline(lines, line);) {
-            line = Trim(line);
-            const size_t open = line.find('(');
-            if (open == std::string::npos || !kMacros.count(Trim(line.substr(0, open)))) continue;
-            const size_t q1 = line.find('"', open);
-            const size_t q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
-            if (q2 == std::string::npos) continue;
-            units.push_back(line.substr(q1 + 1, q2 - q1 - 1));
+    // A unit and, in name order, every include that can be found; a file
+    // parsed before in the run still counts as an include of the unit.
+    void ParseUnit(const std::string& unit, const std::string& unitText) {
+        TStringList queue;
+        queue.SetSorted(true);
+        queue.SetDuplicates(dupIgnore);
+        queue.Add(unit);
+        std::set<std::string> visited{FileIdentity(unit)};
+        std::vector<std::string> included;
+        while (queue.Count() > 0) {
+            const std::string file = queue.Strings(0);
+            queue.Delete(0);
+            const bool self = file == unit;
+            if (!self) included.push_back(file);
+            if (!self && Done.count(FileIdentity(file))) continue;
+            std::string text, reason;
+            if (!self) {
+                // An include that cannot be read is passed over, as the
+                // add-in passes it over.
+                if (!Load(file, text, reason)) continue;
+                Model.MarkFile(file, 0);
+            }
+            Done.insert(FileIdentity(file));
+            TStringList includes;
+            ParseFile(file, self ? unitText : text, &includes);
+            for (int i = 0; i < includes.Count(); ++i) {
+                std::string resolved;
+                if (!ResolveInclude(includes.Strings(i), file, &SearchPath, resolved)) continue;
+                resolved = DiskName(resolved);
+                if (visited.insert(FileIdentity(resolved)).second) queue.Add(resolved);
+            }
         }
-        return units;
+        if (included.empty()) {
+            Model.Includes->Remove(unit);
+        } else {
+            TIncludeUnit* record = Model.Includes->Add(unit);
+            record->Clear();
+            for (const std::string& f : included) record->Add(f);
+        }
+    }
+
+    void ParseFile(const std::string& file, const std::string& text, TStrings* includes) {
+        // The parsers read a text up to its first NUL.
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+            std::cerr << "mvdump: " << Shown(file) << ": a NUL byte at offset " << nul
+                      << " ends the text the parsers read; the rest is not parsed\n";
+        if (IsCppFile(file))
+            ParseCPPText(&Model, file, text, false, includes);
+        else
+            ParsePascalText(&Model, file, text, false, kParseImplementation, includes);
+        for (TClassDescription* c : Model.ClassesOfFile(file)) {
+            NoteDeclaration(c, file);
+            NoteFieldOrder(c, file, text, 0);
+        }
+    }
+
+    void NoteDeclaration(const TClassDescription* c, const std::string& file) {
+        const auto [it, fresh] = DeclarationIndex.try_emplace(c, Declarations.size());
+        if (fresh) {
+            Declarations.push_back({c->Name, {{file, c->StartLine}}});
+            return;
+        }
+        auto& where = Declarations[it->second].Where;
+        if (where.back().first == file)
+            where.back().second = c->StartLine;
+        else
+            where.emplace_back(file, c->StartLine);
+    }
+
+    // Fields of one declaration ("TPoint FTopLeft, FBottomRight;") share
+    // their positions; the offset of each name in the declaration's text
+    // keeps them in the order written.
+    void NoteFieldOrder(TClassDescription* c, const std::string& file, const std::string& text, int depth) {
+        if (c->FileName() != file) return;  // a nested class of another file
+        std::vector<TFieldDescription*> fields;
+        for (int i = 0; i < c->Fields->Count(); ++i) fields.push_back(c->Fields->Items(i));
+        std::stable_sort(fields.begin(), fields.end(),
+                         [](const TFieldDescription* a, const TFieldDescription* b) { return a->StartPos < b->StartPos; });
+        for (size_t i = 0; i < fields.size();) {
+            size_t j = i + 1;
+            while (j < fields.size() && fields[j]->StartPos == fields[i]->StartPos) ++j;
+            for (size_t k = i; k < j; ++k) {
+                if (j - i > 1 && fields[k]->StartPos >= 0)
+                    FieldOrder[fields[k]] = NameOffset(text, fields[k]);
+                else
+                    FieldOrder.erase(fields[k]);
+            }
+            i = j;
+        }
+        if (c->NestedClasses && depth < kMaxDepth)
+            for (int i = 0; i < c->NestedClasses->Count(); ++i)
+                NoteFieldOrder(c->NestedClasses->Items(i), file, text, depth + 1);
+    }
+
+    // Where a field's name first stands as a whole word in its declaration;
+    // past the end when it is not found there.
+    static int32_t NameOffset(const std::string& text, const TFieldDescription* f) {
+        const size_t from = static_cast<size_t>(f->StartPos);
+        const size_t to = std::min(text.size(), f->EndPos >= f->StartPos ? static_cast<size_t>(f->EndPos) + 1 : text.size());
+        for (size_t at = text.find(f->Name, from); at != std::string::npos && at + f->Name.size() <= to;
+             at = text.find(f->Name, at + 1)) {
+            const bool before = at > 0 && mirvane::text::IsIdentChar(static_cast<unsigned char>(text[at - 1]));
+            const size_t end = at + f->Name.size();
+            const bool after = end < text.size() && mirvane::text::IsIdentChar(static_cast<unsigned char>(text[end]));
+            if (!before && !after) return static_cast<int32_t>(at);
+        }
+        return INT32_MAX;
+    }
+
+    // One line per class name that more than one file declared.
+    void ReportRedeclarations() const {
+        for (const TDeclarations& d : Declarations) {
+            if (d.Where.size() < 2) continue;
+            std::cerr << "mvdump: " << d.Name << " of " << Shown(d.Where[0].first) << ':' << d.Where[0].second
+                      << " is declared again in ";
+            for (size_t i = 1; i < d.Where.size(); ++i)
+                std::cerr << (i > 1 ? ", " : "") << Shown(d.Where[i].first) << ':' << d.Where[i].second;
+            std::cerr << "; the model keeps the " << (d.Where.size() > 2 ? "last" : "later") << "\n";
+        }
     }
 };
 
@@ -249,23 +428,26 @@ std::vector<std::string> DirectiveWords(uint16_t directives, uint8_t language) {
 
 struct Member {
     int32_t Line, Pos;
+    int32_t Order;  // among fields of one declaration; -1 for the others
     std::string Name, Visibility, Kind, Text;
     std::vector<std::string> Directives;
     std::string Message;
     const TFieldDescription* Field = nullptr;
 };
 
-std::vector<Member> MembersOf(const TClassDescription* c) {
+std::vector<Member> MembersOf(const TClassDescription* c, const Dump& d) {
     std::vector<Member> out;
     for (int i = 0; i < c->Fields->Count(); ++i) {
         const TFieldDescription* f = c->Fields->Items(i);
-        Member m{f->StartLine, f->StartPos, f->Name, VisibilityText(f->Visibility, f->Language),
-                 f->IsPropertyDeclared() ? "property" : "field", f->GetDisplayText(dsWithType), {}, {}, f};
+        const auto order = d.FieldOrder.find(f);
+        Member m{f->StartLine, f->StartPos, order == d.FieldOrder.end() ? -1 : order->second, f->Name,
+                 VisibilityText(f->Visibility, f->Language), f->IsPropertyDeclared() ? "property" : "field",
+                 f->GetDisplayText(dsWithType), {}, {}, f};
         out.push_back(std::move(m));
     }
     for (int i = 0; i < c->Methods->Count(); ++i) {
         const TMethodDescription* md = c->Methods->Items(i);
-        Member m{md->StartLine, md->StartPos, md->Name, VisibilityText(md->Visibility, md->Language),
+        Member m{md->StartLine, md->StartPos, -1, md->Name, VisibilityText(md->Visibility, md->Language),
                  Word(MethodKindToStr, md->Kind), md->GetDisplayText(dsWithParams),
                  DirectiveWords(md->Directives, md->Language), md->MessageName, nullptr};
         out.push_back(std::move(m));
@@ -273,9 +455,32 @@ std::vector<Member> MembersOf(const TClassDescription* c) {
     std::stable_sort(out.begin(), out.end(), [](const Member& a, const Member& b) {
         if (a.Line != b.Line) return a.Line < b.Line;
         if (a.Pos != b.Pos) return a.Pos < b.Pos;
+        if (a.Order != b.Order) return a.Order < b.Order;
         return a.Name < b.Name;
     });
     return out;
+}
+
+// A property as its line shows it: the name with its index parameters and
+// the type as the language writes them, then the specifiers.
+std::string PropertyText(const TFieldDescription* f) {
+    const TPropertyDescription* p = f->PropertyInfo.get();
+    std::string name = f->Name;
+    if (!p->Params.empty()) name += "[" + p->Params + "]";
+    std::string s;
+    if (Trim(f->FieldType).empty())
+        s = name;
+    else
+        s = f->Language == lgCpp ? f->FieldType + " " + name : name + ": " + f->FieldType;
+    for (const auto& [word, value] : {std::pair<const char*, const std::string*>{"index", &p->Index},
+                                      {"read", &p->Read}, {"write", &p->Write}, {"stored", &p->Stored}}) {
+        if (!value->empty()) s.append(" ").append(word).append(" ").append(*value);
+    }
+    if (p->Default == "nodefault")
+        s += " nodefault";
+    else if (!p->Default.empty())
+        s += " default " + p->Default;
+    return s;
 }
 
 std::vector<const TClassDescription*> Sorted(const TCommonClassList* list, const Dump& d) {
@@ -300,13 +505,12 @@ void PrintClass(std::ostream& out, const TClassDescription* c, const Dump& d, in
     if (!ancestors.empty()) out << " : " << ancestors;
     if (!c->Guid.empty()) out << " [" << c->Guid << ']';
     out << "  " << d.Shown(c->FileName()) << ':' << c->StartLine << '\n';
-    for (const Member& m : MembersOf(c)) {
-        out << indent << "  " << m.Visibility << ' ' << m.Kind << ' ' << m.Text;
-        if (m.Field && m.Field->IsPropertyDeclared()) {
-            const TPropertyDescription* p = m.Field->PropertyInfo.get();
-            if (!p->Read.empty()) out << " read " << p->Read;
-            if (!p->Write.empty()) out << " write " << p->Write;
-        }
+    for (const Member& m : MembersOf(c, d)) {
+        out << indent << "  " << m.Visibility << ' ' << m.Kind << ' ';
+        if (m.Field && m.Field->IsPropertyDeclared())
+            out << PropertyText(m.Field);
+        else
+            out << m.Text;
         for (const std::string& w : m.Directives) out << " [" << w << ']';
         if (!m.Message.empty()) out << " (" << m.Message << ')';
         out << "  line " << m.Line << '\n';
@@ -355,7 +559,7 @@ json ClassJson(const TClassDescription* c, const Dump& d, int depth) {
     if (!c->TemplateArgs.empty()) j["templateArgs"] = c->TemplateArgs;
     if (!c->Guid.empty()) j["guid"] = c->Guid;
     json members = json::array();
-    for (const Member& m : MembersOf(c)) {
+    for (const Member& m : MembersOf(c, d)) {
         json jm;
         jm["name"] = m.Name;
         jm["visibility"] = m.Visibility;
@@ -428,8 +632,10 @@ int main(int argc, char** argv) {
         } else if (options && a == "--json") {
             asJson = true;
         } else if (options && (a == "--help" || a == "-h")) {
-            Usage(std::cout);
-            return 0;
+            TOutputBuffer buffer;
+            std::ostream out(&buffer);
+            Usage(out);
+            return buffer.Finish() ? 1 : 0;
         } else if (options && a.size() > 1 && a[0] == '-') {
             std::cerr << "mvdump: unknown option " << a << "\n";
             Usage(std::cerr);
@@ -452,13 +658,19 @@ int main(int argc, char** argv) {
             if (UpperCase(ExtractFileExt(n)) == ".BPR")
                 d.AddProject(n);
             else
-                d.AddUnit(n, n);
+                d.Units.push_back({n, n});
         }
+        d.Run();
+        TOutputBuffer buffer;
+        std::ostream out(&buffer);
         if (asJson)
-            PrintJson(std::cout, d);
+            PrintJson(out, d);
         else
-            PrintText(std::cout, d);
-        std::cout.flush();
+            PrintText(out, d);
+        if (const int error = buffer.Finish()) {
+            std::cerr << "mvdump: the output cannot be written: " << std::strerror(error) << "\n";
+            return 1;
+        }
         return d.Failed ? 1 : 0;
     } catch (const std::exception& e) {
         std::cerr << "mvdump: " << e.what() << "\n";

@@ -141,6 +141,39 @@ TEST_F(DomainFileTest, CutAfterTheHeaderKeepsWholeDomains) {
     }
 }
 
+// Three small domains: the count claims more than a cut file holds, but
+// the whole domains in front of the cut are read all the same.
+TEST_F(DomainFileTest, CutInsideTheThirdDomainKeepsTheTwoBeforeIt) {
+    model.Domains->AddDomain("A")->AddMemberName("T1");
+    model.Domains->AddDomain("B");
+    model.Domains->AddDomain("C")->AddMemberName("T3");
+    model.Domains->SaveToFile(file);
+    const std::string good = ReadFileBytes(file);
+    const size_t header = 16 + TDomainList::FileHeaderText().size();
+    // A: name, name, language, count, one member; B: the same without.
+    const size_t thirdStart = header + 4 + (5 + 5 + 1 + 4 + 6) + (5 + 5 + 1 + 4);
+    ASSERT_EQ(good.size(), thirdStart + 5 + 5 + 1 + 4 + 6);
+    TClasslist target;
+    TClassDescription* t1 = target.AddClass("T1", 1);
+    for (size_t cut = thirdStart; cut < good.size(); ++cut) {
+        EXPECT_THROW(target.Domains->LoadFromFile(dir.write("cut.domain", good.substr(0, cut))), EClassInfoFileError)
+            << cut;
+        EXPECT_EQ(Names(*target.Domains), (std::vector<std::string>{"A", "B"})) << cut;
+        ASSERT_EQ(target.Domains->Count(), 2);
+        EXPECT_EQ(target.Domains->Items(0)->MemberNameCount(), 1) << cut;
+        EXPECT_EQ(t1->Domain, target.Domains->Items(0)) << cut;
+    }
+    // A count far beyond the file ends at the file's end, the same way.
+    std::string huge = good;
+    huge.replace(header, 4, std::string("\xff\xff\xff\x7f", 4));
+    EXPECT_THROW(target.Domains->LoadFromFile(dir.write("huge.domain", huge)), EClassInfoFileError);
+    EXPECT_EQ(Names(*target.Domains), (std::vector<std::string>{"A", "B", "C"}));
+    std::string negative = good;
+    negative.replace(header, 4, std::string("\xff\xff\xff\xff", 4));
+    EXPECT_THROW(target.Domains->LoadFromFile(dir.write("negative.domain", negative)), EClassInfoFileError);
+    EXPECT_EQ(target.Domains->Count(), 0);
+}
+
 TEST_F(DomainFileTest, DuplicateDomainNamesAreDamage) {
     std::string bytes = ReadFileBytes(mirvane::test::FixturePath("model/duplicate.domain"));
     ASSERT_FALSE(bytes.empty());

@@ -1,4 +1,4 @@
-#include "generate/code/CodeTemplates.h"
+#include "core/project/CodeTemplates.h"
 
 #include <gtest/gtest.h>
 

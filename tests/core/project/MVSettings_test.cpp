@@ -4,6 +4,7 @@
 
 #include "support/TestRegistry.h"
 #include "vcl/Registry.h"
+#include "win/Resources.h"
 
 using mirvane::test::TestRegistry;
 
@@ -65,8 +66,10 @@ TEST(MVSettings, DefaultsOnAFreshRegistry) {
     EXPECT_EQ(s.DialogPlacements->Count(), 4);
     EXPECT_EQ(s.DialogPlacements->Find("Add_Description")->Flags, wpPosition);
     EXPECT_EQ(s.HelpConfigMRU->Count(), 0);
+    // The module that holds the settings code: the add-in library in the
+    // add-in, this test program here, which links core itself.
     EXPECT_FALSE(s.ModuleFileName.empty());
-    EXPECT_NE(s.ModuleFileName.find("libmirvol"), std::string::npos);
+    EXPECT_EQ(s.ModuleFileName, mirvane::GetModuleFileName(GetModuleHandleA(nullptr)));
 }
 
 TEST(MVSettings, SaveWritesEveryValueAsDecimalText) {

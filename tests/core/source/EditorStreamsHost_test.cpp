@@ -2,8 +2,6 @@
 // writer, whose copy stops at the end of the text when asked to go past it.
 #include <gtest/gtest.h>
 
-#if __has_include("idehost/IdeHost.h") && __has_include("support/HostFixture.h")
-
 #include <string>
 
 #include "core/source/EditorStreams.h"
@@ -51,5 +49,3 @@ TEST(EditorStreamsHost, LineNumbersOfLfAndCrLfBuffersAlike) {
 }
 
 }  // namespace
-
-#endif

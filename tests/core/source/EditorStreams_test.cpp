@@ -2,43 +2,62 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/model/FilesList.h"
-#include "support/FakeToolServices.h"
+#include "idehost/IdeHost.h"
+#include "support/HostFixture.h"
 #include "support/InterfaceTracker.h"
 #include "support/TempDir.h"
 
 using mirvane::InterfacePtr;
-using mirvane::test::FakeToolServices;
+using mirvane::test::HostFixture;
 using mirvane::test::InterfaceTracker;
 using mirvane::test::TempDir;
 
 namespace {
 
+// The streams on the simulated IDE, with files of a folder of their own.
 class EditorStreamsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ide = new FakeToolServices;
-        tracker.Ignore(ide);
-        ToolServices = ide;
-    }
+    void SetUp() override { host.emplace(); }
     void TearDown() override {
-        ToolServices = nullptr;
-        ide->Release();
+        host.reset();
         tracker.ExpectClean();
+    }
+
+    mirvane::idehost::TIdeHost& ide() { return host->Host(); }
+    int UndoCount(const std::string& FileName) { return ide().Buffer(FileName)->UndoCount(); }
+    // Typing into an open buffer at an offset: one undo step.
+    void TypeText(const std::string& FileName, size_t Offset, const std::string& Text) {
+        auto buffer = ide().Buffer(FileName);
+        ASSERT_TRUE(buffer);
+        std::string text = buffer->Text();
+        text.insert(Offset, Text);
+        buffer->Change(text);
+    }
+    // The file on view with the cursor and the top line there.
+    void ShowAt(const std::string& FileName, TEditPos Cursor, TEditPos Top = {1, 1}) {
+        ASSERT_TRUE(ide().ShowFile(FileName));
+        ide().Buffer(FileName)->SetCursor(Cursor);
+        ide().Buffer(FileName)->SetTop(Top);
     }
 
     InterfaceTracker tracker;  // first: it sees every interface made after it
     TempDir dir;
-    FakeToolServices* ide = nullptr;
+    std::optional<HostFixture> host;
 };
 
 TEST_F(EditorStreamsTest, TextComesFromTheBufferWhenOpenElseFromTheDisk) {
     std::string file = dir.write("Unit1.cpp", "int a;\r\n");
     EXPECT_EQ(GetFileText(file), "int a;\r\n");
-    EXPECT_FALSE(ide->IsFileOpen(file));
+    EXPECT_FALSE(ide().IsFileOpen(file));
 
-    ASSERT_TRUE(ide->OpenFile(file));
-    ASSERT_TRUE(ide->TypeText(file, 0, "// typed\n"));
+    ASSERT_TRUE(ide().OpenFile(file));
+    TypeText(file, 0, "// typed\n");
     std::string text = GetFileText(file);
     EXPECT_EQ(text, "// typed\nint a;\r\n");
     EXPECT_EQ(text.c_str()[text.size()], '\0');
@@ -50,7 +69,7 @@ TEST_F(EditorStreamsTest, TextComesFromTheBufferWhenOpenElseFromTheDisk) {
 TEST_F(EditorStreamsTest, EmptyAndMissingFiles) {
     std::string empty = dir.write("Empty.cpp", "");
     EXPECT_EQ(GetFileText(empty), "");
-    ASSERT_TRUE(ide->OpenFile(empty));
+    ASSERT_TRUE(ide().OpenFile(empty));
     EXPECT_EQ(GetFileText(empty), "");
     EXPECT_THROW(GetFileText(dir.file("Missing.cpp")), EFOpenError);
     EXPECT_EQ(GetEditorBufferText(dir.file("Missing.cpp")), "");
@@ -66,8 +85,8 @@ TEST_F(EditorStreamsTest, CopyFileTextLeavesTheDiskCopyAtItsStartAndTheBufferCop
     EXPECT_EQ(stream.DataString(), "xyabc");
     EXPECT_EQ(stream.Position(), 2);
 
-    ASSERT_TRUE(ide->OpenFile(file));
-    ide->TypeText(file, 3, "d");
+    ASSERT_TRUE(ide().OpenFile(file));
+    TypeText(file, 3, "d");
     TStringStream open;
     CopyFileTextToStream(file, &open);
     EXPECT_EQ(open.DataString(), "abcd");
@@ -78,24 +97,24 @@ TEST_F(EditorStreamsTest, LongBuffersAreReadWhole) {
     std::string big(4096 * 3, 'x');
     big += "tail";
     std::string file = dir.write("Big.cpp", "");
-    ASSERT_TRUE(ide->OpenFile(file));
-    ide->TypeText(file, 0, big);
+    ASSERT_TRUE(ide().OpenFile(file));
+    TypeText(file, 0, big);
     EXPECT_EQ(GetFileText(file), big);
 }
 
 TEST_F(EditorStreamsTest, InsertIsOneUndoStepAndAStaleOffsetInsertsNothing) {
     std::string file = dir.write("Unit1.cpp", "void f();\r\n");
     InsertTextAt(file, "int x;\r\n", 11);  // opens the file
-    ASSERT_TRUE(ide->IsFileOpen(file));
-    EXPECT_EQ(ide->BufferText(file), "void f();\r\nint x;\r\n");
-    EXPECT_EQ(ide->UndoCount(file), 1);
+    ASSERT_TRUE(ide().IsFileOpen(file));
+    EXPECT_EQ(ide().BufferText(file), "void f();\r\nint x;\r\n");
+    EXPECT_EQ(UndoCount(file), 1);
 
     InsertTextAt(file, "lost", 500);
-    EXPECT_EQ(ide->BufferText(file), "void f();\r\nint x;\r\n");
-    EXPECT_EQ(ide->UndoCount(file), 1);
+    EXPECT_EQ(ide().BufferText(file), "void f();\r\nint x;\r\n");
+    EXPECT_EQ(UndoCount(file), 1);
 
-    ASSERT_TRUE(ide->Undo(file));
-    EXPECT_EQ(ide->BufferText(file), "void f();\r\n");
+    ASSERT_TRUE(ide().Undo(file));
+    EXPECT_EQ(ide().BufferText(file), "void f();\r\n");
     EXPECT_EQ(mirvane::test::ReadFileBytes(file), "void f();\r\n");
 }
 
@@ -113,12 +132,12 @@ TEST_F(EditorStreamsTest, WriterCopiesInOriginalOffsetsAndCountsPositionsInTheNe
         EXPECT_TRUE(writer.CopyTo(5));
         EXPECT_TRUE(writer.Insert("cd"));
         EXPECT_EQ(writer.Position(), 9);
-        EXPECT_EQ(ide->BufferText(file), "0123456789");  // written at the end of the step
+        EXPECT_EQ(ide().BufferText(file), "0123456789");  // written at the end of the step
     }
-    EXPECT_EQ(ide->BufferText(file), "01ab234cd56789");
-    EXPECT_EQ(ide->UndoCount(file), 1);
-    ASSERT_TRUE(ide->Undo(file));
-    EXPECT_EQ(ide->BufferText(file), "0123456789");
+    EXPECT_EQ(ide().BufferText(file), "01ab234cd56789");
+    EXPECT_EQ(UndoCount(file), 1);
+    ASSERT_TRUE(ide().Undo(file));
+    EXPECT_EQ(ide().BufferText(file), "0123456789");
 }
 
 TEST_F(EditorStreamsTest, StreamsWithoutAnIdeObjectDoNothing) {
@@ -147,7 +166,7 @@ TEST_F(EditorStreamsTest, WithoutToolServicesEverythingGivesUpQuietly) {
     EXPECT_FALSE(info.Fill());
     InsertTextAt(file, "x", 0);
     EXPECT_EQ(GetFileText(file), "ab\r\ncd");  // the disk's text
-    ToolServices = ide;
+    ToolServices = ide().ToolServices();
 }
 
 struct LineCase {
@@ -161,8 +180,8 @@ class LineBreaks : public EditorStreamsTest, public ::testing::WithParamInterfac
 TEST_P(LineBreaks, LinesAndOffsetsCountEachBreakOnce) {
     const LineCase& c = GetParam();
     std::string file = dir.write("Lines.cpp", "");
-    ASSERT_TRUE(ide->OpenFile(file));
-    ide->TypeText(file, 0, c.Text);
+    ASSERT_TRUE(ide().OpenFile(file));
+    TypeText(file, 0, c.Text);
     int32_t line2 = 2 + c.Break, length = static_cast<int32_t>(std::string(c.Text).size());
 
     EXPECT_EQ(GetLineOfOffset(file, 0), 1);
@@ -183,7 +202,7 @@ TEST_P(LineBreaks, LinesAndOffsetsCountEachBreakOnce) {
     EXPECT_EQ(GetLineStartOffset(file, line2), line2);
     EXPECT_EQ(GetLineStartOffset(file, line2 + 1), line2);
 
-    ide->ShowFile(file);
+    ASSERT_TRUE(ide().ShowFile(file));
     std::string text;
     EXPECT_TRUE(GetCursorLine(2, text));
     EXPECT_EQ(text, "cd");
@@ -219,8 +238,8 @@ TEST_F(EditorStreamsTest, LineScansAcrossBlocksAndFarIntoTheText) {
 
 TEST_F(EditorStreamsTest, CursorPositionWordAndInsertAtCursor) {
     std::string file = dir.write("Unit1.cpp", "\tab cd\r\nline2\r\n");
-    ASSERT_TRUE(ide->OpenFile(file));
-    ASSERT_TRUE(ide->ShowFile(file, TEditPos{10, 1}, TEditPos{1, 1}));  // the tab fills 1..8
+    ASSERT_TRUE(ide().OpenFile(file));
+    ShowAt(file, TEditPos{10, 1}, TEditPos{1, 1});  // the tab fills 1..8
 
     TEditorFileInfo info;
     ASSERT_TRUE(info.Fill());
@@ -235,14 +254,14 @@ TEST_F(EditorStreamsTest, CursorPositionWordAndInsertAtCursor) {
     EXPECT_EQ(word, "ab");
 
     InsertTextAtCursor("Z");
-    EXPECT_EQ(ide->BufferText(file), "\taZb cd\r\nline2\r\n");
+    EXPECT_EQ(ide().BufferText(file), "\taZb cd\r\nline2\r\n");
 
-    ide->ShowFile(file, TEditPos{4, 2});
+    ShowAt(file, TEditPos{4, 2});
     ASSERT_TRUE(info.Fill());
     EXPECT_EQ(info.Offset, 9 + 3);
     InsertTextAtInfo(&info, true, "// ");
-    EXPECT_EQ(ide->BufferText(file), "\taZb cd\r\n// line2\r\n");
-    EXPECT_EQ(ide->UndoCount(file), 2);
+    EXPECT_EQ(ide().BufferText(file), "\taZb cd\r\n// line2\r\n");
+    EXPECT_EQ(UndoCount(file), 2);
 
     int32_t count = 6, back = 10;
     char buffer[6];
@@ -258,19 +277,39 @@ TEST_F(EditorStreamsTest, CursorPositionWordAndInsertAtCursor) {
     EXPECT_EQ(std::string(buffer, count), "\taZb");
 }
 
+TEST_F(EditorStreamsTest, AFailedInsertAtTheCursorGoesToTheMessageHookAlone) {
+    std::string file = dir.write("Unit1.cpp", "ab\r\n");
+    ASSERT_TRUE(ide().OpenFile(file));
+    std::vector<std::string> shown;
+    auto previousMessage = SetEditorMessageHook([&](const std::string& Message) { shown.push_back(Message); });
+    auto previousCaption = SetEditWindowCaptionHook([](std::string&) -> bool { throw Exception("no window"); });
+    InsertTextAtCursor("x");
+    SetEditWindowCaptionHook(previousCaption);
+    EXPECT_EQ(shown, std::vector<std::string>{"Could not insert string into file!"});
+    EXPECT_EQ(ide().BufferText(file), "ab\r\n");
+
+    // Without a hook the failure is still caught.
+    SetEditorMessageHook(nullptr);
+    SetEditWindowCaptionHook([](std::string&) -> bool { throw Exception("no window"); });
+    EXPECT_NO_THROW(InsertTextAtCursor("x"));
+    SetEditWindowCaptionHook(previousCaption);
+    SetEditorMessageHook(previousMessage);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
 TEST_F(EditorStreamsTest, GotoEditorPositionSetsCursorAndTop) {
     std::string file = dir.write("Unit1.cpp", "a\r\nb\r\nc\r\n");
     ASSERT_TRUE(GotoEditorPosition(file, TEditPos{0, 3}, TEditPos{-1, -1}));
-    EXPECT_EQ(ide->CursorOf(file), (TEditPos{1, 3}));
-    EXPECT_EQ(ide->TopOf(file), (TEditPos{1, 3}));
+    EXPECT_EQ(ide().Buffer(file)->Cursor(), (TEditPos{1, 3}));
+    EXPECT_EQ(ide().Buffer(file)->Top(), (TEditPos{1, 3}));
     EXPECT_EQ(GetCurrentEditorFile(), file);
 
     ASSERT_TRUE(GotoEditorPosition(file, TEditPos{2, 2}, TEditPos{1, 1}));
-    EXPECT_EQ(ide->CursorOf(file), (TEditPos{2, 2}));
-    EXPECT_EQ(ide->TopOf(file), (TEditPos{1, 1}));
+    EXPECT_EQ(ide().Buffer(file)->Cursor(), (TEditPos{2, 2}));
+    EXPECT_EQ(ide().Buffer(file)->Top(), (TEditPos{1, 1}));
 
     EXPECT_TRUE(GotoEditorPosition(file, TEditPos{5, -1}, TEditPos{1, 1}));
-    EXPECT_EQ(ide->CursorOf(file), (TEditPos{2, 2}));
+    EXPECT_EQ(ide().Buffer(file)->Cursor(), (TEditPos{2, 2}));
     EXPECT_FALSE(GotoEditorPosition(dir.file("Missing.cpp"), TEditPos{1, 1}, TEditPos{1, 1}));
 }
 
@@ -280,7 +319,7 @@ TEST_F(EditorStreamsTest, HeadersOfAUnitUseItsAuxiliaryEditor) {
     std::string upperHeader = dir.file("UNIT1.H");
     std::string pas = dir.write("Form1.pas", "unit Form1;\r\n");
     ASSERT_TRUE(OpenFileInIde(upperHeader));
-    ASSERT_TRUE(ide->IsFileOpen(cpp));
+    ASSERT_TRUE(ide().IsFileOpen(cpp));
 
     InterfacePtr<TIModuleInterface> module(GetModuleOfFile(upperHeader));
     ASSERT_TRUE(module);
@@ -290,7 +329,7 @@ TEST_F(EditorStreamsTest, HeadersOfAUnitUseItsAuxiliaryEditor) {
     InterfacePtr<TIEditorInterface> source(GetEditorOfModule(module.get(), cpp));
     EXPECT_EQ(source->FileName(), cpp);
 
-    ide->TypeText(header, 0, "// h\r\n");
+    TypeText(header, 0, "// h\r\n");
     EXPECT_EQ(GetFileText(upperHeader), "// h\r\nclass T {};\r\n");
 
     ASSERT_TRUE(OpenFileInIde(pas));
@@ -302,7 +341,7 @@ TEST_F(EditorStreamsTest, HeadersOfAUnitUseItsAuxiliaryEditor) {
 TEST_F(EditorStreamsTest, TheEditWindowCaptionNamesTheHeaderOnView) {
     std::string cpp = dir.write("Unit1.cpp", "");
     dir.write("Unit1.h", "");
-    ASSERT_TRUE(ide->OpenFile(dir.file("Unit1.h")));
+    ASSERT_TRUE(ide().OpenFile(dir.file("Unit1.h")));
     EXPECT_EQ(GetCurrentEditorFile(), cpp);  // the IDE names the source
     std::string caption = " Unit1.h ";
     auto previous = SetEditWindowCaptionHook([&](std::string& Caption) {
@@ -318,24 +357,34 @@ TEST_F(EditorStreamsTest, TheEditWindowCaptionNamesTheHeaderOnView) {
 TEST_F(EditorStreamsTest, EnsureFileOpenReloadsOnlyAnUnchangedBuffer) {
     std::string file = dir.write("Unit1.cpp", "old");
     ASSERT_TRUE(EnsureFileOpen(file, true));
-    EXPECT_EQ(ide->ReloadCount(), 0);  // it was just opened
+    EXPECT_EQ(ide().BufferText(file), "old");
     dir.write("Unit1.cpp", "new");
     ASSERT_TRUE(EnsureFileOpen(file, true));
-    EXPECT_EQ(ide->BufferText(file), "new");
-    ide->TypeText(file, 0, "typed ");
+    EXPECT_EQ(ide().BufferText(file), "new");
+    TypeText(file, 0, "typed ");
     dir.write("Unit1.cpp", "newer");
     ASSERT_TRUE(EnsureFileOpen(file, true));
-    EXPECT_EQ(ide->BufferText(file), "typed new");
+    EXPECT_EQ(ide().BufferText(file), "typed new");
 }
 
 TEST_F(EditorStreamsTest, AddFilesSkipsFilesTheModelKnowsInAnyFolder) {
+    ASSERT_TRUE(ide().OpenProject(host->ProjectFile()));
     TFilesList known;
     known.AddFile("/elsewhere/A.cpp");
     TStringList files;
     files.Add(dir.file("a.cpp"));
     files.Add(dir.write("B.cpp", ""));
     EXPECT_FALSE(AddFilesToProject(&files, &known));
-    EXPECT_EQ(ide->CreatedModules(), std::vector<std::string>{dir.file("B.cpp")});
+    const std::vector<std::string> units = ide().ProjectUnits();
+    auto joined = [&](const std::string& Name) {
+        return std::count_if(units.begin(), units.end(), [&](const std::string& Unit) {
+            return ExpandFileName(Unit) == ExpandFileName(dir.file(Name));
+        });
+    };
+    EXPECT_EQ(joined("B.cpp"), 1);
+    EXPECT_EQ(joined("a.cpp"), 0);
+    EXPECT_TRUE(ide().IsFileOpen(dir.file("B.cpp")));
+    EXPECT_FALSE(ide().IsFileOpen(dir.file("a.cpp")));
     TStringList fresh;
     fresh.Add(dir.write("C.cpp", ""));
     EXPECT_TRUE(AddFilesToProject(&fresh, &known));
@@ -348,7 +397,7 @@ TEST_F(EditorStreamsTest, ShowFormNeedsAFormFile) {
     EXPECT_TRUE(ShowFormOfFile(withForm));
     EXPECT_FALSE(ShowFormOfFile(plain));
     EXPECT_TRUE(OpenFileAndShowSource(plain));
-    EXPECT_EQ(ide->ShowSourceCount(), 1);
+    EXPECT_EQ(ide().FileOnView(), plain);
 }
 
 TEST(EditorFileInfoList, KeepsTheNewestHundred) {

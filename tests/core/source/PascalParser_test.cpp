@@ -267,6 +267,41 @@ TEST(PascalParser, Properties) {
     EXPECT_EQ(impl->Write, "");
 }
 
+// A signed value keeps its sign; a sign with nothing behind it is all there is.
+TEST(PascalParser, SignedSpecifierValues) {
+    struct Case {
+        const char* Declaration;
+        const char* Default;
+        const char* Index;
+        const char* Read;
+    };
+    const Case cases[] = {
+        {"property P: Integer read F default -1;", "-1", "", "F"},
+        {"property P: Integer read F default - 1;", "-1", "", "F"},
+        {"property P: Integer read F default +2;", "+2", "", "F"},
+        {"property P: Integer read F default -$7F;", "-$7F", "", "F"},
+        {"property P: Integer default -MaxInt read F;", "-MaxInt", "", "F"},
+        {"property P: Integer index -1 read GetP;", "", "-1", "GetP"},
+        {"property P: Integer index -3 read GetP default -2;", "-2", "-3", "GetP"},
+        {"property P: Integer read F default 0;", "0", "", "F"},
+        {"property P: Integer read F default -;", "-", "", "F"},
+    };
+    for (const Case& c : cases) {
+        TClasslist model;
+        Parse(model, std::string("type TFoo = class ") + c.Declaration + " Q: Integer; end;");
+        TClassDescription* cls = model.FindClass("TFoo");
+        ASSERT_NE(cls, nullptr) << c.Declaration;
+        TFieldDescription* p = cls->Fields->FindField("P");
+        ASSERT_TRUE(p && p->IsPropertyDeclared()) << c.Declaration;
+        EXPECT_EQ(p->PropertyInfo->Default, c.Default) << c.Declaration;
+        EXPECT_EQ(p->PropertyInfo->Index, c.Index) << c.Declaration;
+        EXPECT_EQ(p->PropertyInfo->Read, c.Read) << c.Declaration;
+        // The field behind is still read as a field.
+        ASSERT_NE(cls->Fields->FindField("Q"), nullptr) << c.Declaration;
+        EXPECT_FALSE(cls->Fields->FindField("Q")->IsPropertyDeclared()) << c.Declaration;
+    }
+}
+
 TEST(PascalParser, RoutinesOfTheInterfacePartOnly) {
     TClasslist model;
     Parse(model,

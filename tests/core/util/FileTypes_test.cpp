@@ -99,3 +99,27 @@ TEST(FileTypes, RegistryErrorsPassToTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileTypes, ParsableSourcesByExtension) {
+    struct Row {
+        const char* name;
+        bool parsable;
+    } rows[] = {
+        {"Unit1.cpp", true},          {"UNIT1.CPP", true},         {"main.c", true},
+        {"a.cc", true},               {"a.cxx", true},             {"a.c++", true},
+        {"Shapes.h", true},           {"Vcl.HPP", true},           {"a.hh", true},
+        {"a.hxx", true},              {"a.inl", true},             {"Palette.pas", true},
+        {"Defs.INC", true},           {"Api.int", true},           {"C:\\Work\\Sub\\Form.Cpp", true},
+        {"src/x.h", true},            {"Project.bpr", false},      {"Project.BPR", false},
+        {"make.mak", false},          {"Project.dof", false},      {"Project.res", false},
+        {"ceta.ini", false},          {"Form1.dfm", false},        {"vcl35.lib", false},
+        {"Unit1.obj", false},         {"res.rc", false},           {"code.asm", false},
+        {"VCL35.bpi", false},         {"Lib.tlb", false},          {"Unit1.cpp.bak", false},
+        {"vector", false},            {"dir.cpp/README", false},   {"", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(IsParsableSourceFile(r.name), r.parsable) << r.name;
+}
+
+}  // namespace

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "core/util/VersionInfo.h"
-#include "platform/win/ResourcesTestFiles.h"
+#include "support/ResourcesTestFiles.h"
 #include "support/TempDir.h"
 
 namespace {

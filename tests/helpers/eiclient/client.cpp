@@ -3,7 +3,7 @@
 // leave the library.
 #include <string>
 
-#include "ide/EIManager.h"
+#include "integration/EIManager.h"
 
 #define EICLIENT_EXPORT extern "C" __attribute__((visibility("default")))
 

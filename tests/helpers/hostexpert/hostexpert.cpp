@@ -10,7 +10,8 @@
 // MIRVANE_HOSTEXPERT_MODE changes the entry: "false" answers False,
 // "none" registers nothing, "throw" raises, "nilterm" leaves the
 // termination procedure nil, "ask" asks "May the expert start?" first and
-// logs "asked <modal result>".
+// logs "asked <modal result>", "winhelp" opens help topic 550 of
+// "C:\Mirvane\hostexpert.hlp" through WinHelpA once it has registered.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +20,7 @@
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
+#include "win/WinHelp.h"
 
 namespace {
 
@@ -151,5 +153,6 @@ extern "C" __attribute__((visibility("default"))) bool INITEXPERT0017(TIToolServ
     Terminate = mode == "nilterm" ? nullptr : &DoneExpert;
     if (mode == "none") return true;
     RegisterProc(new HostExpert);
+    if (mode == "winhelp") WinHelpA(Application->Handle(), "C:\\Mirvane\\hostexpert.hlp", HELP_CONTEXT, 550);
     return true;
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "idehost/HostForms.h"
@@ -38,13 +42,56 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadLine{"open a.cpp\r\n\r\nfly away\r\n", "3: unknown command \"fly\""},
                       BadLine{"# c\nopen\n", "2: open takes 1 argument(s), not 0"},
                       BadLine{"open a b\n", "1: open takes 1 argument(s), not 2"},
-                      BadLine{"cursor 0 4\n", "1: cursor needs a line and a column from 1"},
-                      BadLine{"cursor 2 x\n", "1: cursor needs a line and a column from 1"},
+                      BadLine{"cursor 0 4\n", "1: cursor needs a line from 1 to 2147483647, not \"0\""},
+                      BadLine{"cursor 2147483648 4\n",
+                              "1: cursor needs a line from 1 to 2147483647, not \"2147483648\""},
+                      BadLine{"cursor 2 x\n", "1: cursor needs a column from 1 to 32767, not \"x\""},
+                      BadLine{"cursor 5 99999\n", "1: cursor needs a column from 1 to 32767, not \"99999\""},
+                      BadLine{"cursor 5 32768\n", "1: cursor needs a column from 1 to 32767, not \"32768\""},
+                      BadLine{"cursor 5 0\n", "1: cursor needs a column from 1 to 32767, not \"0\""},
                       BadLine{"key Hyper+Q\n", "1: unknown key \"Hyper+Q\""},
                       BadLine{"answer Confirm Maybe\n", "1: unknown button \"Maybe\""},
                       BadLine{"open \"a b.cpp\rtype\r", "1: a quote is not closed"},
                       BadLine{"wait -5\n", "1: wait needs milliseconds"},
                       BadLine{"save\ntype\n", "2: type needs a text"}));
+
+TEST(HostScriptParse, TheWidestCursorIsTaken) {
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    EXPECT_TRUE(ParseScript("cursor 2147483647 32767\ncursor 1 1\n", commands, error)) << error;
+}
+
+// A script that is no readable file stops the program before the host
+// starts, naming the script and why.
+TEST(HostScriptProgram, AScriptThatIsNoReadableFileIsAnError) {
+    TempDir dir;
+    const std::string folder = dir.file("scripts");
+    std::filesystem::create_directory(folder);
+    const std::string fifo = dir.file("pipe.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string locked = dir.write("locked.txt", "quit\n");
+    ::chmod(locked.c_str(), 0);
+    struct Case {
+        std::string Path;
+        std::string Reason;
+    };
+    std::vector<Case> cases{{folder, "it is a folder"},
+                            {fifo, "it is not a regular file"},
+                            {dir.file("absent.txt"), "No such file or directory"}};
+    // Root reads a file whatever its mode says.
+    if (::access(locked.c_str(), R_OK) != 0) cases.push_back({locked, "Permission denied"});
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        const int code = idehost::RunScriptFile(c.Path, idehost::HostOptions{});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 2) << c.Path;
+        EXPECT_EQ(err, "idehost: cannot read the script " + c.Path + ": " + c.Reason + "\n");
+    }
+    std::string text, reason;
+    EXPECT_TRUE(idehost::ReadScriptFile(dir.write("ok.txt", "quit\r\n"), text, reason)) << reason;
+    EXPECT_EQ(text, "quit\r\n");
+    EXPECT_EQ(reason, "");
+}
 
 TEST(HostScriptParse, AFormAnswerIsCheckedAsAnAnswerFilesLine) {
     std::vector<ScriptCommand> commands;

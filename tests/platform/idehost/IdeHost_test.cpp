@@ -319,6 +319,28 @@ TEST(IdeHostWindows, TheEditWindowHoldsThePartsAnEditorIntegrationLooksFor) {
     EXPECT_NE(second->EditControl(), nullptr);
 }
 
+TEST(IdeHostWindows, TheEditorDrawsInFixedPitchAndTheCaptionNamesADriveFileAsWindowsDoes) {
+    HostFixture f;
+    f.Dir().write("drives/c/Work/Cols.cpp", "|iii|\r\n|WWW|\r\n");
+    ASSERT_TRUE(f.Host().OpenFile("C:\\Work\\Cols.cpp"));
+    TEditWindow* w = f.Host().EditWindow(0);
+    EXPECT_EQ(w->Caption(), "C:\\Work\\Cols.cpp");
+    // The closing bars of both lines end in the same column.
+    TEditControl* edit = w->EditControl();
+    int h = edit->Canvas()->TextHeight("Wg");
+    Surface s = Picture(edit);
+    ASSERT_GE(s.Height, 2 * h);
+    auto lastInk = [&](int line) {
+        int last = -1;
+        for (int y = line * h; y < (line + 1) * h; ++y)
+            for (int x = 0; x < s.Width; ++x)
+                if (s.At(x, y) == ColorRefToPixel(RGB(0, 0, 0))) last = std::max(last, x);
+        return last;
+    };
+    EXPECT_GT(lastInk(0), 3 * edit->Canvas()->TextWidth("W"));
+    EXPECT_EQ(lastInk(0), lastInk(1));
+}
+
 // The hook an add-in installs on the editor control's window.
 WNDPROC gOldProc = nullptr;
 std::vector<UINT> gSeen;
@@ -491,6 +513,18 @@ TEST(IdeHostFiles, CreateModuleAddsAnExistingFileToTheProject) {
     EXPECT_NE(host.BufferText(f.File("Sketchpad.cpp")).find("USEUNIT(\"Extra.cpp\");\n"), std::string::npos);
     EXPECT_EQ(host.FileOnView(), ExpandFileName(f.File("Extra.cpp")));
     EXPECT_FALSE(host.AddToProject(f.File("Extra.cpp"))) << "already a unit";
+}
+
+TEST(IdeHostFiles, AUnitOutsideTheProjectsFolderKeepsItsOwnPath) {
+    HostFixture f;
+    TIdeHost& host = f.Host();
+    ASSERT_TRUE(host.OpenProject(f.ProjectFile()));
+    const std::string outside = ExpandFileName(f.Dir().write("Elsewhere/Far.cpp", "int far;\r\n"));
+    ASSERT_TRUE(host.AddToProject(outside));
+    EXPECT_EQ(host.ProjectUnits().back(), outside);
+    EXPECT_FALSE(host.AddToProject(outside)) << "already a unit";
+    ASSERT_TRUE(host.RemoveFromProject(outside));
+    EXPECT_NE(host.ProjectUnits().back(), outside);
 }
 
 }  // namespace

@@ -293,3 +293,64 @@ TEST_F(CommonControlsTest, UpDownStepsItsAssociateWithinItsRange) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The owned collections: list view columns and status bar panels
+
+namespace {
+
+template <typename TOwnerControl, typename TCollection>
+struct CollectionCase {
+    using Owner = TOwnerControl;
+    static TCollection* Of(TOwnerControl* c);
+};
+using ColumnsCase = CollectionCase<TListView, TListColumns>;
+using PanelsCase = CollectionCase<TStatusBar, TStatusPanels>;
+template <>
+TListColumns* ColumnsCase::Of(TListView* c) { return c->Columns(); }
+template <>
+TStatusPanels* PanelsCase::Of(TStatusBar* c) { return c->Panels(); }
+
+template <typename TCase>
+class OwnedCollectionTest : public CommonControlsTest {};
+using CollectionCases = ::testing::Types<ColumnsCase, PanelsCase>;
+TYPED_TEST_SUITE(OwnedCollectionTest, CollectionCases);
+
+TYPED_TEST(OwnedCollectionTest, DeleteRenumbersTheRestAndBadIndexesRaise) {
+    auto* control = new typename TypeParam::Owner(this->form);
+    control->SetParent(this->form);
+    auto* items = TypeParam::Of(control);
+    auto* a = items->Add();
+    auto* b = items->Add();
+    auto* c = items->Add();
+    EXPECT_EQ(a->Index(), 0);
+    EXPECT_EQ(b->Index(), 1);
+    EXPECT_EQ(c->Index(), 2);
+    items->Delete(1);
+    ASSERT_EQ(items->Count(), 2);
+    EXPECT_EQ((*items)[0], a);
+    EXPECT_EQ((*items)[1], c);
+    EXPECT_EQ(c->Index(), 1);
+    EXPECT_THROW(items->Items(-1), EListError);
+    EXPECT_THROW(items->Items(2), EListError);
+    EXPECT_THROW(items->Delete(2), EListError);
+    EXPECT_EQ(items->Count(), 2);
+    EXPECT_EQ(items->Add()->Index(), 2);
+    items->Clear();
+    EXPECT_EQ(items->Count(), 0);
+    EXPECT_THROW(items->Items(0), EListError);
+}
+
+TYPED_TEST(OwnedCollectionTest, AChangeToAnItemRepaintsTheControl) {
+    auto* control = new typename TypeParam::Owner(this->form);
+    control->SetParent(this->form);
+    auto* item = TypeParam::Of(control)->Add();
+    Application->ProcessMessages();
+    RECT r{};
+    ASSERT_FALSE(GetUpdateRect(control->Handle(), &r, FALSE));
+    item->SetWidth(80);
+    EXPECT_TRUE(GetUpdateRect(control->Handle(), &r, FALSE));
+    EXPECT_EQ(item->Width(), 80);
+}
+
+}  // namespace

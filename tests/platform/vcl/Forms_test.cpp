@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 
@@ -99,6 +105,94 @@ TEST_F(FormsTest, AWindowedControlFreedAloneLeavesItsParentAndTheScreen) {
     // The parent's lists hold nothing freed: a realign and a repaint walk them.
     form->Realign();
     form->Repaint();
+    form->Free();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The edge of handlers and window procedures
+
+namespace {
+
+class EdgeTest : public FormsTest {
+protected:
+    void SetUp() override {
+        saved = Application->OnException;
+        Application->OnException = [this](TObject* Sender, Exception* E) {
+            reports.push_back({Sender, E->Message()});
+        };
+    }
+    void TearDown() override {
+        Application->OnException = saved;
+        FormsTest::TearDown();
+    }
+    struct Report {
+        TObject* Sender;
+        std::string Message;
+    };
+    std::vector<Report> reports;
+    TExceptionEvent saved;
+};
+
+TEST_F(EdgeTest, AFailureEndsAtTheEdgeAndAnUnansweredDialogGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void()> body;
+        bool senderFreed;
+        bool passes;            // goes on up instead of being reported
+        const char* reported;   // the message reported, nullptr for none
+    };
+    const Case cases[] = {
+        {"class library error", [] { throw EInvalidOperation("disk full"); }, false, false, "disk full"},
+        {"standard error", [] { throw std::runtime_error("bad state"); }, false, false, "bad state"},
+        {"anything else", [] { throw 42; }, false, false, "Unknown exception"},
+        {"sender freed meanwhile", [] { throw Exception("late"); }, true, false, "late"},
+        {"unanswered dialog", [] { throw EModalNotAnswered("Nobody home"); }, false, true, nullptr},
+        {"no failure", [] {}, false, false, nullptr},
+    };
+    TObject sender;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        auto alive = std::make_shared<bool>(true);
+        std::weak_ptr<bool> watch = alive;
+        if (c.senderFreed) alive.reset();
+        bool passed = false;
+        try {
+            mirvane::CallAtEdge(&sender, watch, c.body);
+        } catch (EModalNotAnswered&) {
+            passed = true;
+        }
+        EXPECT_EQ(passed, c.passes);
+        if (c.reported == nullptr) {
+            EXPECT_TRUE(reports.empty());
+            continue;
+        }
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].Message, c.reported);
+        EXPECT_EQ(reports[0].Sender, c.senderFreed ? nullptr : &sender);
+    }
+}
+
+TEST_F(EdgeTest, AControlsWindowProcedureReportsWithTheControlAsSender) {
+    TForm* form = mirvane::Make<TForm>(Application);
+    auto* control = new TCustomControl(form);
+    control->SetParent(form);
+    const UINT fail = WM_USER + 1, unanswered = WM_USER + 2;
+    const TWndMethod old = control->WindowProc;
+    control->WindowProc = [old](TMessage& m) {
+        if (m.Msg == fail) throw Exception("handler failed");
+        if (m.Msg == unanswered) throw EModalNotAnswered("Nobody home");
+        old(m);
+    };
+    SendMessageA(control->Handle(), fail, 0, 0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Sender, control);
+    EXPECT_EQ(reports[0].Message, "handler failed");
+    EXPECT_THROW(SendMessageA(control->Handle(), unanswered, 0, 0), EModalNotAnswered);
+    EXPECT_EQ(reports.size(), 1u);
+    control->WindowProc = old;
     form->Free();
 }
 

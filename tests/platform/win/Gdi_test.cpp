@@ -347,6 +347,49 @@ TEST_F(GdiTextTest, MetricsAreFixed) {
     DeleteObject(big);
 }
 
+TEST_F(GdiTextTest, FixedPitchFacesByNamePitchOrFamily) {
+    struct Case {
+        const char* face;
+        BYTE pitchAndFamily;
+        LONG weight;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"Courier New", DEFAULT_PITCH, FW_NORMAL, true},
+        {"courier new", DEFAULT_PITCH, FW_NORMAL, true},
+        {"Courier New", DEFAULT_PITCH, FW_BOLD, true},
+        {"Courier", DEFAULT_PITCH, FW_NORMAL, true},
+        {"Fixedsys", DEFAULT_PITCH, FW_NORMAL, true},
+        {"", FIXED_PITCH, FW_NORMAL, true},
+        {"Unknown Face", FF_MODERN, FW_NORMAL, true},
+        {"MS Sans Serif", DEFAULT_PITCH, FW_NORMAL, false},
+        {"MS Sans Serif", DEFAULT_PITCH, FW_BOLD, false},
+        {"Arial", VARIABLE_PITCH | FF_SWISS, FW_NORMAL, false},
+        {"", DEFAULT_PITCH, FW_NORMAL, false},
+        {"Courier New Extra", DEFAULT_PITCH, FW_NORMAL, false},
+    };
+    for (const Case& c : cases) {
+        LOGFONTA lf{};
+        lf.lfHeight = -13;
+        lf.lfWeight = c.weight;
+        lf.lfPitchAndFamily = c.pitchAndFamily;
+        std::strcpy(lf.lfFaceName, c.face);
+        HFONT f = CreateFontIndirectA(&lf);
+        SelectObject(dc, f);
+        TEXTMETRICA tm;
+        ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+        // The low bit set means variable pitch.
+        EXPECT_EQ((tm.tmPitchAndFamily & 1) == 0, c.fixed) << c.face;
+        EXPECT_EQ(Width("iiii") == Width("WWWW"), c.fixed) << c.face;
+        if (c.fixed) {
+            EXPECT_EQ(Width("Wi x"), 4 * tm.tmAveCharWidth) << c.face;
+        }
+        EXPECT_EQ(tm.tmWeight, c.weight) << c.face;
+        SelectObject(dc, font);
+        DeleteObject(f);
+    }
+}
+
 TEST_F(GdiTextTest, TextOutDrawsInTheCellAtThePoint) {
     SetTextColor(dc, RGB(255, 0, 0));
     TextOutA(dc, 20, 10, "Hello", 5);

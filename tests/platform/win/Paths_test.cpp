@@ -62,6 +62,30 @@ TEST(Paths, NativePathMapsDrivesAndSeparators) {
     for (const Case& c : cases) EXPECT_EQ(mirvane::NativePath(c.in), c.out) << c.in;
 }
 
+TEST(Paths, DrivePathNamesWhatLiesBelowTheDriveRoot) {
+    ScopedEnv root("MIRVANE_DRIVE_ROOT", "/r/drives/");
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"/r/drives/c/Sketchpad/Shapes/Shapes.h", "C:\\Sketchpad\\Shapes\\Shapes.h"},
+        {"/r/drives/d/x//y", "D:\\x\\y"},
+        {"/r/drives/c/Program Files/Mirvane/", "C:\\Program Files\\Mirvane\\"},
+        {"/r/drives/c", "C:\\"},
+        {"/r/drives/c/", "C:\\"},
+        {"/r/drives/cd/x", "/r/drives/cd/x"},    // not a drive's folder
+        {"/r/drives/C/x", "/r/drives/C/x"},      // drives are lower case
+        {"/r/drives/1/x", "/r/drives/1/x"},
+        {"/r/drives2/c/x", "/r/drives2/c/x"},    // beside the root, not below
+        {"/r/drives", "/r/drives"},
+        {"/home/u/Sketchpad/x.h", "/home/u/Sketchpad/x.h"},
+        {"rel/x.h", "rel/x.h"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mirvane::DrivePath(c.in), c.out) << c.in;
+    // Each way undoes the other.
+    for (const char* p : {"C:\\Sketchpad\\Sketchpad.bpr", "Z:\\a b\\c.pas"})
+        EXPECT_EQ(mirvane::DrivePath(mirvane::NativePath(p)), p);
+}
+
 TEST(Paths, HasDriveLetter) {
     EXPECT_TRUE(mirvane::HasDriveLetter("C:"));
     EXPECT_TRUE(mirvane::HasDriveLetter("z:\\"));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/ResourcesTestFiles.h"
+#include "support/ResourcesTestFiles.h"
 #include "support/TempDir.h"
 #include "win/Kernel.h"
 #include "win/Resources.h"

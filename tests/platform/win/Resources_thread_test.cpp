@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win/ResourcesTestFiles.h"
+#include "support/ResourcesTestFiles.h"
 #include "win/Resources.h"
 
 namespace {

@@ -94,3 +94,44 @@ TEST(FormshotTest, RefusesUnknownNamesBadArgumentsAndUnwritablePaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// The add-in's shared controls: each entry draws, and the progress dialog
+// has its 305 x 65 client area inside a tool-window frame.
+TEST(FormshotTest, DrawsTheSharedControlsOfTheAddin) {
+    mirvane::test::TempDir dir;
+    for (const char* name : {"mirvol.progress", "mirvol.imagecombo", "mirvol.treeext", "mirvol.split"}) {
+        const std::string png = dir.file(std::string(name) + ".png");
+        ToolRun r = Formshot({name, png}, dir);
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        mirvane::Surface s;
+        ASSERT_TRUE(mirvane::LoadPng(png, s)) << name;
+        EXPECT_GT(s.Width, 100) << name;
+    }
+    mirvane::Surface p;
+    ASSERT_TRUE(mirvane::LoadPng(dir.file("mirvol.progress.png"), p));
+    const int frame = (p.Width - 305) / 2;
+    EXPECT_EQ(p.Width, 305 + 2 * frame);
+    EXPECT_GE(frame, 1);
+    EXPECT_LE(frame, 6);
+    const int caption = p.Height - 65 - 2 * frame;
+    EXPECT_GE(caption, 12);
+    EXPECT_LE(caption, 24);
+}
+
+TEST(FormshotTest, TheSplitPictureShowsTheDraggedBand) {
+    mirvane::test::TempDir dir;
+    const std::string png = dir.file("split.png");
+    ToolRun r = Formshot({"mirvol.split", png}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    mirvane::Surface s;
+    ASSERT_TRUE(mirvane::LoadPng(png, s));
+    const int frame = (s.Width - 240) / 2;
+    const int top = s.Height - 180 - frame;
+    // The bar moved 40 pixels down from 70: the white pane shows inverted.
+    EXPECT_EQ(s.At(frame + 20, top + 111), 0x000000u);
+    EXPECT_EQ(s.At(frame + 20, top + 130), 0xFFFFFFu);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "win/FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+namespace mirvane::file {
+
+namespace {
+std::atomic<FaultHook> gHook{nullptr};
+
+// False when the call may go on; true with errno set when it fails.
+bool Refused(CallInfo& call) {
+    FaultHook hook = gHook.load(std::memory_order_acquire);
+    if (hook == nullptr) return false;
+    const size_t asked = call.Size;
+    int err = hook(call);
+    if (call.Kind == Call::Write && (call.Size == 0 || call.Size > asked)) call.Size = asked;
+    if (err == 0) return false;
+    errno = err;
+    return true;
+}
+}  // namespace
+
+FaultHook SetFaultHook(FaultHook hook) { return gHook.exchange(hook, std::memory_order_acq_rel); }
+
+ssize_t Write(int fd, const void* data, size_t size) {
+    CallInfo call{Call::Write, fd, nullptr, nullptr, size};
+    if (size != 0 && Refused(call)) return -1;
+    return ::write(fd, data, call.Size);
+}
+
+int Sync(int fd) {
+    CallInfo call{Call::Sync, fd, nullptr, nullptr, 0};
+    if (Refused(call)) return -1;
+    return ::fsync(fd);
+}
+
+int Rename(const char* from, const char* to) {
+    CallInfo call{Call::Rename, -1, from, to, 0};
+    if (Refused(call)) return -1;
+    return std::rename(from, to);
+}
+
+int WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = Write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace mirvane::file
+
+namespace mirvane {
+
+int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync) {
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) err = EISDIR;
+        else ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, 0644);
+    }
+    if (!err) err = file::WriteAll(fd, bytes.data(), bytes.size());
+    if (!err && sync == SaveSync::Durable && file::Sync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && file::Rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err) ::unlink(temp.c_str());
+    return err;
+}
+
+}  // namespace mirvane

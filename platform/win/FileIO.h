@@ -1,0 +1,60 @@
+// The calls through which the platform, the add-in and setup write, sync
+// and rename the files they save, and a hook that lets a test make them fail
+// as a failing disk would (a short write, a full disk, a failed fsync or
+// rename). Unset, the hook costs one atomic load per call.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mirvane::file {
+
+enum class Call : unsigned char { Write, Sync, Rename };
+
+// One call as the hook sees it.
+struct CallInfo {
+    Call Kind;
+    int Fd;               // Write, Sync: the file; Rename: -1
+    const char* Path;     // Rename: the old name; else nullptr
+    const char* NewPath;  // Rename: the new name; else nullptr
+    size_t Size;          // Write: the bytes asked; the hook may lower it
+                          // (not to 0) to cut the write short
+};
+
+// Answers 0 to let the call go on (a write with the Size the hook left), or
+// the errno the call fails with.
+using FaultHook = int (*)(CallInfo& call);
+
+// Installs the hook for every thread (nullptr removes it); answers the one
+// it replaces. The hook runs on the thread of the call.
+FaultHook SetFaultHook(FaultHook hook);
+
+// write(2), fsync(2) and rename(2): -1 with errno on failure, and a write
+// may be short, as the system answers.
+ssize_t Write(int fd, const void* data, size_t size);
+int Sync(int fd);
+int Rename(const char* from, const char* to);
+
+// Writes every byte, going on after short writes and EINTR. Answers 0 or
+// the errno (EIO for a write that made no progress).
+int WriteAll(int fd, const void* data, size_t size);
+
+}  // namespace mirvane::file
+
+namespace mirvane {
+
+// How a save meets the disk. Lazy leaves the new bytes to the system's
+// cache, as Windows treats registry and profile writes; Durable syncs the
+// new file before it replaces the old one, for a user's own files.
+enum class SaveSync { Lazy, Durable };
+
+// Writes the bytes to a temporary file in the folder of path and renames it
+// over path, keeping the old file's permissions (a new file gets 0644). On
+// any failure the old file stays as it was and the temporary file is gone.
+// Answers 0 or the errno.
+int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync);
+
+}  // namespace mirvane

@@ -1,0 +1,162 @@
+#include "win/FileIO.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/FailingDisk.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using mirvane::test::DiskFault;
+using mirvane::test::FailingDisk;
+using mirvane::test::ReadFileBytes;
+using mirvane::test::TempDir;
+namespace file = mirvane::file;
+
+// A hook that logs what it sees and answers what the test set.
+struct Seen {
+    file::Call Kind;
+    size_t Size;
+    std::string Path, NewPath;
+};
+std::vector<Seen> gSeen;
+int gAnswer = 0;
+size_t gCutTo = 0;
+
+int LoggingHook(file::CallInfo& call) {
+    gSeen.push_back(Seen{call.Kind, call.Size, call.Path ? call.Path : "", call.NewPath ? call.NewPath : ""});
+    if (call.Kind == file::Call::Write && gCutTo != 0) call.Size = gCutTo;
+    return gAnswer;
+}
+
+class HookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSeen.clear();
+        gAnswer = 0;
+        gCutTo = 0;
+        EXPECT_EQ(file::SetFaultHook(&LoggingHook), nullptr);
+        fd = ::open(dir.file("f").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+    }
+    void TearDown() override {
+        ::close(fd);
+        EXPECT_EQ(file::SetFaultHook(nullptr), &LoggingHook);
+    }
+    TempDir dir;
+    int fd = -1;
+};
+
+TEST_F(HookTest, AnErrnoFromTheHookFailsTheCallAndTouchesNothing) {
+    gAnswer = ENOSPC;
+    errno = 0;
+    EXPECT_EQ(file::Write(fd, "abc", 3), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    gAnswer = EIO;
+    EXPECT_EQ(file::Sync(fd), -1);
+    EXPECT_EQ(errno, EIO);
+    dir.write("from", "x");
+    EXPECT_EQ(file::Rename(dir.file("from").c_str(), dir.file("to").c_str()), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(ReadFileBytes(dir.file("f")), "");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("from")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("to")));
+    ASSERT_EQ(gSeen.size(), 3u);
+    EXPECT_EQ(gSeen[0].Kind, file::Call::Write);
+    EXPECT_EQ(gSeen[0].Size, 3u);
+    EXPECT_EQ(gSeen[1].Kind, file::Call::Sync);
+    EXPECT_EQ(gSeen[2].Kind, file::Call::Rename);
+    EXPECT_EQ(gSeen[2].Path, dir.file("from"));
+    EXPECT_EQ(gSeen[2].NewPath, dir.file("to"));
+}
+
+TEST_F(HookTest, ALoweredSizeCutsTheWriteShortAndWriteAllGoesOn) {
+    gCutTo = 2;
+    EXPECT_EQ(file::Write(fd, "abcdef", 6), 2);
+    EXPECT_EQ(ReadFileBytes(dir.file("f")), "ab");
+    EXPECT_EQ(file::WriteAll(fd, "cdefg", 5), 0);
+    EXPECT_EQ(ReadFileBytes(dir.file("f")), "abcdefg");
+    ASSERT_EQ(gSeen.size(), 4u);  // 6 cut to 2, then 5 to 2, 3 to 2, 1
+    EXPECT_EQ(gSeen[3].Size, 1u);
+}
+
+TEST_F(HookTest, ASizeOfZeroOrAboveTheAskedOneWritesWhatWasAsked) {
+    gCutTo = 100;
+    EXPECT_EQ(file::Write(fd, "abc", 3), 3);
+    EXPECT_EQ(ReadFileBytes(dir.file("f")), "abc");
+}
+
+TEST_F(HookTest, WriteAllAnswersTheErrno) {
+    gAnswer = ENOSPC;
+    EXPECT_EQ(file::WriteAll(fd, "abc", 3), ENOSPC);
+    gSeen.clear();
+    EXPECT_EQ(file::WriteAll(fd, "", 0), 0);
+    EXPECT_TRUE(gSeen.empty());  // nothing to write, no call
+}
+
+TEST(FileIO, ADurableSaveSyncsBeforeItRenames) {
+    TempDir dir;
+    const std::string path = dir.write("a.txt", "old");
+    for (mirvane::SaveSync sync : {mirvane::SaveSync::Lazy, mirvane::SaveSync::Durable}) {
+        FailingDisk disk;
+        EXPECT_EQ(mirvane::WriteFileAtomically(path, "new text", sync), 0);
+        EXPECT_EQ(disk.Syncs(), sync == mirvane::SaveSync::Durable ? 1u : 0u);
+        EXPECT_EQ(disk.Renames(), 1u);
+    }
+    // A failed sync stops the save before the rename.
+    {
+        FailingDisk disk(DiskFault::SyncFails, 1);
+        EXPECT_EQ(mirvane::WriteFileAtomically(path, "newer", mirvane::SaveSync::Durable), EIO);
+        EXPECT_EQ(disk.Renames(), 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(path), "new text");
+}
+
+TEST(FileIO, AtomicWriteKeepsTheModeOfTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.write("a.txt", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(mirvane::WriteFileAtomically(path, "new", mirvane::SaveSync::Lazy), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// The atomic write under every fault, over an old file, over none, and with
+// a text long enough to need more than one write when cut short.
+TEST(FileIO, AtomicWriteOnAFailingDisk) {
+    struct Case {
+        const char* Name;
+        bool OldFile;
+        mirvane::SaveSync Sync;
+        size_t Size;
+    };
+    for (const Case& c : {Case{"over an old file", true, mirvane::SaveSync::Durable, 100},
+                          Case{"no old file", false, mirvane::SaveSync::Durable, 5},
+                          Case{"lazy", true, mirvane::SaveSync::Lazy, 3000}}) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string path = dir.file("target.ini");
+        std::string text;
+        for (size_t i = 0; i < c.Size; ++i) text += static_cast<char>('a' + i % 26);
+        mirvane::test::ExpectSaveSurvivesFailingDisk({
+            dir.str(),
+            [&] {
+                std::filesystem::remove(path);
+                if (c.OldFile) dir.write("target.ini", "old bytes\r\n");
+            },
+            [&] { return mirvane::WriteFileAtomically(path, text, c.Sync) == 0; },
+        });
+    }
+}
+
+}  // namespace

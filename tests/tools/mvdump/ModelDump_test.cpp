@@ -1,0 +1,320 @@
+// Runs the built mvdump on the example project and on single files and
+// compares with the golden output in tests/fixtures/dump/. After a
+// deliberate change of the parsers, MIRVANE_UPDATE_GOLDEN=1 rewrites the
+// golden files instead (review the difference before committing it).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+using mirvane::test::FixturePath;
+using mirvane::test::ReadFileBytes;
+using mirvane::test::TempDir;
+
+const std::string kExamples = std::string(MIRVANE_FIXTURES) + "/../../examples";
+
+struct RunResult {
+    int Exit = -1;
+    std::string Out, Err;
+};
+
+// Starts mvdump without a shell in Folder, its output into files (standard
+// output into OutPath when given).
+RunResult RunDump(const std::vector<std::string>& args, const std::string& folder, const std::string& outPath = "") {
+    TempDir tmp;
+    const std::string out = outPath.empty() ? tmp.file("out") : outPath, err = tmp.file("err");
+    const std::string program = std::string(MIRVANE_TEST_BIN) + "/mvdump";
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    RunResult r;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        r.Err = "cannot start " + program;
+        return r;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (outPath.empty()) r.Out = ReadFileBytes(out);
+    r.Err = ReadFileBytes(err);
+    return r;
+}
+
+void ExpectGolden(const std::string& actual, const std::string& golden) {
+    const std::string path = FixturePath("dump/" + golden);
+    const char* update = std::getenv("MIRVANE_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << actual;
+        return;
+    }
+    const std::string expected = ReadFileBytes(path);
+    ASSERT_FALSE(expected.empty()) << "no golden file " << path;
+    EXPECT_EQ(actual, expected) << "mvdump output differs from " << path;
+}
+
+TEST(ModelDump, ExampleProjectText) {
+    const RunResult r = RunDump({"Sketchpad.bpr"}, kExamples);
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    ExpectGolden(r.Out, "sketchpad.txt");
+}
+
+TEST(ModelDump, ExampleProjectJson) {
+    const RunResult r = RunDump({"--json", "Sketchpad.bpr"}, kExamples);
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    ExpectGolden(r.Out, "sketchpad.json");
+    // The document is well formed and holds what the text dump holds.
+    const nlohmann::json doc = nlohmann::json::parse(r.Out);
+    ASSERT_TRUE(doc["classes"].is_array());
+    bool sawForm = false;
+    for (const auto& c : doc["classes"]) {
+        if (c["name"] == "TMainForm") {
+            sawForm = true;
+            EXPECT_EQ(c["file"], "MainForm.h");
+            EXPECT_EQ(c["ancestors"][0]["name"], "TForm");
+        }
+    }
+    EXPECT_TRUE(sawForm);
+    EXPECT_TRUE(doc["errors"].empty());
+}
+
+// The project from another folder: the paths stay relative to the project.
+TEST(ModelDump, ProjectPathsDoNotDependOnTheWorkingFolder) {
+    const RunResult here = RunDump({"Sketchpad.bpr"}, kExamples);
+    const RunResult away = RunDump({kExamples + "/Sketchpad.bpr"}, "/");
+    ASSERT_EQ(away.Exit, 0) << away.Err;
+    EXPECT_EQ(here.Out, away.Out);
+}
+
+TEST(ModelDump, SingleFilesByLanguage) {
+    // The extension decides the language, in any letter case.
+    TempDir tmp;
+    tmp.write("UNIT.PAS", "unit U; interface type TP = class(TObject) A: Integer; end; implementation end.");
+    tmp.write("defs.INC", "type TInc = class procedure P; end;");
+    tmp.write("plain.h", "class TC : public TBase { int x; };");
+    const RunResult r = RunDump({"UNIT.PAS", "defs.INC", "plain.h"}, tmp.str());
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    ExpectGolden(r.Out, "single.txt");
+}
+
+TEST(ModelDump, UnreadableFileIsNamedAndTheRestDumped) {
+    TempDir tmp;
+    tmp.write("good.pas", "unit G; interface type TGood = class end; implementation end.");
+    tmp.write("folder.pas/x", "");
+    const RunResult r = RunDump({"missing.pas", "good.pas", "folder.pas"}, tmp.str());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("missing.pas"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("folder.pas"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("class TGood"), std::string::npos) << r.Out;
+
+    const RunResult j = RunDump({"--json", "missing.pas", "good.pas"}, tmp.str());
+    EXPECT_EQ(j.Exit, 1);
+    const nlohmann::json doc = nlohmann::json::parse(j.Out);
+    ASSERT_EQ(doc["errors"].size(), 1u);
+    EXPECT_EQ(doc["errors"][0]["file"], "missing.pas");
+    EXPECT_EQ(doc["classes"][0]["name"], "TGood");
+}
+
+TEST(ModelDump, ProjectWithAMissingUnit) {
+    TempDir tmp;
+    tmp.write("P.bpr", "PROJECT = P.exe\r\n!ifdef IDEOPTIONS\r\n[HistoryLists\\hlIncludePath]\r\nCount=1\r\n"
+                       "Item0=inc;$(BCB)\\include\r\n!endif\r\n");
+    tmp.write("P.cpp", "USEUNIT(\"Here.cpp\");\r\nUSEUNIT(\"Gone.cpp\");\r\n");
+    tmp.write("Here.cpp", "#include \"Here.h\"\n");
+    tmp.write("inc/Here.h", "class THere { };\n");
+    const RunResult r = RunDump({"P.bpr"}, tmp.str());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("Gone.cpp"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("class THere  inc/Here.h:1"), std::string::npos) << r.Out;
+}
+
+// One model holds one class per name: a later declaration replaces what an
+// earlier file gave, and the name is reported once.
+TEST(ModelDump, ClassDeclaredInTwoFilesKeepsTheLater) {
+    TempDir tmp;
+    tmp.write("a/Shapes.h", "class TShape {\npublic:\n    int FromA;\n    void OnlyInA();\n};\n");
+    tmp.write("b/Shapes.h", "// again\n\nclass TShape : public TBase {\npublic:\n    int FromB;\n};\n");
+    const RunResult r = RunDump({"a/Shapes.h", "b/Shapes.h"}, tmp.str());
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out, "class TShape : public TBase  b/Shapes.h:3\n  public field int FromB  line 5\n");
+    EXPECT_EQ(r.Err, "mvdump: TShape of a/Shapes.h:1 is declared again in b/Shapes.h:3; the model keeps the later\n");
+
+    // The other way round the other one stays.
+    const RunResult back = RunDump({"b/Shapes.h", "a/Shapes.h"}, tmp.str());
+    EXPECT_EQ(back.Out, "class TShape  a/Shapes.h:1\n  public field int FromA  line 3\n"
+                        "  public function void OnlyInA()  line 4\n");
+    EXPECT_EQ(back.Err,
+              "mvdump: TShape of b/Shapes.h:3 is declared again in a/Shapes.h:1; the model keeps the later\n");
+
+    // The JSON holds the same one class.
+    const RunResult j = RunDump({"--json", "a/Shapes.h", "b/Shapes.h"}, tmp.str());
+    const nlohmann::json doc = nlohmann::json::parse(j.Out);
+    ASSERT_EQ(doc["classes"].size(), 1u);
+    ASSERT_EQ(doc["classes"][0]["members"].size(), 1u);
+    EXPECT_EQ(doc["classes"][0]["members"][0]["name"], "FromB");
+}
+
+TEST(ModelDump, ClassDeclaredInManyFilesIsReportedOnce) {
+    TempDir tmp;
+    tmp.write("one.pas", "unit One; interface type TForm1 = class(TForm) A: Integer; end; implementation end.");
+    tmp.write("two.pas", "unit Two; interface type\n  TForm1 = class(TForm) B: Integer; end; implementation end.");
+    tmp.write("three.pas", "unit Three; interface type TForm1 = class(TForm) C: Integer; end; implementation end.");
+    tmp.write("other.h", "class TOther { int D; };");
+    const RunResult r = RunDump({"one.pas", "two.pas", "other.h", "three.pas", "two.pas"}, tmp.str());
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, "mvdump: TForm1 of one.pas:1 is declared again in two.pas:2, three.pas:1; "
+                     "the model keeps the last\n");
+    EXPECT_EQ(r.Out, "class TOther  other.h:1\n  private field int D  line 1\n"
+                     "class TForm1 : TForm  three.pas:1\n  published field C: Integer  line 1\n");
+}
+
+// A file named twice, under another name (a link), or included by one unit
+// and named as another, is parsed once: nothing is declared again.
+TEST(ModelDump, FileMetTwiceIsNoRedeclaration) {
+    TempDir tmp;
+    tmp.write("a.cpp", "#include \"a.h\"\nclass TA { int x; };\n");
+    tmp.write("a.h", "class TH { int y; };\n");
+    ASSERT_EQ(symlink("a.h", tmp.file("link.h").c_str()), 0);
+    const RunResult r = RunDump({"a.cpp", "a.h", "link.h", "a.cpp"}, tmp.str());
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out, "class TA  a.cpp:2\n  private field int x  line 2\nclass TH  a.h:1\n  private field int y  line 1\n");
+}
+
+// The project file and its source read alike with any line end.
+TEST(ModelDump, ProjectWithAnyLineEnd) {
+    for (const std::string eol : {"\r\n", "\n", "\r"}) {
+        TempDir tmp;
+        // The target is not named like the project file, so that only the
+        // PROJECT line can name the project source.
+        tmp.write("P.bpr", "PROJECT = Main.exe" + eol + "OBJFILES = Main.obj" + eol +
+                               "!ifdef IDEOPTIONS" + eol + "[HistoryLists\\hlIncludePath]" + eol + "Count=1" + eol +
+                               "Item0=inc;$(BCB)\\include" + eol + "!endif" + eol);
+        tmp.write("Main.cpp", "#include <vcl.h>" + eol + "USEUNIT(\"Here.cpp\");" + eol + "USEFORM(\"Form.cpp\", F);" +
+                               eol);
+        tmp.write("Here.cpp", "#include \"Here.h\"" + eol);
+        tmp.write("Form.cpp", "class TF { int a; };" + eol);
+        tmp.write("inc/Here.h", "class THere { };" + eol);
+        const RunResult r = RunDump({"P.bpr"}, tmp.str());
+        const std::string shown = eol == "\r" ? "CR" : eol == "\n" ? "LF" : "CR LF";
+        EXPECT_EQ(r.Exit, 0) << shown << ": " << r.Err;
+        EXPECT_EQ(r.Err, "") << shown;
+        EXPECT_EQ(r.Out, "class TF  Form.cpp:1\n  private field int a  line 1\nclass THere  inc/Here.h:1\n") << shown;
+    }
+}
+
+// A project lists files of any type: only sources are units. A missing
+// source unit is still an error.
+TEST(ModelDump, ProjectFilesThatAreNotSourcesAreSkipped) {
+    TempDir tmp;
+    tmp.write("P.bpr", "PROJECT = P.exe\r\n");
+    tmp.write("P.cpp", "USERES(\"P.res\");\r\nUSEFILE(\"ceta.ini\");\r\nUSEFILE(\"Notes.TXT\");\r\n"
+                       "USEFILE(\"Form1.dfm\");\r\nUSEFILE(\"Extra.H\");\r\nUSEUNIT(\"Unit1.cpp\");\r\n");
+    tmp.write("Notes.TXT", "class TNotACLass { int x; };\r\n");
+    tmp.write("Extra.H", "class TExtra { };\r\n");
+    tmp.write("Unit1.cpp", "class TUnit1 { };\r\n");
+    const RunResult r = RunDump({"P.bpr"}, tmp.str());
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out, "class TExtra  Extra.H:1\nclass TUnit1  Unit1.cpp:1\n");
+
+    tmp.write("P.cpp", "USEFILE(\"ceta.ini\");\r\nUSEUNIT(\"Gone.pas\");\r\n");
+    const RunResult gone = RunDump({"P.bpr"}, tmp.str());
+    EXPECT_EQ(gone.Exit, 1);
+    EXPECT_NE(gone.Err.find("Gone.pas"), std::string::npos) << gone.Err;
+    EXPECT_EQ(gone.Err.find("ceta.ini"), std::string::npos) << gone.Err;
+}
+
+// The parsers read a text up to a NUL byte; the dump says where.
+TEST(ModelDump, NulByteIsReportedWithItsOffset) {
+    TempDir tmp;
+    tmp.write("a.h", std::string("class A { int x; };\n\0class B { int y; };\n", 41));
+    tmp.write("u.pas", std::string("unit U; interface type TP = class X: Integer; \0 Y: Integer; end;", 64));
+    const RunResult r = RunDump({"a.h", "u.pas"}, tmp.str());
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out.find("class B"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("class A"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("mvdump: a.h: a NUL byte at offset 20 "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("mvdump: u.pas: a NUL byte at offset 46 "), std::string::npos) << r.Err;
+}
+
+// A property's line has its index parameters and specifiers; fields of one
+// declaration come in the order written.
+TEST(ModelDump, PropertiesAndFieldListsAsWritten) {
+    TempDir tmp;
+    tmp.write("u.pas",
+              "unit U; interface type TP = class\n"
+              "  Zeta, Alpha, Mid: Integer;\n"
+              "  property Items[Index: Integer]: TItem read GetItem write SetItem; default;\n"
+              "  property Left: Integer index -1 read GetPos write SetPos stored IsStored default -1;\n"
+              "  property Name: string read FName nodefault;\n"
+              "end; implementation end.");
+    tmp.write("c.h",
+              "class TC {\n"
+              "    TPoint FTopLeft, FBottomRight, *FAt;\n"
+              "    int b, a;\n"
+              "public:\n"
+              "    __property int Cells[int Col][int Row] = {read=GetCell, write=SetCell};\n"
+              "    __property int Size = {read=FSize, default=3};\n"
+              "};\n");
+    const RunResult r = RunDump({"u.pas", "c.h"}, tmp.str());
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out,
+              "class TC  c.h:1\n"
+              "  private field TPoint  FTopLeft  line 2\n"
+              "  private field TPoint  FBottomRight  line 2\n"
+              "  private field TPoint * FAt  line 2\n"
+              "  private field int  b  line 3\n"
+              "  private field int  a  line 3\n"
+              "  public property int Cells[int Col][int Row] read GetCell write SetCell  line 5\n"
+              "  public property int Size read FSize  line 6\n"
+              "class TP  u.pas:1\n"
+              "  published field Zeta: Integer  line 2\n"
+              "  published field Alpha: Integer  line 2\n"
+              "  published field Mid: Integer  line 2\n"
+              "  published property Items[Index: Integer]: TItem read GetItem write SetItem  line 3\n"
+              "  published property Left: Integer index -1 read GetPos write SetPos stored IsStored default -1  line 4\n"
+              "  published property Name: string read FName nodefault  line 5\n");
+}
+
+// A failed write is a failure, not a success with nothing on the screen.
+TEST(ModelDump, OutputThatCannotBeWrittenFails) {
+    TempDir tmp;
+    tmp.write("a.h", "class A { int x; };\n");
+    const RunResult r = RunDump({"a.h"}, tmp.str(), "/dev/full");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("mvdump: the output cannot be written"), std::string::npos) << r.Err;
+}
+
+TEST(ModelDump, Usage) {
+    EXPECT_EQ(RunDump({}, "/").Exit, 2);
+    EXPECT_EQ(RunDump({"--bogus", "x.pas"}, "/").Exit, 2);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// scripts/tour.sh, the main job's tour of the simulated IDE: run from two
+// copies of the clone in different folders, it gives the same pictures,
+// and the screen's is the one the README shows.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using mirvane::test::ReadFileBytes;
+using mirvane::test::TempDir;
+
+const fs::path kSource = fs::path(MIRVANE_FIXTURES).parent_path().parent_path();
+
+// Copies what the tour reads (the script and the example project) as a
+// clone at Root would hold them.
+void CopyClone(const fs::path& Root) {
+    fs::create_directories(Root / "scripts");
+    fs::copy_file(kSource / "scripts/tour.sh", Root / "scripts/tour.sh");
+    fs::copy(kSource / "examples", Root / "examples", fs::copy_options::recursive);
+}
+
+// Runs the clone's tour with the built idehost in Out; the exit code.
+int RunTour(const fs::path& Root, const fs::path& Out, const fs::path& Scratch) {
+    fs::create_directories(Out);
+    fs::create_directories(Scratch);
+    std::string command = "cd '" + Out.string() + "' && TMPDIR='" + Scratch.string() + "' '" +
+                          (Root / "scripts/tour.sh").string() + "' '" + MIRVANE_TEST_BIN + "/idehost' 2>&1";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Tour, PicturesAreTheSameFromClonesInDifferentFoldersAndTheReadmeShowsTheScreen) {
+    TempDir dir;
+    const fs::path a = dir.path() / "a", b = dir.path() / "somewhere else/deeper/clone";
+    CopyClone(a);
+    CopyClone(b);
+    ASSERT_EQ(RunTour(a, a / "out", dir.path() / "tmp-a"), 0);
+    ASSERT_EQ(RunTour(b, b / "out", dir.path() / "tmp-b"), 0);
+    for (const char* picture : {"tour-editor.png", "tour-main.png", "tour-screen.png"}) {
+        std::string first = ReadFileBytes((a / "out" / picture).string());
+        EXPECT_FALSE(first.empty()) << picture;
+        EXPECT_TRUE(first == ReadFileBytes((b / "out" / picture).string())) << picture << " differs";
+    }
+    EXPECT_TRUE(ReadFileBytes((a / "out/tour-screen.png").string()) ==
+                ReadFileBytes((kSource / "docs/idehost-tour.png").string()))
+        << "docs/idehost-tour.png is not the tour's screen: run scripts/tour.sh and copy tour-screen.png";
+    // The scratch folder went, and the project's files are as they were.
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp-a"));
+    for (const auto& e : fs::recursive_directory_iterator(kSource / "examples")) {
+        if (!e.is_regular_file()) continue;
+        fs::path rel = fs::relative(e.path(), kSource);
+        EXPECT_TRUE(ReadFileBytes(e.path().string()) == ReadFileBytes((a / rel).string())) << rel;
+    }
+}
+
+TEST(Tour, AMissingIdeHostIsNamed) {
+    TempDir dir;
+    CopyClone(dir.path() / "clone");
+    std::string command = "'" + (dir.path() / "clone/scripts/tour.sh").string() + "' '" +
+                          (dir.path() / "no/idehost").string() + "' 2>'" + dir.file("err.txt") + "'";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(ReadFileBytes(dir.file("err.txt")).find("no/idehost is missing"), std::string::npos);
+}
+
+}  // namespace

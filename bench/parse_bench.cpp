@@ -1,7 +1,9 @@
-// Parses two corpora into the class model, one fresh model per pass, on one
-// thread, and runs Universal Ctags over the same files in the same run:
+// Parses three corpora into the class model, one fresh model per pass, on
+// one thread, and runs Universal Ctags over the same files in the same run:
 //   - C++: every regular file below /usr/include/c++/12 (most have no
 //     extension), read as C++, ctags with --language-force=C++;
+//   - Qt: every regular file below /usr/include/x86_64-linux-gnu/qt5
+//     (package qtbase5-dev), a class-dense C++ tree, read likewise;
 //   - Pascal: every ".pas" file below /usr/share/fpcsrc (package
 //     fpc-source), implementation parts included (the add-in's default
 //     reads interface parts only: PARSE_BENCH_DEFAULT=1 measures that),
@@ -10,11 +12,13 @@
 // them itself, which favours ctags slightly). Throughput is per core: CPU
 // time of this thread against the CPU time of the ctags process.
 //
-// After the benchmarks a summary prints per language: both throughputs,
+// After the benchmarks a summary prints per corpus: both throughputs,
 // their ratio (target at least 2), the classes and members found and the
 // tags ctags wrote, and the peak memory of parsing the whole corpus into
 // one model over the source size (target at most 5), measured in a child
-// process as the rise of its peak resident size over the loaded texts.
+// process as the rise of its peak resident size over the loaded texts; then
+// the load of the corpus's class-information file against its parse (target
+// at least 10 times faster) and the load's peak memory over the source size.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -23,6 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +58,7 @@ struct Source {
 };
 
 struct Corpus {
+    const char* Title;
     const char* Language;  // ctags' name
     std::vector<Source> Files;
     int64_t Bytes = 0;
@@ -64,8 +70,8 @@ bool IsPasFile(const std::filesystem::path& p) {
     return ext == ".pas";
 }
 
-Corpus Load(const char* language, const char* root, bool pasOnly) {
-    Corpus c{language, {}, 0};
+Corpus Load(const char* title, const char* language, const char* root, bool pasOnly) {
+    Corpus c{title, language, {}, 0};
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
@@ -79,11 +85,15 @@ Corpus Load(const char* language, const char* root, bool pasOnly) {
 }
 
 const Corpus& Cpp() {
-    static const Corpus c = Load("C++", "/usr/include/c++/12", false);
+    static const Corpus c = Load("C++", "C++", "/usr/include/c++/12", false);
+    return c;
+}
+const Corpus& Qt() {
+    static const Corpus c = Load("Qt (C++)", "C++", "/usr/include/x86_64-linux-gnu/qt5", false);
     return c;
 }
 const Corpus& Pascal() {
-    static const Corpus c = Load("Pascal", "/usr/share/fpcsrc", true);
+    static const Corpus c = Load("Pascal", "Pascal", "/usr/share/fpcsrc", true);
     return c;
 }
 
@@ -125,9 +135,10 @@ double ThreadCpuSeconds() {
 
 struct Figures {
     double BestSeconds = 0;  // CPU seconds of the fastest pass
+    int64_t Passes = 0;      // passes the benchmark ran
     int64_t Classes = 0, Members = 0, Routines = 0;
 };
-Figures gCpp, gPascal;
+Figures gCpp, gQt, gPascal;
 
 void RunParse(benchmark::State& state, const Corpus& c, Figures& f) {
     if (c.Files.empty()) {
@@ -147,6 +158,7 @@ void RunParse(benchmark::State& state, const Corpus& c, Figures& f) {
         model.Clear();
         state.ResumeTiming();
     }
+    f.Passes = static_cast<int64_t>(state.iterations());
     state.counters["files"] = static_cast<double>(c.Files.size());
     state.counters["classes"] = static_cast<double>(f.Classes);
     state.counters["members"] = static_cast<double>(f.Members);
@@ -156,8 +168,10 @@ void RunParse(benchmark::State& state, const Corpus& c, Figures& f) {
 }
 
 void BM_Parse_GccHeaders(benchmark::State& state) { RunParse(state, Cpp(), gCpp); }
+void BM_Parse_QtHeaders(benchmark::State& state) { RunParse(state, Qt(), gQt); }
 void BM_Parse_FpcSources(benchmark::State& state) { RunParse(state, Pascal(), gPascal); }
 BENCHMARK(BM_Parse_GccHeaders)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Parse_QtHeaders)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parse_FpcSources)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ctags over the corpus's files (named in a list file), language forced,
@@ -239,10 +253,43 @@ double PeakMemoryRatio(const Corpus& c) {
     return ratio;
 }
 
+// Peak memory of loading the saved class information into a fresh model,
+// with the file's bytes, over the source size: in a child, as above.
+double LoadPeakMemoryRatio(TMemoryStream& stream, const Corpus& c) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const long before = CurrentRssKb();
+        {
+            TClasslist loaded;
+            TFilesList loadedFiles;
+            stream.Seek(0, soFromBeginning);
+            LoadClassInfoStream(&stream, &loaded, &loadedFiles);
+        }
+        const long after = PeakRssKb();
+        const double ratio = (static_cast<double>(after - before) * 1024.0 + static_cast<double>(stream.Size())) /
+                             static_cast<double>(c.Bytes);
+        if (write(fds[1], &ratio, sizeof ratio) != sizeof ratio) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    double ratio = -1;
+    if (pid > 0) {
+        if (read(fds[0], &ratio, sizeof ratio) != sizeof ratio) ratio = -1;
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    return ratio;
+}
+
 // Loading the class information of the corpus against parsing it: the
-// model is parsed once, saved to memory, then loaded (best of three passes,
-// CPU seconds of this thread) into a fresh model.
-double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes) {
+// model is parsed once, saved to memory, then loaded (CPU seconds of this
+// thread) into a fresh model: the best of as many passes as the parse
+// benchmark ran (ten at least), so that both figures are the best of alike
+// many tries on a busy machine.
+double ClassInfoLoadSeconds(const Corpus& c, int64_t passes, int64_t& bytes, double& memory) {
     TClasslist parsed;
     TFilesList files;
     ParseInto(parsed, c);
@@ -251,7 +298,7 @@ double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes) {
     SaveClassInfoStream(&stream, &parsed, &files);
     bytes = stream.Size();
     double best = 0;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int64_t pass = 0; pass < std::max<int64_t>(passes, 10); ++pass) {
         TClasslist loaded;
         TFilesList loadedFiles;
         stream.Seek(0, soFromBeginning);
@@ -260,11 +307,14 @@ double ClassInfoLoadSeconds(const Corpus& c, int64_t& bytes) {
         const double seconds = ThreadCpuSeconds() - start;
         if (best == 0 || seconds < best) best = seconds;
     }
+    // After the timed passes: the child's copy-on-write pages would make
+    // this process's first write to every page a fault.
+    memory = LoadPeakMemoryRatio(stream, c);
     return best;
 }
 
 void Summary(const Corpus& c, const Figures& f, double memory) {
-    std::printf("\n%s: %zu files, %.1f MB\n", c.Language, c.Files.size(), static_cast<double>(c.Bytes) / 1e6);
+    std::printf("\n%s: %zu files, %.1f MB\n", c.Title, c.Files.size(), static_cast<double>(c.Bytes) / 1e6);
     if (c.Files.empty() || f.BestSeconds <= 0) {
         std::printf("  not measured\n");
         return;
@@ -285,10 +335,13 @@ void Summary(const Corpus& c, const Figures& f, double memory) {
     }
     std::printf("  peak memory / source size: %.2f (target <= 5)\n", memory);
     int64_t infoBytes = 0;
-    const double load = ClassInfoLoadSeconds(c, infoBytes);
-    if (load > 0)
-        std::printf("  load its .cinfo (%.1f MB): %.3f s against parsing %.3f s: %.1f times faster (target >= 10)\n",
+    double loadMemory = -1;
+    const double load = ClassInfoLoadSeconds(c, f.Passes, infoBytes, loadMemory);
+    if (load > 0) {
+        std::printf("  load its .cinfo (%.1f MB): %.4f s against parsing %.4f s: %.1f times faster (target >= 10)\n",
                     static_cast<double>(infoBytes) / 1e6, load, f.BestSeconds, f.BestSeconds / load);
+        std::printf("  load peak memory (with the file) / source size: %.2f (target <= 5)\n", loadMemory);
+    }
 }
 
 }  // namespace
@@ -298,10 +351,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The memory children start before any parse has run here.
     const double cppMemory = Cpp().Files.empty() ? -1 : PeakMemoryRatio(Cpp());
+    const double qtMemory = Qt().Files.empty() ? -1 : PeakMemoryRatio(Qt());
     const double pascalMemory = Pascal().Files.empty() ? -1 : PeakMemoryRatio(Pascal());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Summary(Cpp(), gCpp, cppMemory);
+    Summary(Qt(), gQt, qtMemory);
     Summary(Pascal(), gPascal, pascalMemory);
     return 0;
 }

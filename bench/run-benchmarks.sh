@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks read (the Free Pascal sources below
-# /usr/share/fpcsrc/, universal-ctags) and the benchmark library, builds the
-# release preset and runs every bench/*_bench program it built. Arguments go
-# to each benchmark program (for example --benchmark_filter=...).
+# /usr/share/fpcsrc/, the Qt 5 headers of qtbase5-dev, universal-ctags) and
+# the benchmark library, builds the release preset and runs every
+# bench/*_bench program it built. Arguments go to each benchmark program
+# (for example --benchmark_filter=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(fpc-source universal-ctags libbenchmark-dev)
+packages=(fpc-source qtbase5-dev universal-ctags libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

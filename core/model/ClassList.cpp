@@ -270,6 +270,14 @@ void TCommonClassList::LoadClasses(TStream* Stream, int Depth) {
         uint8_t language = ReadByte(Stream);
         std::unique_ptr<TClassDescription> c(new TClassDescription(this, language));
         c->LoadRecord(Stream, Depth);
+        // A stream holds the classes in order: each goes behind the last.
+        const int n = FNames.Count();
+        if (n > 0 && FNames.CompareNames(FNames[n - 1]->Name, c->Name) < 0) {
+            TClassDescription* added = c.release();
+            FNames.Insert(n, added);
+            if (FFileIndex && !Shared) FFileIndex->Add(added);
+            continue;
+        }
         // A second class of one name replaces the first.
         if (TClassDescription* old = FindClass(c->Name)) {
             FNames.Take(PositionOf(old));

@@ -145,9 +145,17 @@ void TFieldDescriptionList::SetValidAll(uint8_t Mark) {
 
 void TFieldDescriptionList::LoadFromStream(TStream* Stream) {
     int32_t count = ReadCount(Stream, kMinFieldRecord);
+    FNames.Reserve(count);
     for (int32_t i = 0; i < count; ++i) {
         auto f = std::make_unique<TFieldDescription>(nullptr, Language);
         f->LoadFromStream(Stream);
+        // A stream holds the fields in order: each goes behind the last.
+        const int n = FNames.Count();
+        if (n > 0 && FNames.CompareNames(FNames[n - 1]->Name, f->Name) < 0) {
+            f->Valid = 1;
+            FNames.Insert(n, f.release());
+            continue;
+        }
         Add(std::move(f));
     }
 }

@@ -115,6 +115,12 @@ void TFilesList::LoadFromStream(TStream* Stream) {
     for (int32_t i = 0; i < count; ++i) {
         auto f = std::make_unique<TFileDescription>();
         f->LoadFromStream(Stream);
+        // A stream holds the files in order: each goes behind the last.
+        const int n = FFiles.Count();
+        if (n > 0 && FFiles.CompareNames(FFiles[n - 1]->Name, f->Name) < 0) {
+            FFiles.Insert(n, f.release());
+            continue;
+        }
         int index;
         if (FFiles.Find(f->Name, index)) {
             // A second entry of one name replaces the first.

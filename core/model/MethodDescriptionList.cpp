@@ -75,7 +75,7 @@ int TMethodDescriptionList::InsertPosition(const std::string& Name) const {
     // an overload of the last name behind its run, which ends there.
     const int count = FNames.Count();
     if (count > 0) {
-        const int order = FNames.Compare()(FNames[count - 1]->Name, Name);
+        const int order = FNames.CompareNames(FNames[count - 1]->Name, Name);
         if (order < 0) return count;
         if (order == 0) return FAcceptDuplicates ? count : -1;
     }
@@ -83,6 +83,15 @@ int TMethodDescriptionList::InsertPosition(const std::string& Name) const {
     if (!FNames.Find(Name, index)) return index;
     if (!FAcceptDuplicates) return -1;
     return FNames.EndOfRun(Name, index);
+}
+
+int TMethodDescriptionList::LoadPosition(const std::string& Name, uint64_t& LastKey) const {
+    const uint64_t key = FNames.PrefixOf(Name);
+    const bool behind = key != mirvane::model::kNoCollationPrefix && LastKey != mirvane::model::kNoCollationPrefix &&
+                        LastKey < key;
+    const int pos = behind ? FNames.Count() : InsertPosition(Name);
+    if (pos == FNames.Count()) LastKey = key;
+    return pos;
 }
 
 TMethodDescription* TMethodDescriptionList::CreateMember(const std::string& Name) {
@@ -236,10 +245,12 @@ void TMethodDescriptionList::Changed(int Code) {
 
 void TMethodDescriptionList::LoadFromStream(TStream* Stream) {
     int32_t count = ReadCount(Stream, kMinMethodRecord);
+    FNames.Reserve(count);
+    uint64_t lastKey = mirvane::model::kNoCollationPrefix;
     for (int32_t i = 0; i < count; ++i) {
         auto m = std::make_unique<TMethodDescription>(nullptr, Language);
         m->LoadFromStream(Stream);
-        int pos = InsertPosition(m->Name);
+        const int pos = LoadPosition(m->Name, lastKey);
         if (pos < 0) continue;  // a duplicate the list does not take: freed
         FNames.Insert(pos, m.get());
         IndexInserted(m.get());
@@ -390,11 +401,13 @@ void TRoutineList::SetShared(bool Flag) {
 
 void TRoutineList::LoadFromStream(TStream* Stream) {
     int32_t count = ReadCount(Stream, 1 + kMinMethodRecord + 4);
+    FNames.Reserve(count);
+    uint64_t lastKey = mirvane::model::kNoCollationPrefix;
     for (int32_t i = 0; i < count; ++i) {
         uint8_t language = ReadByte(Stream);
         auto r = std::make_unique<TProcDescription>(language);
         r->LoadFromStream(Stream);
-        int pos = InsertPosition(r->Name);
+        const int pos = LoadPosition(r->Name, lastKey);
         if (pos < 0) continue;
         r->RoutineList = this;
         FNames.Insert(pos, r.get());

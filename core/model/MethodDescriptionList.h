@@ -74,6 +74,12 @@ protected:
     // Where a new member of that name goes: behind the equal names, or
     // nowhere (-1) when the list ignores duplicates and has the name.
     int InsertPosition(const std::string& Name) const;
+    // InsertPosition for the next member a stream holds. LastKey is the
+    // prefix key of the last entry's name (kNoCollationPrefix while it is
+    // unknown), kept by the caller from one member to the next: a stream
+    // holds the members in order, so most go behind it without a full
+    // comparison.
+    int LoadPosition(const std::string& Name, uint64_t& LastKey) const;
     virtual TMethodDescription* CreateMember(const std::string& Name);
     virtual void MemberInserted(TMethodDescription*) {}
     virtual void MemberRemoving(TMethodDescription*) {}

@@ -21,6 +21,8 @@ namespace {
 // Slabs are carved from regions mapped this size at a time.
 constexpr std::size_t kRegionBytes = 64 * SlabPool::kSlabBytes;
 constexpr std::size_t kClassCount = SlabPool::kMaxObject / SlabPool::kGranule;
+// Pages of new slabs in bulk use are mapped in this much at a time.
+constexpr std::size_t kPopulateBytes = 16 * SlabPool::kSlabBytes;
 }  // namespace
 
 // The header at the start of every slab; the cells follow it. A cell's slab
@@ -43,8 +45,7 @@ constexpr uint32_t kFirstCell = 48;
 struct SlabPool::SizeClass {
     std::mutex Mutex;
     uint32_t CellSize = 0;
-    Slab* Rooms = nullptr;  // slabs with a free cell, empty ones included
-    uint32_t Empty = 0;     // empty slabs kept in Rooms (at most one)
+    Slab* Rooms = nullptr;  // slabs with a free cell
     bool Bulk = false;      // has had a slab: the next ones are populated
 
     void Unlink(Slab* s) {
@@ -64,53 +65,90 @@ struct SlabPool::SizeClass {
     }
 };
 
-// The slabs of all size classes.
+// The slabs of all size classes, carved from regions. Pages go back to the
+// system a whole region at a time, once none of its slabs is in use: a
+// model freed object by object empties its slabs one after another, and a
+// call per emptied slab (and the faults of taking it again) cost a large
+// share of a short run such as a dump.
 struct SlabPool::Store {
+    struct Region {
+        char* Base;
+        uint32_t Live = 0;  // slabs taken and not given back
+    };
+    // A region wholly free whose pages are kept: a size whose last object
+    // comes and goes at a region's edge would otherwise hand pages back and
+    // fault them in again each time.
+    char* Spare = nullptr;
     std::mutex Mutex;
-    std::vector<char*> Regions;
+    std::vector<Region> Regions;  // in address order
     char* Next = nullptr;  // the part of the newest region not yet carved
     char* End = nullptr;
-    std::vector<Slab*> Unused;  // handed back, their pages given up (lazily)
+    char* Populated = nullptr;  // the newest region's pages mapped in up to here
+    std::vector<Slab*> Unused;  // given back, ready to be taken again
     std::size_t Carved = 0;
+    std::size_t HandBacks = 0;
 
-    // Populate: map the pages of a new slab in one call rather than one
-    // fault each as its cells are first written (loading a large model
-    // spent a fifth of its time in those faults). Asked for size classes
-    // in bulk use only, so that a few objects of a size do not hold a whole
-    // slab's pages.
+    Region& RegionOf(const void* p) {
+        auto it = std::upper_bound(Regions.begin(), Regions.end(), static_cast<const char*>(p),
+                                   [](const char* a, const Region& r) { return a < r.Base; });
+        return *(it - 1);
+    }
+
+    // Populate: map the pages of new slabs a stretch at a time rather than
+    // one fault each as their cells are first written (loading a large
+    // model spent a fifth of its time in those faults). Asked for size
+    // classes in bulk use only, so that a few objects of a size do not hold
+    // a stretch of pages.
     Slab* Take(bool Populate) {
+        char* populate = nullptr;
+        std::size_t length = 0;
         Slab* s;
         {
             std::lock_guard<std::mutex> guard(Mutex);
             if (!Unused.empty()) {
                 s = Unused.back();
                 Unused.pop_back();
+                Region& r = RegionOf(s);
+                if (r.Live++ == 0 && Spare == r.Base) Spare = nullptr;
                 return s;
             }
             if (Next == End) MapRegion();
             s = reinterpret_cast<Slab*>(Next);
             Next += kSlabBytes;
             ++Carved;
+            ++RegionOf(s).Live;
+            if (Populate && Populated < Next) {
+                populate = std::max(Populated, reinterpret_cast<char*>(s));
+                length = std::min<std::size_t>(kPopulateBytes, static_cast<std::size_t>(End - populate));
+                Populated = populate + length;
+            }
         }
 #ifdef MADV_POPULATE_WRITE
         // Only a hint: kernels before 5.14 refuse it and the pages fault in.
-        if (Populate) madvise(s, kSlabBytes, MADV_POPULATE_WRITE);
+        if (populate) madvise(populate, length, MADV_POPULATE_WRITE);
 #else
-        (void)Populate;
+        (void)populate;
+        (void)length;
 #endif
         return s;
     }
 
     void Give(Slab* s) noexcept {
-        // The pages go back to the system when it needs them; the address
-        // range stays ours. Until then a slab taken again is written without
-        // a page fault per page: a model freed and loaded again (a project
-        // reopened, the external classes re-read) would spend a third of
-        // the load faulting pages in. Kernels without lazy freeing drop the
-        // pages at once.
-        if (madvise(s, kSlabBytes, MADV_FREE) != 0) madvise(s, kSlabBytes, MADV_DONTNEED);
         std::lock_guard<std::mutex> guard(Mutex);
         Unused.push_back(s);  // never grows: capacity covers every carved slab
+        Region& r = RegionOf(s);
+        if (--r.Live != 0) return;
+        if (!Spare) {
+            Spare = r.Base;
+            return;
+        }
+        // The pages go back when the system needs them; the address range
+        // stays ours, and until then a slab taken again is written without
+        // a fault per page. Kernels without lazy freeing drop them at once.
+        char* carvedEnd = (Next > r.Base && Next <= r.Base + kRegionBytes) ? Next : r.Base + kRegionBytes;
+        const auto length = static_cast<std::size_t>(carvedEnd - r.Base);
+        if (madvise(r.Base, length, MADV_FREE) != 0) madvise(r.Base, length, MADV_DONTNEED);
+        ++HandBacks;
     }
 
     void MapRegion() {
@@ -129,8 +167,10 @@ struct SlabPool::Store {
         if (aligned > base) munmap(base, static_cast<std::size_t>(aligned - base));
         char* tail = aligned + kRegionBytes;
         if (tail < base + length) munmap(tail, static_cast<std::size_t>(base + length - tail));
-        Regions.push_back(aligned);
-        Next = aligned;
+        Regions.insert(std::upper_bound(Regions.begin(), Regions.end(), aligned,
+                                        [](const char* a, const Region& r) { return a < r.Base; }),
+                       Region{aligned});
+        Next = Populated = aligned;
         End = tail;
     }
 
@@ -140,7 +180,7 @@ struct SlabPool::Store {
     }
 
     ~Store() {
-        for (char* r : Regions) munmap(r, kRegionBytes);
+        for (const Region& r : Regions) munmap(r.Base, kRegionBytes);
     }
 };
 
@@ -157,31 +197,44 @@ SlabPool::~SlabPool() {
 void* SlabPool::Allocate(std::size_t Size) {
     if (Size == 0) Size = 1;
     if (Size > kMaxObject) return ::operator new(Size);
+    void* cell;
+    AllocateMany(Size, &cell, 1);
+    return cell;
+}
+
+void SlabPool::AllocateMany(std::size_t Size, void** Cells, std::size_t Count) {
+    if (Size == 0) Size = 1;
     SizeClass& c = FClasses[(Size + kGranule - 1) / kGranule - 1];
     std::lock_guard<std::mutex> guard(c.Mutex);
-    Slab* s = c.Rooms;
-    if (!s) {
-        s = FStore->Take(c.Bulk);
-        c.Bulk = true;
-        s->Owner = &c;
-        s->Free = nullptr;
-        s->Live = 0;
-        s->Fresh = kFirstCell;
-        c.LinkFront(s);
-        ++c.Empty;
+    for (std::size_t i = 0; i < Count; ++i) {
+        Slab* s = c.Rooms;
+        if (!s) {
+            try {
+                s = FStore->Take(c.Bulk);
+            } catch (...) {
+                // None half given: the cells taken so far go back.
+                for (std::size_t j = 0; j < i; ++j) ReleaseLocked(c, Cells[j]);
+                throw;
+            }
+            c.Bulk = true;
+            s->Owner = &c;
+            s->Free = nullptr;
+            s->Live = 0;
+            s->Fresh = kFirstCell;
+            c.LinkFront(s);
+        }
+        void* cell;
+        if (s->Free) {
+            cell = s->Free;
+            s->Free = *static_cast<void**>(cell);
+        } else {
+            cell = reinterpret_cast<char*>(s) + s->Fresh;
+            s->Fresh += c.CellSize;
+        }
+        ++s->Live;
+        if (!s->Free && s->Fresh + c.CellSize > kSlabBytes) c.Unlink(s);
+        Cells[i] = cell;
     }
-    if (s->Live == 0) --c.Empty;
-    void* cell;
-    if (s->Free) {
-        cell = s->Free;
-        s->Free = *static_cast<void**>(cell);
-    } else {
-        cell = reinterpret_cast<char*>(s) + s->Fresh;
-        s->Fresh += c.CellSize;
-    }
-    ++s->Live;
-    if (!s->Free && s->Fresh + c.CellSize > kSlabBytes) c.Unlink(s);
-    return cell;
 }
 
 void SlabPool::Release(void* Block, std::size_t Size) noexcept {
@@ -191,19 +244,19 @@ void SlabPool::Release(void* Block, std::size_t Size) noexcept {
         ::operator delete(Block);
         return;
     }
-    auto* s = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(Block) & ~(uintptr_t{kSlabBytes} - 1));
-    SizeClass& c = *s->Owner;
+    SizeClass& c = *SlabOf(Block)->Owner;
     std::lock_guard<std::mutex> guard(c.Mutex);
+    ReleaseLocked(c, Block);
+}
+
+void SlabPool::ReleaseLocked(SizeClass& c, void* Block) noexcept {
+    Slab* s = SlabOf(Block);
     *static_cast<void**>(Block) = s->Free;
     s->Free = Block;
     --s->Live;
     if (!s->HasRoom) c.LinkFront(s);
     if (s->Live != 0) return;
-    // One empty slab stays for the next objects; more go back.
-    if (c.Empty == 0) {
-        ++c.Empty;
-        return;
-    }
+    // Back to the store, which serves it to any size next.
     c.Unlink(s);
     FStore->Give(s);
 }
@@ -211,6 +264,11 @@ void SlabPool::Release(void* Block, std::size_t Size) noexcept {
 std::size_t SlabPool::SlabCount() const {
     std::lock_guard<std::mutex> guard(FStore->Mutex);
     return FStore->Carved - FStore->Unused.size();
+}
+
+std::size_t SlabPool::HandBacks() const {
+    std::lock_guard<std::mutex> guard(FStore->Mutex);
+    return FStore->HandBacks;
 }
 
 // ---------------------------------------------------------------------------
@@ -224,11 +282,63 @@ SlabPool& ModelPool() {
 #endif
 }  // namespace
 
+#ifndef MIRVANE_POOL_BYPASS
+namespace {
+// A few cells of each size, taken from the pool under one lock for this
+// thread: a lock per object made its atomic exchange wait for the stores
+// of the objects just built (a model load builds a hundred thousand).
+// Objects go back to the pool one by one; the cells a thread has not used
+// go back when it ends.
+struct ThreadCells {
+    static constexpr uint32_t kBatch = 16;
+    struct Bin {
+        uint32_t Count = 0;
+        void* Cells[kBatch];
+    };
+    Bin Bins[kClassCount];
+};
+thread_local ThreadCells* tCells = nullptr;
+thread_local bool tCellsGone = false;
+
+struct ThreadCellsOwner {
+    ~ThreadCellsOwner() {
+        ThreadCells* t = tCells;
+        tCells = nullptr;
+        tCellsGone = true;  // what this thread still makes comes from the pool itself
+        if (!t) return;
+        for (std::size_t i = 0; i < kClassCount; ++i)
+            for (uint32_t j = 0; j < t->Bins[i].Count; ++j)
+                ModelPool().Release(t->Bins[i].Cells[j], (i + 1) * SlabPool::kGranule);
+        delete t;
+    }
+};
+
+ThreadCells* CellsOfThisThread() {
+    if (ThreadCells* t = tCells) return t;
+    if (tCellsGone) return nullptr;
+    static thread_local ThreadCellsOwner owner;
+    (void)owner;
+    tCells = new ThreadCells;
+    return tCells;
+}
+}  // namespace
+#endif
+
 void* PoolAllocate(std::size_t Size) {
 #ifdef MIRVANE_POOL_BYPASS
     return ::operator new(Size);
 #else
-    return ModelPool().Allocate(Size);
+    if (Size == 0) Size = 1;
+    if (Size > SlabPool::kMaxObject) return ::operator new(Size);
+    ThreadCells* t = CellsOfThisThread();
+    if (!t) return ModelPool().Allocate(Size);
+    ThreadCells::Bin& b = t->Bins[(Size + SlabPool::kGranule - 1) / SlabPool::kGranule - 1];
+    if (b.Count == 0) {
+        ModelPool().AllocateMany(Size, b.Cells, ThreadCells::kBatch);
+        std::reverse(b.Cells, b.Cells + ThreadCells::kBatch);  // handed out in address order
+        b.Count = ThreadCells::kBatch;
+    }
+    return b.Cells[--b.Count];
 #endif
 }
 

@@ -2,10 +2,14 @@
 // members, parameters and per-window records of a few dozen bytes each; the
 // general heap spends a header and rounding on every one of them and is slow
 // to free them one by one in a sweep. Here objects of one size share 64 KiB
-// slabs without per-object headers; a slab that empties is handed back to
-// the system (lazily: its pages stay until the system needs them, so a
-// model freed and built again reuses them without page faults).
+// slabs without per-object headers. Slabs are carved from 4 MiB regions; a
+// slab that empties is kept for reuse, and a region none of whose slabs is
+// in use hands its pages back to the system in one step (lazily: they stay
+// until the system needs them, so a model freed and built again reuses them
+// without page faults).
 // Thread-safe: parse workers create objects that the main thread frees.
+// The model's pool hands each thread a few cells of a size at a time; up to
+// fifteen of a size wait with the thread unused, and keep their slab.
 //
 // Classes take part by deriving from PooledObject (which adds no bytes).
 // Under AddressSanitizer the pool steps aside and every object comes from
@@ -38,16 +42,25 @@ public:
 
     // Raises std::bad_alloc when the system has no memory left.
     void* Allocate(std::size_t Size);
+    // Count cells of one size (at most kMaxObject) under one lock; on
+    // failure none is taken.
+    void AllocateMany(std::size_t Size, void** Cells, std::size_t Count);
     // Size is the one given to Allocate.
     void Release(void* Block, std::size_t Size) noexcept;
 
-    // Slabs this pool holds (in use or kept for reuse).
+    // Slabs in use, or kept as the one spare of a size.
     std::size_t SlabCount() const;
+    // Times a region's pages went back to the system.
+    std::size_t HandBacks() const;
 
 private:
     struct SizeClass;
     struct Slab;
     struct Store;
+    static Slab* SlabOf(void* Block) {
+        return reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(Block) & ~(uintptr_t{kSlabBytes} - 1));
+    }
+    void ReleaseLocked(SizeClass& c, void* Block) noexcept;
     SizeClass* FClasses;
     Store* FStore;
 };

@@ -44,6 +44,18 @@ public:
     explicit SortedBlockList(NameCompare compare) : FPrefixed(Prefixed(compare)), FCompare(compare) {}
 
     NameCompare Compare() const { return FCompare; }
+    // A name's prefix key under this list's rule; kNoCollationPrefix when
+    // the rule has none or the name needs the full comparison.
+    uint64_t PrefixOf(const std::string& name) const { return FPrefixed ? CollationPrefix(name) : kNoCollationPrefix; }
+    // The rule's answer for two names, decided by their prefixes where they
+    // can decide it: a load checks every name against the one before it.
+    int CompareNames(const std::string& a, const std::string& b) const {
+        if (FPrefixed) {
+            const uint64_t pa = CollationPrefix(a), pb = CollationPrefix(b);
+            if (pa != pb && pa != kNoCollationPrefix && pb != kNoCollationPrefix) return pa < pb ? -1 : 1;
+        }
+        return FCompare(a, b);
+    }
     // Changing the rule re-sorts the entries (stable: equal keys keep their order).
     void SetCompare(NameCompare compare) {
         if (compare == FCompare) return;
@@ -57,6 +69,11 @@ public:
     }
 
     int Count() const { return FCount; }
+    // Room for an empty list's first Count entries (as many as one block
+    // holds): a load knows how many come and grows the block once.
+    void Reserve(int Count) {
+        if (FCount == 0 && Count > 0) FHead.reserve(std::min<size_t>(static_cast<size_t>(Count), kMaxBlock));
+    }
 
     const E& operator[](int index) const {
         auto [b, o] = Locate(index);

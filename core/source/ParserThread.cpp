@@ -13,6 +13,7 @@
 #include "core/util/SharedLoadMemoryStream.h"
 #include "core/model/SourceUtils.h"
 #include "core/util/SyncObjects.h"
+#include "win/FolderListing.h"
 #include "vcl/SysUtils.h"
 #include "win/Paths.h"
 
@@ -211,6 +212,9 @@ void TAbstractParserThread::Execute() {
 }
 
 void TAbstractParserThread::Run() {
+    // Includes and their search folders are looked up through one listing
+    // per folder for this run.
+    mirvane::FolderListingScope listing;
     // The skip list's names as file keys, made once for the run.
     TFileKeySet skipKeys;
     for (int i = 0; i < SkipList->Count(); ++i) skipKeys.insert(FileKey(SkipList->Strings(i)));

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "win/FileIO.h"
+#include "win/FolderListing.h"
 #include "win/Paths.h"
 
 // ---------------------------------------------------------------------------
@@ -159,6 +160,7 @@ bool ForceDirectories(const std::string& dir) {
             continue;
         }
         cur = Join(cur, part);
+        mirvane::ForgetFolderListings();
         if (::mkdir(cur.c_str(), 0777) != 0) {
             struct stat st;
             if (errno != EEXIST || ::stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -178,6 +180,7 @@ bool DeleteFile(const std::string& fileName) {
 }
 
 bool RenameFile(const std::string& oldName, const std::string& newName) {
+    const mirvane::FolderListingChange change;
     std::optional<std::string> from = ResolveExisting(oldName, Kind::Any);
     if (!from || newName.empty()) return false;
     std::string to = ResolveNew(newName);

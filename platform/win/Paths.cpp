@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "win/FolderListing.h"
+
 namespace mirvane {
 
 namespace {
@@ -132,10 +134,26 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& name, PathKind kind) {
+std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& name, PathKind kind,
+                                         bool exactTried) {
     struct stat st;
     std::string exact = Join(folder, name);
-    if (StatOf(exact, st) && IsKind(st, kind)) return exact;
+    if (!exactTried && StatOf(exact, st) && IsKind(st, kind)) return exact;
+    if (FolderListingCache* cache = CurrentFolderListing()) {
+        // The listing in letter-case-blind order, byte order among equals:
+        // the names that match are one run, lowest first.
+        const auto blind = [](const std::string& a, const std::string& b) { return CompareFolded(a, b) < 0; };
+        const std::vector<std::string>* names = cache->Entries(folder, [](const std::string& a, const std::string& b) {
+            const int d = CompareFolded(a, b);
+            return d != 0 ? d < 0 : a < b;
+        });
+        if (!names) return std::nullopt;
+        const auto [from, to] = std::equal_range(names->begin(), names->end(), name, blind);
+        for (auto n = from; n != to; ++n) {
+            if (*n != name && StatOf(Join(folder, *n), st) && IsKind(st, kind)) return Join(folder, *n);
+        }
+        return std::nullopt;
+    }
     std::vector<std::string> names = ReadFolder(folder);
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
@@ -165,6 +183,14 @@ std::optional<std::string> ResolveExisting(const std::string& fileName, PathKind
     if (!part.empty()) parts.push_back(part);
     if (parts.empty()) return std::nullopt;
     std::string cur = native[0] == '/' ? "/" : "";
+    // Its folder exists as written: only the last name needs a match (the
+    // walk below would take each exact folder name first as well).
+    if (parts.back() != "." && parts.back() != "..") {
+        std::string parent = cur;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) parent = Join(parent, parts[i]);
+        if (parent.empty() || (StatOf(parent, st) && IsKind(st, PathKind::Folder)))
+            return MatchInFolder(parent, parts.back(), kind, true);
+    }
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         if (parts[i] == "." || parts[i] == "..") {
@@ -179,6 +205,7 @@ std::optional<std::string> ResolveExisting(const std::string& fileName, PathKind
 }
 
 std::string ResolveNew(const std::string& fileName) {
+    ForgetFolderListings();  // a new entry is on its way
     std::string native = NativePath(fileName);
     while (native.size() > 1 && native.back() == '/') native.pop_back();
     size_t slash = native.rfind('/');

@@ -45,8 +45,11 @@ bool StatOf(const std::string& path, struct stat& st);
 std::vector<std::string> ReadFolder(const std::string& folder);
 std::string Join(const std::string& folder, const std::string& name);
 // The entry of folder whose name equals name in any letter case, of the
-// wanted kind; the exact name first, then the lowest in byte order.
-std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& name, PathKind kind);
+// wanted kind; the exact name first (unless the caller tried it), then the
+// lowest in byte order. Inside a FolderListingScope the folder is read once
+// for the run.
+std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& name, PathKind kind,
+                                         bool exactTried = false);
 // An existing entry for a name, its folders and itself found in any letter
 // case; nullopt when there is none.
 std::optional<std::string> ResolveExisting(const std::string& fileName, PathKind kind);

@@ -1,5 +1,6 @@
 #include "core/model/ClassInfoFile.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -497,6 +498,35 @@ TEST(ClassInfoRecords, MembersGoInNameOrderAndOverloadsInFileOrder) {
         TMethodDescriptionList list(nullptr, 0);
         LoadRecord(list, w.Out, inPlace);
         EXPECT_EQ(NamesAndLines(list), expected) << inPlace;
+    }
+}
+
+TEST(ClassInfoRecords, MembersMostlyInOrderStillGoInNameOrder) {
+    // The members of a saved file come sorted; each that does not (names
+    // that share their first eight letters, marks the quick order cannot
+    // weigh, a later name before an earlier one) still finds its place.
+    const std::vector<std::vector<std::string>> orders = {
+        {"Alpha", "Beta", "Gamma", "Delta"},
+        {"TCustomFormB", "TCustomFormA", "TCustomForm", "tcustomforma"},
+        {"a-b", "ab", "a", "don't", "do", "Don"},
+        {"Zed", "\xC9t\xE9", "Eta", "Abc", "Abc", "abd"},
+        {"Run", "Run", "Apply", "Zulu", "Apply"},
+    };
+    for (const auto& names : orders) {
+        Writer w;
+        w.Int(static_cast<int32_t>(names.size()));
+        for (size_t i = 0; i < names.size(); ++i) Method(w, names[i], static_cast<int32_t>(i + 1));
+        std::vector<std::pair<std::string, int>> sorted;
+        for (size_t i = 0; i < names.size(); ++i) sorted.emplace_back(names[i], static_cast<int>(i + 1));
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
+        std::vector<std::string> expected;
+        for (const auto& [name, line] : sorted) expected.push_back(name + "@" + std::to_string(line));
+        for (bool inPlace : {false, true}) {
+            TMethodDescriptionList list(nullptr, 0);
+            LoadRecord(list, w.Out, inPlace);
+            EXPECT_EQ(NamesAndLines(list), expected) << names.front() << " " << inPlace;
+        }
     }
 }
 

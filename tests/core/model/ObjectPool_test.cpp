@@ -63,7 +63,7 @@ TEST(SlabPool, ReleasedCellsAreReusedBeforeNewSlabsAreTaken) {
     for (void* p : blocks) pool.Release(p, 40);
 }
 
-TEST(SlabPool, EmptiedSlabsGoBackExceptOneSparePerSize) {
+TEST(SlabPool, EmptiedSlabsGoBackToTheStore) {
     SlabPool pool;
     std::vector<void*> small;
     std::vector<void*> large;
@@ -71,17 +71,58 @@ TEST(SlabPool, EmptiedSlabsGoBackExceptOneSparePerSize) {
         small.push_back(pool.Allocate(24));
         large.push_back(pool.Allocate(160));
     }
-    EXPECT_GT(pool.SlabCount(), 40u);
-    // Free in an order that empties slabs while others are still in use.
+    const size_t all = pool.SlabCount();
+    EXPECT_GT(all, 40u);
+    // Free in an order that empties slabs while others are still in use:
+    // the eight slabs of the small ones (2728 cells each) go, none kept.
     std::mt19937 rng(3);
     std::shuffle(small.begin(), small.end(), rng);
     for (void* p : small) pool.Release(p, 24);
+    EXPECT_EQ(pool.SlabCount(), all - 8);
     for (void* p : large) pool.Release(p, 160);
-    EXPECT_EQ(pool.SlabCount(), 2u);
-    // The slabs handed back serve again.
+    EXPECT_EQ(pool.SlabCount(), 0u);
+    // The slabs given back serve again.
     void* p = pool.Allocate(88);
     std::memset(p, 1, 88);
     pool.Release(p, 88);
+}
+
+TEST(SlabPool, PagesGoBackOnlyWhenAWholeRegionIsFree) {
+    // 70000 cells of 200 bytes fill a little over three 4 MiB regions.
+    SlabPool pool;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 70000; ++i) {
+        blocks.push_back(pool.Allocate(200));
+        std::memset(blocks.back(), 0x5A, 200);
+    }
+    void* first = blocks.front();
+    std::vector<void*> rest(blocks.begin() + 1, blocks.end());
+    std::mt19937 rng(11);
+    std::shuffle(rest.begin(), rest.end(), rng);
+    // Half of them freed at random: slabs empty here and there, but every
+    // region still has objects in use, so no page goes back.
+    const size_t half = rest.size() / 2;
+    for (size_t i = 0; i < half; ++i) pool.Release(rest[i], 200);
+    EXPECT_EQ(pool.HandBacks(), 0u);
+    for (size_t i = half; i < rest.size(); ++i) pool.Release(rest[i], 200);
+    // The first region still holds one object; of the wholly free ones one
+    // stays as the spare and the others went back, one call each.
+    const size_t back = pool.HandBacks();
+    EXPECT_GE(back, 2u);
+    EXPECT_LE(back, 3u);
+    pool.Release(first, 200);
+    EXPECT_EQ(pool.HandBacks(), back + 1);
+    // Slabs of regions handed back serve again as new.
+    std::vector<void*> again;
+    for (int i = 0; i < 30000; ++i) {
+        again.push_back(pool.Allocate(104));
+        std::memset(again.back(), i & 0xFF, 104);
+    }
+    for (int i = 0; i < 30000; ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(again[static_cast<size_t>(i)]);
+        for (size_t j = 0; j < 104; ++j) ASSERT_EQ(bytes[j], i & 0xFF) << i;
+    }
+    for (void* p : again) pool.Release(p, 104);
 }
 
 TEST(SlabPool, SlabsHandedBackServeAnotherSizeWholly) {
@@ -95,7 +136,7 @@ TEST(SlabPool, SlabsHandedBackServeAnotherSizeWholly) {
     }
     const size_t slabs = pool.SlabCount();
     for (void* p : blocks) pool.Release(p, 40);
-    EXPECT_EQ(pool.SlabCount(), 1u);
+    EXPECT_EQ(pool.SlabCount(), 0u);
     blocks.clear();
     const int count = 20000 * 40 / 200;
     for (int i = 0; i < count; ++i) {
@@ -108,6 +149,25 @@ TEST(SlabPool, SlabsHandedBackServeAnotherSizeWholly) {
         for (size_t j = 0; j < 200; ++j) ASSERT_EQ(bytes[j], i & 0xFF) << i;
     }
     for (void* p : blocks) pool.Release(p, 200);
+}
+
+TEST(SlabPool, CellsTakenManyAtOnceAreDistinctAndGoBackOneByOne) {
+    SlabPool pool;
+    std::vector<void*> cells(3000);
+    for (size_t i = 0; i < cells.size(); i += 16)
+        pool.AllocateMany(72, cells.data() + i, std::min<size_t>(16, cells.size() - i));
+    std::set<void*> distinct(cells.begin(), cells.end());
+    EXPECT_EQ(distinct.size(), cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(cells[i]) % SlabPool::kGranule, 0u);
+        std::memset(cells[i], static_cast<int>(i & 0xFF), 72);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(cells[i]);
+        for (size_t j = 0; j < 72; ++j) ASSERT_EQ(bytes[j], i & 0xFF) << i;
+    }
+    for (void* p : cells) pool.Release(p, 72);
+    EXPECT_EQ(pool.SlabCount(), 0u);
 }
 
 TEST(SlabPool, LargeAndEmptyRequestsAreServed) {

@@ -1,5 +1,6 @@
 // Parse workers create model objects that the main thread frees: blocks of
 // one pool taken on several threads and given back on another.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -74,8 +75,48 @@ TEST(SlabPoolThreads, WorkersAllocateWhileAnotherThreadReleases) {
     drain();
     EXPECT_EQ(damaged.load(), 0);
     EXPECT_EQ(released, static_cast<long>(kWorkers) * kPerWorker * 3 / 4);
-    // Everything is back: at most one spare slab per size is kept.
-    EXPECT_LE(pool.SlabCount(), SlabPool::kMaxObject / SlabPool::kGranule);
+    // Everything is back.
+    EXPECT_EQ(pool.SlabCount(), 0u);
+}
+
+// Model objects come through each thread's few cells of a size: objects
+// built on workers that have ended, and freed on another thread, keep what
+// was written into them, and no cell is handed out twice.
+struct Pooled : mirvane::model::PooledObject {
+    explicit Pooled(int v) : Value(v) { std::memset(Bytes, v & 0xFF, sizeof Bytes); }
+    int Value;
+    unsigned char Bytes[52];
+};
+
+TEST(SlabPoolThreads, ObjectsOfEndedWorkersAreFreedElsewhere) {
+    constexpr int kWorkers = 4;
+    constexpr int kPerWorker = 5000;
+    std::vector<std::vector<Pooled*>> made(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&made, w] {
+            for (int i = 0; i < kPerWorker; ++i) {
+                made[static_cast<size_t>(w)].push_back(new Pooled(w * kPerWorker + i));
+                // Some freed at once, on the thread that made them.
+                if (i % 3 == 0) {
+                    delete made[static_cast<size_t>(w)].back();
+                    made[static_cast<size_t>(w)].pop_back();
+                }
+            }
+        });
+    }
+    for (auto& t : workers) t.join();
+    std::vector<Pooled*> all;
+    for (const auto& list : made) all.insert(all.end(), list.begin(), list.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "one cell given twice";
+    std::thread freer([&all] {
+        for (Pooled* p : all) {
+            for (unsigned char b : p->Bytes) ASSERT_EQ(b, p->Value & 0xFF);
+            delete p;
+        }
+    });
+    freer.join();
 }
 
 }  // namespace

@@ -242,3 +242,17 @@ TEST(SortedBlockList, OtherRulesTakeNoPrefix) {
     EXPECT_EQ(index, ref.LowerBound("a"));
     EXPECT_EQ(list.UpperBound("B"), ref.UpperBound("B"));
 }
+
+// A load checks each name against the one before it by CompareNames: under
+// every rule it answers as the rule does.
+TEST(SortedBlockList, CompareNamesAnswersAsTheRule) {
+    std::mt19937 rng(5);
+    std::vector<std::string> names{"", "a", "A", "a ", "TCustomForm", "TCustomF\xE9", "a-b", "ab", "don't", "\xE9t\xE9"};
+    for (int i = 0; i < 300; ++i) names.push_back(RichName(rng));
+    for (mirvane::model::NameCompare rule : {&AnsiCompareText, &AnsiCompareStr, &CompareStr}) {
+        const List list(rule);
+        for (const std::string& a : names)
+            for (const std::string& b : names)
+                ASSERT_EQ(Sign(list.CompareNames(a, b)), Sign(rule(a, b))) << a << " / " << b;
+    }
+}

@@ -73,6 +73,7 @@
 #include "core/util/TextScan.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "vcl/SysUtils.h"
+#include "win/FolderListing.h"
 
 namespace {
 
@@ -531,13 +532,21 @@ void PrintClass(std::ostream& out, const TClassDescription* c, const Dump& d, in
 std::vector<const TProcDescription*> SortedRoutines(const Dump& d) {
     std::vector<const TProcDescription*> out;
     const TRoutineList* r = d.Model.Routines.get();
-    for (int i = 0; i < r->Count(); ++i) out.push_back(r->Items(i));
-    std::stable_sort(out.begin(), out.end(), [&d](const TProcDescription* a, const TProcDescription* b) {
-        const std::string fa = d.Shown(a->FileName()), fb = d.Shown(b->FileName());
-        if (fa != fb) return fa < fb;
-        if (a->StartLine != b->StartLine) return a->StartLine < b->StartLine;
-        return a->Name < b->Name;
+    // Each routine's shown file name is worked out once, not per comparison.
+    struct Keyed {
+        std::string File;
+        const TProcDescription* Routine;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(r->Count());
+    for (int i = 0; i < r->Count(); ++i) keyed.push_back({d.Shown(r->Items(i)->FileName()), r->Items(i)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.File != b.File) return a.File < b.File;
+        if (a.Routine->StartLine != b.Routine->StartLine) return a.Routine->StartLine < b.Routine->StartLine;
+        return a.Routine->Name < b.Routine->Name;
     });
+    out.reserve(keyed.size());
+    for (const Keyed& k : keyed) out.push_back(k.Routine);
     return out;
 }
 
@@ -738,6 +747,8 @@ int main(int argc, char** argv) {
     }
 
     try {
+        // One listing per folder for the whole run's letter-case-blind lookups.
+        mirvane::FolderListingScope listing;
         Dump d;
         const bool project = names.size() == 1 && UpperCase(ExtractFileExt(names[0])) == ".BPR";
         d.Base = project ? ExcludeTrailingBackslash(ExtractFilePath(DiskName(names[0])))

@@ -26,11 +26,20 @@ class FileIndex {
 public:
     using Bucket = std::vector<T*>;
 
+    FileIndex() = default;
+    // It points into its own map.
+    FileIndex(const FileIndex&) = delete;
+    FileIndex& operator=(const FileIndex&) = delete;
+
     void Add(T* Object) {
-        auto it = FBuckets.try_emplace(Key(Object->FileName())).first;
-        Object->FileLink.Bucket = &*it;
-        Object->FileLink.Pos = static_cast<uint32_t>(it->second.size());
-        it->second.push_back(Object);
+        std::string key = Key(Object->FileName());
+        // A parse adds a file's objects one after another: the same bytes
+        // find the last entry without a collated search.
+        Entry* entry = FLast && key == FLast->first ? FLast : &*FBuckets.try_emplace(std::move(key)).first;
+        FLast = entry;
+        Object->FileLink.Bucket = entry;
+        Object->FileLink.Pos = static_cast<uint32_t>(entry->second.size());
+        entry->second.push_back(Object);
     }
 
     void Remove(T* Object) {
@@ -42,7 +51,10 @@ public:
             b[pos] = b.back();
             b[pos]->FileLink.Pos = pos;
             b.pop_back();
-            if (b.empty()) FBuckets.erase(FBuckets.find(entry->first));
+            if (b.empty()) {
+                if (FLast == entry) FLast = nullptr;
+                FBuckets.erase(FBuckets.find(entry->first));
+            }
         }
         Object->FileLink = {};
     }
@@ -58,6 +70,7 @@ public:
         for (auto& [name, b] : FBuckets)
             for (T* o : b) o->FileLink = {};
         FBuckets.clear();
+        FLast = nullptr;
     }
 
     // Either separator names the same folder.
@@ -74,6 +87,7 @@ private:
     using Map = std::map<std::string, Bucket, Less>;
     using Entry = typename Map::value_type;
     Map FBuckets;
+    Entry* FLast = nullptr;  // the entry the last Add used
 };
 
 }  // namespace mirvane::model

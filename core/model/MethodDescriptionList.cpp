@@ -311,6 +311,7 @@ void TRoutineList::BuildFileIndex() {
 }
 
 void TRoutineList::ChangeFileName(TProcDescription* Routine, const std::string& FileName) {
+    if (Routine->FFileName == FileName) return;
     bool indexed = FFileIndex && Routine->RoutineList == this && Routine->FileLink.Bucket;
     if (indexed) FFileIndex->Remove(Routine);
     Routine->FFileName = FileName;

@@ -1,0 +1,304 @@
+// The manager over the copied example project in the simulated IDE: the
+// models by side, removing and renaming files with their broadcasts, the
+// include path, the class-information file's loads and the external parse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/ClassDescription.h"
+#include "core/model/ClassList.h"
+#include "core/model/DomainList.h"
+#include "core/model/FilesList.h"
+#include "core/model/MethodDescriptionList.h"
+#include "core/project/CurrentProjectSettings.h"
+#include "core/project/MVSettings.h"
+#include "core/source/ParserThread.h"
+#include "ide/MVManager.h"
+#include "integration/EIManager.h"
+#include "support/HostFixture.h"
+#include "support/TempDir.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+#include "vcl/IniFiles.h"
+#include "vcl/SysUtils.h"
+#include "win/Paths.h"
+
+namespace {
+
+using mirvane::test::HostFixture;
+
+// Logs what it hears, with how much of the model is still there.
+class TRecordingForm : public TCustomDisplayForm {
+public:
+    TRecordingForm(TComponent* AOwner, std::vector<std::string>* ALog) : TCustomDisplayForm(AOwner), Log(ALog) {}
+    void ClassListCleared(TClasslist* L) override { Log->push_back("ClassListCleared " + Count(L)); }
+    void FilesListCleared(TFilesList* F) override { Log->push_back("FilesListCleared " + std::to_string(F->Count())); }
+    void ClassListChanged(TClasslist* L, std::string FileName) override {
+        Log->push_back("ClassListChanged " + Count(L) + " " + FileName);
+    }
+    void FilesListChanged(TFilesList* F, std::string FileName) override {
+        Log->push_back("FilesListChanged " + std::to_string(F->Count()) + " " + FileName);
+    }
+    void ClassesRemoved(TClasslist* L, std::string FileName) override {
+        Log->push_back("ClassesRemoved " + Count(L) + " " + FileName);
+    }
+    void FilesRemoved(TFilesList* F) override { Log->push_back("FilesRemoved " + std::to_string(F->Count())); }
+    void ClassesModified(TClasslist* L, std::string FileName) override {
+        Log->push_back("ClassesModified " + Count(L) + " " + FileName);
+    }
+    void FilesModified(TFilesList*, std::string FileName) override { Log->push_back("FilesModified " + FileName); }
+    static std::string Count(TClasslist* L) { return std::to_string(L->Count()); }
+    std::vector<std::string>* Log;
+};
+
+class ManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<TMVSettings>("C:\\Builder\\bin\\bcb.exe");
+        Settings = settings.get();
+        Settings->ProjectSettings->SetProjectFile(f.ProjectFile());
+        Settings->ClassInfoFile = f.Dir().file("shared.cinfo");
+        // Answers are used once: enough for every message a test shows.
+        for (int i = 0; i < 20; ++i)
+            mirvane::AddModalAnswer("", [this](TCustomForm* Form) {
+                if (auto* m = mirvane::AsMessageForm(Form)) messages.push_back({m->DlgType(), m->Message()});
+                Form->SetModalResult(mrOk);
+            });
+        manager = std::make_unique<TMVManager>();
+        form = mirvane::Make<TRecordingForm>(Application, &log);
+        manager->Forms->Add(form);
+    }
+    void TearDown() override {
+        manager.reset();
+        delete FindIDEManager();
+        mirvane::ClearModalAnswers();
+        Settings = nullptr;
+    }
+    void ParseProject() {
+        for (const char* unit : {"Shapes/Shapes.cpp", "Commands.cpp", "MainForm.cpp"}) {
+            TStringList found;
+            ParseFileInThread(manager->ProjectClasses.get(), f.File(unit), &found, nullptr, nullptr);
+            manager->ProjectFiles->AddFile(f.File(unit));
+            for (int i = 0; i < found.Count(); ++i) manager->ProjectFiles->AddFile(found.Get(i));
+        }
+    }
+    std::vector<std::string> ClassesOf(const std::string& File) {
+        std::vector<std::string> names;
+        for (int i = 0; i < manager->ProjectClasses->Count(); ++i)
+            if (SameText(manager->ProjectClasses->Items(i)->FileName(), File))
+                names.push_back(manager->ProjectClasses->Items(i)->Name);
+        return names;
+    }
+
+    HostFixture f;
+    std::unique_ptr<TMVSettings> settings;
+    std::unique_ptr<TMVManager> manager;
+    TRecordingForm* form = nullptr;
+    std::vector<std::string> log;
+    std::vector<std::pair<TMsgDlgType, std::string>> messages;
+};
+
+TEST_F(ManagerTest, StartsWithEmptyModelsAndInstallsItself) {
+    EXPECT_EQ(Manager, manager.get());
+    EXPECT_EQ(ModelListProvider(), manager.get());
+    EXPECT_EQ(ManagerServices(), manager.get());
+    EXPECT_FALSE(manager->ExternalLoaded);
+    EXPECT_TRUE(manager->LastProjectName.empty());
+    EXPECT_EQ(manager->GetClassList(true), manager->ProjectClasses.get());
+    EXPECT_EQ(manager->GetClassList(false), manager->ExternalClasses.get());
+    EXPECT_EQ(manager->GetFilesList(false), manager->ExternalFiles.get());
+    EXPECT_NE(manager->IDEManager, nullptr) << "the editor integration starts with the manager";
+    manager.reset();
+    EXPECT_EQ(Manager, nullptr);
+    EXPECT_EQ(ModelListProvider(), nullptr);
+}
+
+TEST_F(ManagerTest, GetClassListOfAnswersTheModelAlsoForANestedClass) {
+    ParseProject();
+    TClassDescription* stack = manager->ProjectClasses->FindClass("TCommandStack");
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(stack->HasNestedClasses());
+    TClassDescription* nested = stack->GetNestedClasses()->FindClass("TIterator");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(manager->GetClassListOf(nested), manager->ProjectClasses.get());
+    EXPECT_EQ(manager->GetClassListOf(stack), manager->ProjectClasses.get());
+    EXPECT_EQ(manager->GetClassListOf(nullptr), nullptr);
+}
+
+TEST_F(ManagerTest, ARoutineAnswersTheModelWhoseListFindsIt) {
+    auto add = [](TClasslist* List, const std::string& Name) {
+        return List->Routines->AddRoutine(Name, nullptr, 0, 0, "");
+    };
+    TProcDescription* inProject = add(manager->ProjectClasses.get(), "Helper");
+    TProcDescription* inExternal = add(manager->ExternalClasses.get(), "Helper");
+    EXPECT_EQ(manager->GetClassListOf(inProject), manager->ProjectClasses.get());
+    EXPECT_EQ(manager->GetClassListOf(inExternal), manager->ExternalClasses.get());
+    // A routine of neither model whose name both models know.
+    TClasslist other;
+    EXPECT_EQ(manager->GetClassListOf(add(&other, "Helper")), nullptr);
+}
+
+TEST_F(ManagerTest, RemoveFileRemovesThatFilesClassesAndBroadcastsWhileTheyExist) {
+    ParseProject();
+    const std::string shapes = f.File("Shapes/Shapes.cpp");
+    const std::string header = f.File("Shapes/Shapes.h");
+    std::vector<std::string> before = ClassesOf(header);
+    ASSERT_FALSE(before.empty());
+    int total = manager->ProjectClasses->Count();
+    int files = manager->ProjectFiles->Count();
+    log.clear();
+    manager->RemoveFile(header, true);
+    EXPECT_TRUE(ClassesOf(header).empty());
+    EXPECT_EQ(manager->ProjectClasses->Count(), total - static_cast<int>(before.size()));
+    EXPECT_EQ(manager->ProjectFiles->Count(), files - 1);
+    EXPECT_FALSE(manager->IsProjectFile(header));
+    EXPECT_TRUE(manager->IsProjectFile(shapes));
+    const std::vector<std::string> expected = {
+        "FilesRemoved " + std::to_string(files),
+        "ClassesRemoved " + std::to_string(total) + " " + header,
+        "ClassListChanged " + std::to_string(total - static_cast<int>(before.size())) + " " + header,
+        "FilesListChanged " + std::to_string(files - 1) + " " + header,
+    };
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(ManagerTest, RemovingWhileTheModelIsHeldWaitsForTheRelease) {
+    ParseProject();
+    const std::string header = f.File("Shapes/Shapes.h");
+    manager->ProjectClasses->Hold.Acquire();
+    manager->RemoveFile(header, true);
+    EXPECT_FALSE(ClassesOf(header).empty());
+    manager->ProjectClasses->Hold.Release();
+    EXPECT_TRUE(ClassesOf(header).empty());
+}
+
+TEST_F(ManagerTest, RenameFileOnlyOnTheProjectSide) {
+    manager->ProjectFiles->AddFile(f.File("Old.cpp"));
+    manager->ExternalFiles->AddFile(f.File("Old.cpp"));
+    manager->RenameFile(f.File("Old.cpp"), f.File("New.cpp"), false);
+    EXPECT_NE(manager->ExternalFiles->FindByFullName(f.File("Old.cpp")), nullptr);
+    manager->RenameFile(f.File("Old.cpp"), f.File("New.cpp"), true);
+    EXPECT_EQ(manager->ProjectFiles->FindByFullName(f.File("Old.cpp")), nullptr);
+    EXPECT_NE(manager->ProjectFiles->FindByFullName(f.File("New.cpp")), nullptr);
+    EXPECT_EQ(log.back(), "FilesListChanged 1 " + f.File("New.cpp"));
+}
+
+TEST_F(ManagerTest, CombinedBroadcasts) {
+    manager->NotifyClassChanged("x.cpp", true);
+    manager->NotifyAllChanged(false);
+    manager->RefreshLists(true, true);
+    const std::vector<std::string> expected = {
+        "ClassesModified 0 x.cpp", "FilesModified x.cpp", "ClassesModified 0 ", "FilesModified ",
+        "ClassListCleared 0",      "FilesListCleared 0",  "ClassListChanged 0 ", "FilesListChanged 0 ",
+    };
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(ManagerTest, TheIncludePathOfTheProjectFile) {
+    TIniFile ini(f.ProjectFile());
+    ini.WriteString("HistoryLists\\hlIncludePath", "Item0",
+                    "  $(BCB)\\include; Shapes\\..\\Lib\\. ;   ; C:\\Tools\\inc;/usr/include ");
+    TStringList path;
+    manager->GetProjectIncludePath(&path);
+    ASSERT_EQ(path.Count(), 4);
+    std::string root = mirvane::HostPath(Settings->IDERootDir());
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    EXPECT_EQ(path.Get(0), root + "/include");
+    EXPECT_EQ(path.Get(1), f.ProjectFolder() + "/Lib");
+    EXPECT_EQ(path.Get(2), "C:\\Tools\\inc");
+    EXPECT_EQ(path.Get(3), "/usr/include");
+
+    Settings->ProjectSettings->SetProjectFile(f.File("Missing.bpr"));
+    TStringList none;
+    manager->GetProjectIncludePath(&none);
+    EXPECT_EQ(none.Count(), 0);
+}
+
+TEST_F(ManagerTest, ClassInfoLoadsAnnounceWhatWasKept) {
+    struct Case {
+        const char* Fixture;
+        TMsgDlgType Type;
+        bool KeepsFiles;
+    } cases[] = {
+        {"cinfo/model.cinfo", mtInformation, true},
+        {"cinfo/kind1-domains-damaged.cinfo", mtWarning, true},
+        {"cinfo/kind2-classes-damaged.cinfo", mtWarning, true},
+        {"cinfo/kind0-bad-header.cinfo", mtError, false},
+        {"cinfo/missing.cinfo", mtError, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Fixture);
+        log.clear();
+        messages.clear();
+        const std::string file = mirvane::test::FixturePath(c.Fixture);
+        manager->LoadClassInfoFile(file);
+        EXPECT_TRUE(manager->ExternalLoaded);
+        EXPECT_EQ(manager->ExternalFiles->Count() > 0, c.KeepsFiles);
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2],
+                  "ClassListChanged " + std::to_string(manager->ExternalClasses->Count()) + " ");
+        EXPECT_EQ(log.back(), "FilesListChanged " + std::to_string(manager->ExternalFiles->Count()) + " ");
+        if (c.Type == mtInformation) {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_GT(manager->ExternalClasses->Count(), 0);
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].first, c.Type);
+            EXPECT_EQ(messages[0].second.rfind("The class information file \"" + file +
+                                                   "\" could not be loaded because of the following error: ",
+                                               0),
+                      0u)
+                << messages[0].second;
+        }
+        if (c.Type == mtError) {
+            EXPECT_EQ(manager->ExternalClasses->Count(), 0);
+        }
+    }
+}
+
+TEST_F(ManagerTest, AnEmptyExternalParseStillAnnouncesAndWritesTheFile) {
+    manager->LoadClassInfoFile(mirvane::test::FixturePath("cinfo/model.cinfo"));
+    const int before = manager->ExternalClasses->Count();
+    ASSERT_GT(before, 0);
+    log.clear();
+    const int forms = Screen->FormCount();
+    TStringList none;
+    manager->ParseExternalFiles(&none);
+    EXPECT_EQ(manager->ExternalClasses->Count(), 0);
+    EXPECT_EQ(log.front(), "ClassListCleared " + std::to_string(before));
+    EXPECT_EQ(log[log.size() - 2], "ClassListChanged 0 ");
+    EXPECT_EQ(log.back(), "FilesListChanged 0 ");
+    EXPECT_TRUE(FileExists(Settings->ClassInfoFile));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Screen->FormCount(), forms) << "the progress dialog is gone";
+}
+
+TEST_F(ManagerTest, ExternalParseKeepsTheDomains) {
+    manager->LoadClassInfoFile(mirvane::test::FixturePath("cinfo/model.cinfo"));
+    int domains = manager->ExternalClasses->Domains->Count();
+    ASSERT_GT(domains, 0);
+    TStringList files;
+    files.Add(f.File("Shapes/Shapes.cpp"));
+    manager->ParseExternalFiles(&files);
+    EXPECT_EQ(manager->ExternalClasses->Domains->Count(), domains);
+    EXPECT_NE(manager->ExternalClasses->FindClass("TRectShape"), nullptr);
+    EXPECT_NE(manager->ExternalFiles->FindByFullName(f.File("Shapes/Shapes.h")), nullptr);
+}
+
+TEST_F(ManagerTest, DomainFileRoundTripAndAMissingOneLoadsNothing) {
+    TClasslist owner;
+    TDomainList loaded(&owner);
+    manager->LoadDomainFile(true, f.File("Nothing.bpr"), &loaded);
+    EXPECT_EQ(loaded.Count(), 0);
+    EXPECT_TRUE(messages.empty());
+    manager->ProjectClasses->Domains->AddDomain("Shapes");
+    manager->SaveDomains(true);
+    EXPECT_TRUE(FileExists(ChangeFileExt(f.ProjectFile(), ".domain")));
+    manager->LoadDomainFile(true, f.ProjectFile(), &loaded);
+    EXPECT_EQ(loaded.Count(), 1);
+}
+
+}  // namespace

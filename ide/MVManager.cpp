@@ -1,5 +1,6 @@
 #include "ide/MVManager.h"
 
+#include <map>
 #include <vector>
 
 #include "controls/MVProgressDLG.h"
@@ -20,6 +21,7 @@
 #include "core/source/EditorStreams.h"
 #include "core/source/ParserThread.h"
 #include "ide/Navigation.h"
+#include "integration/EIPanel.h"
 #include "vcl/Dialogs.h"
 #include "vcl/IniFiles.h"
 #include "vcl/SysUtils.h"
@@ -406,7 +408,170 @@ void TMVManager::RefreshLists(bool Clear, bool IsProject) {
 // ---------------------------------------------------------------------------
 // Windows
 
-void TMVManager::RestoreWindows(bool) { Forms->ApplyPlacements(); }
+namespace {
+
+std::map<TWindowKind, TWindowFactory>& Factories() {
+    static std::map<TWindowKind, TWindowFactory> factories;
+    return factories;
+}
+
+const char* PlacementName(TWindowKind Kind) {
+    switch (Kind) {
+        case TWindowKind::ClassView: return "ClassView";
+        case TWindowKind::ContextBar: return "ContextBar";
+        case TWindowKind::ClassHierarchy: return "ClassHierarchy";
+        case TWindowKind::BrowseHistory: return "BrowseHistory";
+    }
+    return "";
+}
+
+TWindowPlacementSettings* PlacementOf(TWindowKind Kind) {
+    return Project() && Project()->Placements ? Project()->Placements->Find(PlacementName(Kind)) : nullptr;
+}
+
+}  // namespace
+
+TWindowFactory RegisterWindowKind(TWindowKind Kind, TWindowFactory Create) {
+    TWindowFactory before = Factories()[Kind];
+    Factories()[Kind] = std::move(Create);
+    return before;
+}
+
+TCustomDisplayForm* TMVManager::FindForm(TWindowKind Kind) {
+    // A freed form has left the list; its entry goes before an address is
+    // reused.
+    for (auto it = FKinds.begin(); it != FKinds.end();) {
+        bool listed = false;
+        for (int i = 0; i < Forms->Count() && !listed; ++i) listed = Forms->Forms(i) == it->first;
+        it = listed ? std::next(it) : FKinds.erase(it);
+    }
+    for (int i = 0; i < Forms->Count(); ++i) {
+        auto found = FKinds.find(Forms->Forms(i));
+        if (found != FKinds.end() && found->second == Kind) return Forms->Forms(i);
+    }
+    return nullptr;
+}
+
+TCustomDisplayForm* TMVManager::CreateForm(TWindowKind Kind) {
+    auto factory = Factories().find(Kind);
+    if (factory == Factories().end() || !factory->second) return nullptr;
+    TCustomDisplayForm* form = factory->second(Application);
+    if (!form) return nullptr;
+    FindForm(Kind);  // drops stale entries
+    FKinds[form] = Kind;
+    Forms->Add(form);
+    return form;
+}
+
+TCustomDisplayForm* TMVManager::GetForm(TWindowKind Kind, bool NewWindow) {
+    if (Kind == TWindowKind::ClassHierarchy) NewWindow = true;
+    TCustomDisplayForm* open = NewWindow ? nullptr : FindForm(Kind);
+    return open ? open : CreateForm(Kind);
+}
+
+void TMVManager::ShowForm(TWindowKind Kind, bool NewWindow, bool Force) {
+    TWindowPlacementSettings* placement = PlacementOf(Kind);
+    bool docked = placement && placement->Docked;
+    if (docked) {
+        docked = IsEditorIntegrationActive() && HasEditWindowManager();
+        if (!docked && !Force) return;
+    }
+    ShowFormAs(Kind, NewWindow, docked);
+}
+
+void TMVManager::ShowFormAs(TWindowKind Kind, bool NewWindow, bool Docked) {
+    if (Docked) {
+        // No floating fallback: a docked placement without an edit window
+        // shows nothing.
+        if (!HasEditWindow()) return;
+        TCustomDisplayForm* open = NewWindow || Kind == TWindowKind::ClassHierarchy ? nullptr : FindForm(Kind);
+        TCustomDisplayForm* form = open ? open : CreateForm(Kind);
+        auto* dockable = dynamic_cast<TDockableDisplayForm*>(form);
+        if (!dockable) return;
+        dockable->SuspendPlacement();
+        TEIPanel* panel = nullptr;
+        try {
+            panel = AttachToEditor(dockable);
+        } catch (const Exception&) {
+            panel = nullptr;
+        }
+        if (panel) {
+            dockable->DockInto(panel);
+        } else if (!open) {
+            // A window made for this dock that cannot dock is not left
+            // hidden in the list.
+            dockable->Free();
+        }
+        return;
+    }
+    TCustomDisplayForm* form = GetForm(Kind, NewWindow);
+    if (form) form->Show();
+}
+
+void TMVManager::RedockForm(TWindowKind Kind) {
+    TWindowPlacementSettings* placement = PlacementOf(Kind);
+    if (!placement) return;
+    if (TCustomDisplayForm* open = FindForm(Kind)) open->Free();
+    placement->Docked = true;
+    ShowForm(Kind, false, true);
+}
+
+void TMVManager::ShowBrowseHistory() {
+    if (TCustomDisplayForm* open = FindForm(TWindowKind::BrowseHistory)) {
+        ActivateDisplayForm(open);
+    } else if (TCustomDisplayForm* form = CreateForm(TWindowKind::BrowseHistory)) {
+        form->Show();
+    }
+}
+
+TEIPanel* TMVManager::AttachToEditor(TCustomDisplayForm* Form) {
+    if (!HasEditWindow()) return nullptr;
+    return IDEManager->AttachComponent(IDEManager->GetEIManager(0), Form);
+}
+
+void TMVManager::CloseDockedForm(TDockableDisplayForm* Form) {
+    if (!Form) return;
+    HWND panel = Form->Panel() ? Form->Panel()->Handle() : nullptr;
+    TWindowPlacementSettings* placement = Form->GetPlacementSettings();
+    if (IDEManager) IDEManager->DetachComponent(Form);
+    Form->Free();
+    if (placement) placement->Docked = false;
+    if (panel) PostEIPanelClose(panel);
+}
+
+void TMVManager::ToggleFormFocus(TCustomDisplayForm* Form) {
+    if (!Form) return;
+    if (Form->IsActiveWindow())
+        ShowEditor();
+    else
+        ActivateDisplayForm(Form);
+}
+
+void TMVManager::RestoreWindows(bool Redock) {
+    auto dockedFlag = [](TWindowKind Kind) {
+        TWindowPlacementSettings* p = PlacementOf(Kind);
+        return p && p->Docked;
+    };
+    bool classView = dockedFlag(TWindowKind::ClassView);
+    bool hierarchy = dockedFlag(TWindowKind::ClassHierarchy);
+    bool contextBar = dockedFlag(TWindowKind::ContextBar);
+    Forms->ApplyPlacements();
+    auto restore = [this, Redock](TWindowKind Kind, bool Docked) {
+        auto* open = dynamic_cast<TDockableDisplayForm*>(FindForm(Kind));
+        TWindowPlacementSettings* p = PlacementOf(Kind);
+        if (!FindForm(Kind)) {
+            if (p && p->Visible) ShowForm(Kind, false, false);
+        } else if (Redock && Docked && open && !open->IsDocked()) {
+            RedockForm(Kind);
+        }
+    };
+    restore(TWindowKind::ClassView, classView);
+    restore(TWindowKind::ContextBar, contextBar);
+    if (!FindForm(TWindowKind::BrowseHistory) && Project() && Project()->Placements &&
+        Project()->Placements->IsVisible("BrowseHistory"))
+        ShowBrowseHistory();
+    restore(TWindowKind::ClassHierarchy, hierarchy);
+}
 
 void TMVManager::ClearWindows() {
     if (!Project()) return;

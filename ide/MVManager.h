@@ -5,6 +5,8 @@
 // Main thread only. IsProject selects a side: True the project lists.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,14 @@ class TClasslist;
 class TFilesList;
 class TDomainList;
 class TStrings;
+class TEIPanel;
+
+// The browser windows the manager creates. Each kind that is built
+// registers its creation routine; an unregistered kind shows nothing.
+enum class TWindowKind { ClassView, ContextBar, ClassHierarchy, BrowseHistory };
+using TWindowFactory = std::function<TCustomDisplayForm*(TComponent* Owner)>;
+// Answers the routine registered before.
+TWindowFactory RegisterWindowKind(TWindowKind Kind, TWindowFactory Create);
 
 class TMVManager : public TObject,
                    public TMVEIIClient,
@@ -70,7 +80,24 @@ public:
     void NotifyAllChanged(bool IsProject) override;
     void RefreshLists(bool Clear, bool IsProject);
 
-    // Windows
+    // Windows. The dockable kinds: the class view, the context bar and the
+    // class hierarchy (which always opens a further window).
+    TCustomDisplayForm* FindForm(TWindowKind Kind);
+    TCustomDisplayForm* CreateForm(TWindowKind Kind);
+    TCustomDisplayForm* GetForm(TWindowKind Kind, bool NewWindow);
+    void ShowForm(TWindowKind Kind, bool NewWindow, bool Force);
+    void ShowFormAs(TWindowKind Kind, bool NewWindow, bool Docked);
+    void RedockForm(TWindowKind Kind);
+    void ShowClassView(bool NewWindow, bool Force) { ShowForm(TWindowKind::ClassView, NewWindow, Force); }
+    void ShowContextBar(bool NewWindow, bool Force) { ShowForm(TWindowKind::ContextBar, NewWindow, Force); }
+    void ShowClassHierarchy(bool NewWindow, bool Force) { ShowForm(TWindowKind::ClassHierarchy, NewWindow, Force); }
+    void RedockClassView() { RedockForm(TWindowKind::ClassView); }
+    void RedockContextBar() { RedockForm(TWindowKind::ContextBar); }
+    void RedockClassHierarchy() { RedockForm(TWindowKind::ClassHierarchy); }
+    void ShowBrowseHistory();
+    TEIPanel* AttachToEditor(TCustomDisplayForm* Form);
+    void CloseDockedForm(TDockableDisplayForm* Form);
+    void ToggleFormFocus(TCustomDisplayForm* Form);
     void RestoreWindows(bool Redock) override;
     void ClearWindows();
     TCustomDisplayFormList* FormList() override { return Forms.get(); }
@@ -99,6 +126,8 @@ public:
     std::string LastProjectName;
 
 private:
+    // The kind of each window CreateForm made.
+    std::map<TCustomDisplayForm*, TWindowKind> FKinds;
     // Empties the external model under its lock, announced first.
     void ClearExternal();
 };

@@ -17,7 +17,9 @@
 #include "core/project/MVSettings.h"
 #include "core/source/ParserThread.h"
 #include "ide/MVManager.h"
+#include "idehost/HostForms.h"
 #include "integration/EIManager.h"
+#include "integration/EIPanel.h"
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
 #include "vcl/Dialogs.h"
@@ -299,6 +301,103 @@ TEST_F(ManagerTest, DomainFileRoundTripAndAMissingOneLoadsNothing) {
     EXPECT_TRUE(FileExists(ChangeFileExt(f.ProjectFile(), ".domain")));
     manager->LoadDomainFile(true, f.ProjectFile(), &loaded);
     EXPECT_EQ(loaded.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A dockable window on the project's placement of its kind.
+class TKindForm : public TDockableDisplayForm {
+public:
+    TKindForm(TComponent* AOwner, std::string AName) : TDockableDisplayForm(AOwner), Name(std::move(AName)) {}
+    TWindowPlacementSettings* GetPlacementSettings() override {
+        return Settings->ProjectSettings->Placements->Find(Name);
+    }
+    std::string Name;
+};
+
+class ManagerWindowsTest : public ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        for (auto [kind, name] : {std::pair{TWindowKind::ClassView, "ClassView"},
+                                  std::pair{TWindowKind::ClassHierarchy, "ClassHierarchy"}}) {
+            std::string n = name;
+            saved.push_back({kind, RegisterWindowKind(kind, [n](TComponent* Owner) {
+                                 return mirvane::Make<TKindForm>(Owner, n);
+                             })});
+        }
+    }
+    void TearDown() override {
+        for (auto& [kind, factory] : saved) RegisterWindowKind(kind, factory);
+        ManagerTest::TearDown();
+    }
+    TWindowPlacementSettings* Placement(const char* Name) {
+        return Settings->ProjectSettings->Placements->Find(Name);
+    }
+    int Count(TWindowKind Kind) {
+        int n = 0;
+        for (int i = 0; i < manager->Forms->Count(); ++i) {
+            auto* k = dynamic_cast<TKindForm*>(manager->Forms->Forms(i));
+            if (k && k->Name == (Kind == TWindowKind::ClassView ? "ClassView" : "ClassHierarchy")) ++n;
+        }
+        return n;
+    }
+    std::vector<std::pair<TWindowKind, TWindowFactory>> saved;
+};
+
+TEST_F(ManagerWindowsTest, ADockedPlacementWithTheIntegrationOffShowsOnlyWhenForced) {
+    Placement("ClassView")->Docked = true;
+    Settings->UseEditorIntegration = false;
+    manager->ShowClassView(false, false);
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
+    manager->ShowClassView(false, true);
+    auto* form = dynamic_cast<TKindForm*>(manager->FindForm(TWindowKind::ClassView));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(form->IsDocked());
+}
+
+TEST_F(ManagerWindowsTest, TheClassViewIsReusedTheHierarchyNever) {
+    manager->ShowClassView(false, false);
+    manager->ShowClassView(false, false);
+    EXPECT_EQ(Count(TWindowKind::ClassView), 1);
+    manager->ShowClassView(true, false);
+    EXPECT_EQ(Count(TWindowKind::ClassView), 2);
+    manager->ShowClassHierarchy(false, false);
+    manager->ShowClassHierarchy(false, false);
+    EXPECT_EQ(Count(TWindowKind::ClassHierarchy), 2);
+}
+
+TEST_F(ManagerWindowsTest, AnUnregisteredKindShowsNothing) {
+    manager->ShowContextBar(false, true);
+    manager->ShowBrowseHistory();
+    EXPECT_EQ(manager->Forms->Count(), 1) << "only the recording form";
+}
+
+TEST_F(ManagerWindowsTest, DockedIntoTheEditWindowAndClosedAgain) {
+    ASSERT_GE(f.Host().EditWindowCount(), 1);
+    ASSERT_TRUE(manager->HasEditWindowManager());
+    Placement("ClassView")->Docked = true;
+    manager->ShowClassView(false, false);
+    auto* form = dynamic_cast<TKindForm*>(manager->FindForm(TWindowKind::ClassView));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->IsDocked());
+    HWND panel = form->Panel()->Handle();
+    ASSERT_TRUE(IsWindow(panel));
+    manager->CloseDockedForm(form);
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
+    EXPECT_FALSE(Placement("ClassView")->Docked);
+    f.Host().WaitIdle();
+    EXPECT_FALSE(IsWindow(panel)) << "the panel frees itself after the current message";
+}
+
+TEST_F(ManagerWindowsTest, DockedWithoutAnEditWindowDoesNothing) {
+    while (f.Host().EditWindowCount() > 0) f.Host().EditWindow(0)->Free();
+    f.Host().WaitIdle();
+    manager->ShowFormAs(TWindowKind::ClassView, false, true);
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
 }
 
 }  // namespace

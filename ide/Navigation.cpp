@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/model/ClassDescription.h"
+#include "core/model/ClassList.h"
 #include "core/model/FieldDescription.h"
 #include "core/model/MethodDescription.h"
 #include "core/model/ModelNames.h"
@@ -12,6 +14,10 @@
 #include "core/source/EditorStreams.h"
 #include "core/source/Locators.h"
 #include "generate/code/SourceMarkers.h"
+#include "views/CustomClassDetailsForm.h"
+#include "views/FindDLG.h"
+#include "views/ManagerServices.h"
+#include "vcl/Forms.h"
 #include "vcl/Dialogs.h"
 #include "win/Resources.h"
 
@@ -53,6 +59,94 @@ int32_t ClampLine(const std::string& FileName, int32_t Line) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds both models while a dialog keeps their objects across its message
+// loop: a sweep that comes meanwhile waits for the release.
+class TBothModelsHold {
+public:
+    TBothModelsHold() {
+        if (TManagerServices* m = ManagerServices()) {
+            for (bool side : {true, false})
+                if (TClasslist* list = m->GetClassList(side)) {
+                    list->Hold.Acquire();
+                    FHeld.push_back(list);
+                }
+        }
+    }
+    ~TBothModelsHold() {
+        for (TClasslist* list : FHeld) list->Hold.Release();
+    }
+    TBothModelsHold(const TBothModelsHold&) = delete;
+    TBothModelsHold& operator=(const TBothModelsHold&) = delete;
+
+private:
+    std::vector<TClasslist*> FHeld;
+};
+
+struct FreeDialog {
+    void operator()(TFindDLG* Dialog) const { Dialog->Free(); }
+};
+using DialogPtr = std::unique_ptr<TFindDLG, FreeDialog>;
+
+// The shared view that merges the project's and the external classes.
+std::unique_ptr<TClasslist> SharedView() {
+    auto view = std::make_unique<TClasslist>();
+    view->SetShared(true);
+    TManagerServices* m = ManagerServices();
+    if (m && m->GetClassList(true) && m->GetClassList(false)) view->Merge(m->GetClassList(true), m->GetClassList(false));
+    return view;
+}
+
+}  // namespace
+
+void ExecuteFindDialog(TCustomDisplayForm* View, TClassDescription* SelectedClass, bool NoCursorWord) {
+    TBothModelsHold hold;
+    DialogPtr dialog(mirvane::Make<TFindDLG>(Application));
+    std::unique_ptr<TClasslist> view = SharedView();
+    std::string start;
+    if (!NoCursorWord && Settings && Settings->FindWordAtCursor) GetWordAtCursor(start);
+    if (!dialog->Execute(View, view.get(), start, SelectedClass) || !dialog->SelectedObject) return;
+    bool gotoSource = !Settings || Settings->FindGotoSource;
+    bool inSource = dialog->PrimaryChosen == gotoSource;
+    OpenModelObject(!inSource, dialog->SelectedObject, View);
+}
+
+void FindSymbolAtCursor(bool InTree, TCustomDisplayForm* View) {
+    TBothModelsHold hold;
+    DialogPtr dialog(mirvane::Make<TFindDLG>(Application));
+    std::unique_ptr<TClasslist> view = SharedView();
+    std::string word;
+    GetWordAtCursor(word);
+    if (word.empty()) return;
+    std::string caption = mirvane::LoadStr(InTree ? SQuickTreeFind : SQuickCodeFind);
+    if (dialog->ChooseAmong(View, view.get(), caption, word)) {
+        // A cancelled choice among several shows nothing.
+        if (dialog->SelectedObject) OpenModelObject(InTree, dialog->SelectedObject, View);
+    } else {
+        Warn(SNoSymbolFound, word);
+    }
+}
+
+void OpenModelObject(bool InTree, TObject* Object, TCustomDisplayForm* View) {
+    if (!Object) return;
+    if (!InTree) {
+        if (TManagerServices* m = ManagerServices()) m->GotoSymbol(true, Object);
+        return;
+    }
+    auto* target = dynamic_cast<TCustomRepresentationDisplayForm*>(View);
+    if (!target) return;
+    bool selectable = dynamic_cast<TClassDescription*>(Object) || dynamic_cast<TFieldDescription*>(Object) ||
+                      dynamic_cast<TMethodDescription*>(Object);
+    if (!selectable) return;
+    target->SelectObject(dynamic_cast<TRepObject*>(Object));
+    if (target->Visible()) {
+        if (!target->IsActiveWindow()) ActivateDisplayForm(target);
+    } else {
+        target->Show();
+    }
+}
 
 void GotoClassDeclaration(TClassDescription* Class) {
     if (!Class) return;

@@ -14,6 +14,7 @@ class TFieldDescription;
 class TMethodDescription;
 class TObject;
 class TStrings;
+class TCustomDisplayForm;
 
 namespace mirvane::nav {
 // The message texts, by resource number.
@@ -24,8 +25,20 @@ enum : unsigned {
     SRoutineImplNotFound = 65526,
     SCannotOpenView = 65505,
     SNoSymbolFound = 65472,
+    SQuickTreeFind = 65409,
+    SQuickCodeFind = 65410,
 };
 }  // namespace mirvane::nav
+
+// The find dialog over both models (the word at the cursor to start with,
+// unless NoCursorWord); the chosen object opens in its source or in View.
+void ExecuteFindDialog(TCustomDisplayForm* View, TClassDescription* SelectedClass, bool NoCursorWord);
+// Every symbol named like the word at the cursor, to choose from when there
+// are several; nothing found is always told.
+void FindSymbolAtCursor(bool InTree, TCustomDisplayForm* View);
+// InTree: selected in View (classes, fields, routines and methods only);
+// else its source opens and it joins the browse history.
+void OpenModelObject(bool InTree, TObject* Object, TCustomDisplayForm* View);
 
 // By the object's kind: a field's declaration, a routine's or method's
 // implementation (its declaration unless Implementation), a class's

@@ -401,3 +401,67 @@ TEST_F(ManagerWindowsTest, DockedWithoutAnEditWindowDoesNothing) {
 }
 
 }  // namespace
+
+#include "ide/Navigation.h"
+
+namespace {
+
+TEST_F(ManagerTest, QuickCodeFindLandsOnTheDeclarationOfTheWordAtTheCursor) {
+    ParseProject();
+    ASSERT_TRUE(f.Host().OpenFile(f.File("Sketchpad.cpp")));
+    ASSERT_NE(GetIDEManager("test"), nullptr);
+    const std::string header = f.File("Shapes/Shapes.h");
+    ASSERT_TRUE(f.Host().OpenFile(header));
+    ASSERT_TRUE(f.Host().SetCursor(TEditPos{10, 32}));  // in "class TRectShape : public TShape"
+    // TRectShape names the class and its constructor: the chooser opens and
+    // its first row, the class, is taken.
+    FindSymbolAtCursor(false, nullptr);
+    TClassDescription* rect = manager->ProjectClasses->FindClass("TRectShape");
+    ASSERT_NE(rect, nullptr);
+    auto buffer = f.Host().Buffer(f.Host().FileOnView());
+    EXPECT_EQ(f.Host().FileOnView(), header);
+    EXPECT_EQ(buffer->Cursor().Line, rect->StartLine);
+    EXPECT_EQ(Settings->ProjectSettings->BrowseHistory->Count(), 1) << "the symbol joins the browse history";
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ManagerTest, AnUnknownWordIsAlwaysTold) {
+    ParseProject();
+    ASSERT_NE(GetIDEManager("test"), nullptr);
+    const std::string file = f.Dir().write("Words.cpp", "int Foo;\n\n");
+    ASSERT_TRUE(f.Host().OpenFile(file));
+    ASSERT_TRUE(f.Host().SetCursor(TEditPos{6, 1}));
+    Settings->ShowWarnings = false;
+    FindSymbolAtCursor(false, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, mtWarning);
+    EXPECT_EQ(messages[0].second, "No class, member or routine found with name \"Foo\"!");
+
+    messages.clear();
+    ASSERT_TRUE(f.Host().SetCursor(TEditPos{1, 2}));  // an empty line: no word
+    FindSymbolAtCursor(false, nullptr);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ManagerTest, ASweepWhileTheFindDialogIsOpenWaitsForItsClose) {
+    ParseProject();
+    const std::string header = f.File("Shapes/Shapes.h");
+    Settings->FindWordAtCursor = false;
+    bool classesThereDuringDialog = false;
+    mirvane::ClearModalAnswers();
+    mirvane::AddModalAnswer("Find", [&](TCustomForm* Form) {
+        manager->RemoveFile(header, true);
+        classesThereDuringDialog = !ClassesOf(header).empty();
+        Form->SetModalResult(mrCancel);
+    });
+    log.clear();
+    ExecuteFindDialog(nullptr, nullptr, true);
+    EXPECT_TRUE(classesThereDuringDialog);
+    EXPECT_TRUE(ClassesOf(header).empty());
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& l) { return l.rfind("ClassesRemoved", 0) == 0; }),
+              log.end());
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "vcl/IniFiles.h"
 #include "vcl/SysUtils.h"
 #include "win/Paths.h"
+#include "win/SyncQueue.h"
 #include "win/Resources.h"
 
 using namespace mirvane::manager;
@@ -89,6 +90,9 @@ TMVManager::~TMVManager() {
     if (IDEManager != nullptr && Notifier) IDEManager->RemoveNotifier(Notifier.get());
     IDEManager = nullptr;
     Notifier.reset();
+    // A run still going would use the models freed below.
+    StopRuns();
+    Threads.reset();
     Forms->FreeAll();
     Forms.reset();
     if (ManagerServices() == this) SetManagerServices(nullptr);
@@ -98,6 +102,16 @@ TMVManager::~TMVManager() {
     ExternalClasses.reset();
     ExternalFiles.reset();
     if (Manager == this) Manager = nullptr;
+}
+
+void TMVManager::StopRuns() {
+    if (!Threads) return;
+    Threads->CancelAll();
+    while (Threads->HasStartedRuns()) {
+        CheckSynchronize();
+        Threads->WaitForStartedRuns(10);
+    }
+    Threads->FreeQueued();
 }
 
 // ---------------------------------------------------------------------------
@@ -167,6 +181,7 @@ void TMVManager::RenameFile(const std::string& OldName, const std::string& NewNa
 }
 
 void TMVManager::CloseProject() {
+    if (Threads) Threads->CancelAll();
     ProjectClasses->Hold.Defer([this] {
         std::string failure;
         std::string projectName = Project() ? Project()->ProjectName() : std::string();

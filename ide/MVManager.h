@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/project/ModelProvider.h"
+#include "ide/MVThreadList.h"
 #include "integration/MVEIINotifier.h"
 #include "views/CustomClassDetailsForm.h"
 #include "views/ManagerServices.h"
@@ -124,8 +125,13 @@ public:
     bool ExternalLoaded = false;
     std::unique_ptr<TCustomDisplayFormList> Forms;
     std::string LastProjectName;
+    // The parse runs; installed by the parse unit, none otherwise.
+    std::unique_ptr<TMVThreadList> Threads;
 
 private:
+    // Cancels every run and waits for the started ones while serving the
+    // synchronise queue, so no run is left using the models.
+    void StopRuns();
     // The kind of each window CreateForm made.
     std::map<TCustomDisplayForm*, TWindowKind> FKinds;
     // Empties the external model under its lock, announced first.

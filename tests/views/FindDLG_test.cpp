@@ -206,3 +206,39 @@ TEST_F(FindDLGTest, ADoubleClickTakesTheAllowedButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FindDLGTest, AColumnClickSortsByThatColumnWithTheCaptionAsTieBreak) {
+    dlg->ClassList = &model;
+    for (TCheckBox* b : {dlg->ShowClassesCHB, dlg->ShowMethodsCHB}) b->SetChecked(true);
+    dlg->FindCOB->SetText("Shape");
+    dlg->FindNowClick();
+    ASSERT_GT(dlg->ResultList->Items()->Count(), 2);
+    for (int column : {0, 1, 2}) {
+        dlg->ResultList->OnColumnClick(dlg->ResultList, dlg->ResultList->Columns()->Items(column));
+        std::vector<std::string> rows = Rows(dlg);
+        for (size_t i = 1; i < rows.size(); ++i) {
+            TListItem* a = dlg->ResultList->Items()->Item(static_cast<int>(i - 1));
+            TListItem* b = dlg->ResultList->Items()->Item(static_cast<int>(i));
+            std::string ka = column ? a->SubItems()->Get(column - 1) : a->Caption();
+            std::string kb = column ? b->SubItems()->Get(column - 1) : b->Caption();
+            int c = AnsiCompareStr(ka, kb);
+            EXPECT_TRUE(c < 0 || (c == 0 && AnsiCompareStr(a->Caption(), b->Caption()) <= 0))
+                << column << ": " << rows[i - 1] << " before " << rows[i];
+        }
+    }
+}
+
+TEST_F(FindDLGTest, F1OpensItsHelpTopic) {
+    size_t before = f.Host().Messages().size();
+    WORD key = VK_F1;
+    dlg->Perform(WM_KEYDOWN, key, 0);
+    bool found = false;
+    for (size_t i = before; i < f.Host().Messages().size(); ++i)
+        found = found || (f.Host().Messages()[i].rfind("WinHelp ", 0) == 0 &&
+                          f.Host().Messages()[i].find(" 602") != std::string::npos);
+    EXPECT_TRUE(found);
+}
+
+}  // namespace

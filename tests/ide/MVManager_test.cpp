@@ -517,3 +517,54 @@ TEST_F(ManagerTest, QuittingMidRunCancelsAndWaitsBeforeTheModelsGo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManagerTest, CloseProjectEmptiesTheProjectSideAndTellsASaveFailureOutsideTheLock) {
+    ParseProject();
+    const std::string blocker = f.Dir().write("NotAFolder", "x");
+    Settings->ProjectSettings->SetProjectFile(blocker + "/Sketchpad.bpr");
+    manager->LastProjectName = "Sketchpad";
+    bool lockedDuringMessage = true;
+    mirvane::ClearModalAnswers();
+    mirvane::AddModalAnswer("", [&](TCustomForm* Form) {
+        if (auto* m = mirvane::AsMessageForm(Form)) messages.push_back({m->DlgType(), m->Message()});
+        std::thread other([&] {
+            lockedDuringMessage = !manager->ProjectClasses->TryLock();
+            if (!lockedDuringMessage) manager->ProjectClasses->Unlock();
+        });
+        other.join();
+        Form->SetModalResult(mrOk);
+    });
+    log.clear();
+    manager->CloseProject();
+    EXPECT_EQ(manager->ProjectClasses->Count(), 0);
+    EXPECT_EQ(manager->ProjectFiles->Count(), 0);
+    EXPECT_TRUE(manager->LastProjectName.empty());
+    EXPECT_FALSE(Settings->ProjectSettings->HasProject());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, mtError);
+    EXPECT_EQ(messages[0].second.rfind("The project settings file for project Sketchpad could not be saved because "
+                                       "of the following error:\r\n",
+                                       0),
+              0u)
+        << messages[0].second;
+    EXPECT_FALSE(lockedDuringMessage);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("ClassListCleared ", 0), 0u);
+    EXPECT_EQ(log[1].rfind("FilesListCleared ", 0), 0u);
+}
+
+TEST_F(ManagerTest, TurningTheIntegrationOffTellsThatARestartIsNeeded) {
+    ASSERT_NE(manager->IDEManager, nullptr);
+    Settings->UseEditorIntegration = false;
+    manager->ApplyEditorIntegrationSetting();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, mtInformation);
+    EXPECT_EQ(messages[0].second,
+              "You have turned off Mirvane's editor integration. To completely remove editor integration you have "
+              "to restart Delphi.");
+    EXPECT_NE(manager->IDEManager, nullptr) << "it stays until the IDE restarts";
+}
+
+}  // namespace

@@ -288,7 +288,9 @@ void TMVManager::ParseExternalFiles(TStrings* Files) {
     ExternalClasses->Hold.Defer([this, names] {
         TMVProgressDLG* dlg = nullptr;
         CreateFormIfNeeded(dlg);
-        std::unique_ptr<TMVProgressDLG> dlgOwner(dlg);
+        // Freed on every path, also when a parse fails.
+        auto freeDialog = [](TMVProgressDLG* d) { d->Free(); };
+        std::unique_ptr<TMVProgressDLG, decltype(freeDialog)> dlgOwner(dlg, freeDialog);
         int count = static_cast<int>(names.size());
         dlg->Start(mirvane::LoadStr(SParsingExternal), 0, count + 1);
         TMemoryStream domains;

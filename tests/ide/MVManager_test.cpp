@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/model/ClassDescription.h"
+#include "core/model/ClassInfoFile.h"
 #include "core/model/ClassList.h"
 #include "core/model/DomainList.h"
 #include "core/model/FilesList.h"
@@ -565,6 +566,36 @@ TEST_F(ManagerTest, TurningTheIntegrationOffTellsThatARestartIsNeeded) {
               "You have turned off Mirvane's editor integration. To completely remove editor integration you have "
               "to restart Delphi.");
     EXPECT_NE(manager->IDEManager, nullptr) << "it stays until the IDE restarts";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerTest, AFailingExternalParseLeavesNoDialogAndKeepsTheDomains) {
+    manager->LoadClassInfoFile(mirvane::test::FixturePath("cinfo/model.cinfo"));
+    const int domains = manager->ExternalClasses->Domains->Count();
+    ASSERT_GT(domains, 0);
+    const int forms = Screen->FormCount();
+    auto before = mirvane::parsethreads::SetParseFaultHook(
+        [](mirvane::parsethreads::TParseStep Step, const std::string&) {
+            if (Step == mirvane::parsethreads::TParseStep::CreateThread) throw EThread("Thread creation error");
+        });
+    TStringList files;
+    files.Add(f.File("Shapes/Shapes.cpp"));
+    log.clear();
+    EXPECT_THROW(manager->ParseExternalFiles(&files), Exception);
+    mirvane::parsethreads::SetParseFaultHook(before);
+    EXPECT_EQ(Screen->FormCount(), forms) << "the progress dialog is gone";
+    EXPECT_EQ(manager->ExternalClasses->Domains->Count(), domains);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), "FilesListChanged " + std::to_string(manager->ExternalFiles->Count()) + " ");
+    // The next save keeps them.
+    manager->SaveClassInfoFile();
+    TClasslist reread;
+    TFilesList rereadFiles;
+    LoadClassInfoFile(Settings->ClassInfoFile, &reread, &rereadFiles);
+    EXPECT_EQ(reread.Domains->Count(), domains);
 }
 
 }  // namespace

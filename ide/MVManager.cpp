@@ -438,6 +438,7 @@ const char* PlacementName(TWindowKind Kind) {
         case TWindowKind::ContextBar: return "ContextBar";
         case TWindowKind::ClassHierarchy: return "ClassHierarchy";
         case TWindowKind::BrowseHistory: return "BrowseHistory";
+        default: return "";
     }
     return "";
 }
@@ -539,6 +540,65 @@ void TMVManager::ShowBrowseHistory() {
     } else if (TCustomDisplayForm* form = CreateForm(TWindowKind::BrowseHistory)) {
         form->Show();
     }
+}
+
+void TMVManager::ShowMethodViewer(TClassDescription* Class) {
+    if (!Class) return;
+    FindForm(TWindowKind::MethodViewer);  // drops stale entries
+    for (int i = 0; i < Forms->Count(); ++i) {
+        auto kind = FKinds.find(Forms->Forms(i));
+        auto* viewer = dynamic_cast<TMethodViewerWindow*>(Forms->Forms(i));
+        if (viewer && kind != FKinds.end() && kind->second == TWindowKind::MethodViewer &&
+            viewer->ShownClassName() == Class->Name) {
+            ActivateDisplayForm(Forms->Forms(i));
+            return;
+        }
+    }
+    TCustomDisplayForm* form = CreateForm(TWindowKind::MethodViewer);
+    auto* viewer = dynamic_cast<TMethodViewerWindow*>(form);
+    if (!viewer) return;
+    viewer->ShowClassMethods(Class, GetClassListOf(Class));
+    form->Show();
+}
+
+void TMVManager::ShowInheritanceTree(const std::string& ClassName, TClasslist* ClassList) {
+    TCustomDisplayForm* form = FindForm(TWindowKind::InheritanceTree);
+    if (!form) form = CreateForm(TWindowKind::InheritanceTree);
+    if (auto* tree = dynamic_cast<TInheritanceTreeWindow*>(form)) tree->ShowClassTree(ClassName, ClassList, true);
+}
+
+void TMVManager::UpdateInheritanceTree(const std::string& ClassName, TClasslist* ClassList) {
+    if (auto* tree = dynamic_cast<TInheritanceTreeWindow*>(FindForm(TWindowKind::InheritanceTree)))
+        tree->ShowClassTree(ClassName, ClassList, false);
+}
+
+TCustomDisplayForm* TMVManager::InfoWindow() {
+    if (!FInfo) return nullptr;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (Screen->CustomForms(i) == FInfo) return FInfo;
+    FInfo = nullptr;
+    return nullptr;
+}
+
+void TMVManager::ShowInfo(TObject* Object, const TPoint& Point) {
+    if (!InfoWindow()) {
+        auto factory = Factories().find(TWindowKind::Info);
+        if (factory == Factories().end() || !factory->second) return;
+        FInfo = factory->second(Application);
+    }
+    if (auto* info = dynamic_cast<TInfoWindow*>(FInfo)) info->ShowInfoFor(Object, Point);
+}
+
+void TMVManager::UpdateInfo(TObject* Object, const TPoint& Point) {
+    if (auto* info = dynamic_cast<TInfoWindow*>(InfoWindow())) info->ShowInfoFor(Object, Point);
+}
+
+void TMVManager::ShowHelpExportManager() {
+    if (TCustomDisplayForm* open = FindForm(TWindowKind::HelpExport)) {
+        ActivateDisplayForm(open);
+        return;
+    }
+    if (auto* exporter = dynamic_cast<THelpExportWindow*>(CreateForm(TWindowKind::HelpExport))) exporter->StartExport();
 }
 
 TEIPanel* TMVManager::AttachToEditor(TCustomDisplayForm* Form) {

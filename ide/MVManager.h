@@ -24,7 +24,16 @@ class TEIPanel;
 
 // The browser windows the manager creates. Each kind that is built
 // registers its creation routine; an unregistered kind shows nothing.
-enum class TWindowKind { ClassView, ContextBar, ClassHierarchy, BrowseHistory };
+enum class TWindowKind {
+    ClassView,
+    ContextBar,
+    ClassHierarchy,
+    BrowseHistory,
+    MethodViewer,
+    InheritanceTree,
+    Info,
+    HelpExport
+};
 using TWindowFactory = std::function<TCustomDisplayForm*(TComponent* Owner)>;
 // Answers the routine registered before.
 TWindowFactory RegisterWindowKind(TWindowKind Kind, TWindowFactory Create);
@@ -96,6 +105,12 @@ public:
     void RedockContextBar() { RedockForm(TWindowKind::ContextBar); }
     void RedockClassHierarchy() { RedockForm(TWindowKind::ClassHierarchy); }
     void ShowBrowseHistory();
+    void ShowMethodViewer(TClassDescription* Class);
+    void ShowInheritanceTree(const std::string& ClassName, TClasslist* ClassList);
+    void UpdateInheritanceTree(const std::string& ClassName, TClasslist* ClassList);
+    void ShowInfo(TObject* Object, const TPoint& Point);
+    void UpdateInfo(TObject* Object, const TPoint& Point);
+    void ShowHelpExportManager();
     TEIPanel* AttachToEditor(TCustomDisplayForm* Form);
     void CloseDockedForm(TDockableDisplayForm* Form);
     void ToggleFormFocus(TCustomDisplayForm* Form);
@@ -134,6 +149,10 @@ private:
     void StopRuns();
     // The kind of each window CreateForm made.
     std::map<TCustomDisplayForm*, TWindowKind> FKinds;
+    // The info window, which is not in Forms; checked against the screen's
+    // forms before each use, as it may have been closed.
+    TCustomDisplayForm* FInfo = nullptr;
+    TCustomDisplayForm* InfoWindow();
     // Empties the external model under its lock, announced first.
     void ClearExternal();
 };

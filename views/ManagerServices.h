@@ -26,6 +26,30 @@ public:
     virtual TCustomDisplayFormList* FormList() = 0;
 };
 
+// What the manager asks of the single-purpose windows it opens.
+class TClassDescription;
+class TInheritanceTreeWindow {
+public:
+    virtual ~TInheritanceTreeWindow() = default;
+    virtual void ShowClassTree(const std::string& ClassName, TClasslist* ClassList, bool Activate) = 0;
+};
+class TMethodViewerWindow {
+public:
+    virtual ~TMethodViewerWindow() = default;
+    virtual std::string ShownClassName() const = 0;
+    virtual void ShowClassMethods(TClassDescription* Class, TClasslist* ClassList) = 0;
+};
+class TInfoWindow {
+public:
+    virtual ~TInfoWindow() = default;
+    virtual void ShowInfoFor(TObject* Object, const TPoint& Point) = 0;
+};
+class THelpExportWindow {
+public:
+    virtual ~THelpExportWindow() = default;
+    virtual void StartExport() = 0;
+};
+
 // The installed manager, or nil.
 TManagerServices* ManagerServices();
 // Answers the services installed before.

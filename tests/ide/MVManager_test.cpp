@@ -599,3 +599,72 @@ TEST_F(ManagerTest, AFailingExternalParseLeavesNoDialogAndKeepsTheDomains) {
 }
 
 }  // namespace
+
+namespace {
+
+// One form that answers every single-purpose window interface and logs.
+class TSingleForm : public TCustomDisplayForm,
+                    public TInheritanceTreeWindow,
+                    public TMethodViewerWindow,
+                    public TInfoWindow,
+                    public THelpExportWindow {
+public:
+    TSingleForm(TComponent* AOwner, std::vector<std::string>* ALog) : TCustomDisplayForm(AOwner), Log(ALog) {}
+    void ShowClassTree(const std::string& ClassName, TClasslist*, bool Activate) override {
+        Log->push_back("tree " + ClassName + (Activate ? " activate" : ""));
+    }
+    std::string ShownClassName() const override { return Shown; }
+    void ShowClassMethods(TClassDescription* Class, TClasslist*) override {
+        Shown = Class->Name;
+        Log->push_back("methods " + Shown);
+    }
+    void ShowInfoFor(TObject*, const TPoint& P) override { Log->push_back("info " + std::to_string(P.x)); }
+    void StartExport() override { Log->push_back("export"); }
+    std::vector<std::string>* Log;
+    std::string Shown;
+};
+
+class ManagerSingleWindowsTest : public ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        for (TWindowKind kind : {TWindowKind::MethodViewer, TWindowKind::InheritanceTree, TWindowKind::Info,
+                                 TWindowKind::HelpExport})
+            saved.push_back({kind, RegisterWindowKind(kind, [this](TComponent* Owner) {
+                                 return mirvane::Make<TSingleForm>(Owner, &singles);
+                             })});
+    }
+    void TearDown() override {
+        for (auto& [kind, factory] : saved) RegisterWindowKind(kind, factory);
+        ManagerTest::TearDown();
+    }
+    std::vector<std::pair<TWindowKind, TWindowFactory>> saved;
+    std::vector<std::string> singles;
+};
+
+TEST_F(ManagerSingleWindowsTest, EachWindowIsOpenedOnceAndReused) {
+    ParseProject();
+    TClassDescription* rect = manager->ProjectClasses->FindClass("TRectShape");
+    TClassDescription* shape = manager->ProjectClasses->FindClass("TShape");
+    ASSERT_TRUE(rect && shape);
+    manager->UpdateInheritanceTree("TShape", manager->ProjectClasses.get());  // none open: nothing
+    manager->ShowInheritanceTree("TShape", manager->ProjectClasses.get());
+    manager->UpdateInheritanceTree("TRectShape", manager->ProjectClasses.get());
+    manager->ShowMethodViewer(rect);
+    manager->ShowMethodViewer(rect);  // the open viewer of that class
+    manager->ShowMethodViewer(shape);
+    manager->UpdateInfo(rect, TPoint(1, 1));  // none open: nothing
+    manager->ShowInfo(rect, TPoint(5, 5));
+    manager->UpdateInfo(rect, TPoint(7, 7));
+    manager->ShowHelpExportManager();
+    manager->ShowHelpExportManager();
+    const std::vector<std::string> expected = {"tree TShape activate", "tree TRectShape", "methods TRectShape",
+                                               "methods TShape",       "info 5",          "info 7",
+                                               "export"};
+    EXPECT_EQ(singles, expected);
+    // The tree, two viewers and the export manager are listed; the info
+    // window is not.
+    EXPECT_EQ(manager->Forms->Count(), 1 + 4);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The add-in's central object: the project's and the external model, the
+// browser windows' list, the link to the editor integration, the services
+// the windows reach through TManagerServices, and the loading and saving
+// of the external model (".cinfo") and the project's domains (".domain").
+// Main thread only. IsProject selects a side: True the project lists.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/project/ModelProvider.h"
+#include "ide/MVThreadList.h"
+#include "integration/MVEIINotifier.h"
+#include "views/CustomClassDetailsForm.h"
+#include "views/ManagerServices.h"
+
+class TClasslist;
+class TFilesList;
+class TDomainList;
+class TStrings;
+class TEIPanel;
+
+// The browser windows the manager creates. Each kind that is built
+// registers its creation routine; an unregistered kind shows nothing.
+enum class TWindowKind {
+    ClassView,
+    ContextBar,
+    ClassHierarchy,
+    BrowseHistory,
+    MethodViewer,
+    InheritanceTree,
+    Info,
+    HelpExport
+};
+using TWindowFactory = std::function<TCustomDisplayForm*(TComponent* Owner)>;
+// Answers the routine registered before.
+TWindowFactory RegisterWindowKind(TWindowKind Kind, TWindowFactory Create);
+
+class TMVManager : public TObject,
+                   public TMVEIIClient,
+                   public TModelListProvider,
+                   public TManagerServices {
+public:
+    TMVManager();
+    ~TMVManager() override;
+    TMVManager(const TMVManager&) = delete;
+    TMVManager& operator=(const TMVManager&) = delete;
+
+    // Models and files
+    TClasslist* GetClassList(bool IsProject) override;
+    TFilesList* GetFilesList(bool IsProject) override;
+    // The model (root list) that holds the object, or nil; a routine whose
+    // name finds another object, or one in both models, gives nil.
+    TClasslist* GetClassListOf(TObject* Object) override;
+    bool IsProjectFile(const std::string& FileName) const;
+    void SetCurrentProject(const std::string& ProjectFileName);
+    void RemoveFile(const std::string& FileName, bool IsProject);
+    void RenameFile(const std::string& OldName, const std::string& NewName, bool IsProject);
+    void CloseProject();
+    void GetProjectIncludePath(TStrings* List);
+    void SaveDomains(bool Save);
+
+    // External model
+    void LoadClassInfoFile(const std::string& FileName);
+    void ParseExternalFiles(TStrings* Files);
+    std::string GetClassInfoFileName() const;
+    void SaveClassInfoFile();
+
+    // Domain file
+    void LoadDomainFile(bool Load, const std::string& ProjectFileName, TDomainList* Domains);
+    void SaveDomainFile(bool Save, const std::string& ProjectFileName, TDomainList* Domains);
+
+    // Broadcasts to every window
+    void NotifyParseProgress(TClasslist* ClassList, const std::string& ProjectName, int32_t Current, int32_t Total);
+    void NotifyClassListCleared(TClasslist* ClassList);
+    void NotifyFilesListCleared(TFilesList* FilesList);
+    void NotifyClassListChanged(TClasslist* ClassList, const std::string& FileName);
+    void NotifyFilesListChanged(TFilesList* FilesList, const std::string& FileName);
+    void NotifyClassesRemoved(TClasslist* ClassList, const std::string& FileName);
+    void NotifyFilesRemoved(TFilesList* FilesList);
+    void NotifyClassesModified(TClasslist* ClassList, const std::string& FileName);
+    void NotifyFilesModified(TFilesList* FilesList, const std::string& FileName);
+    void NotifyBeginUpdate(TClasslist* ClassList);
+    void NotifyEndUpdate(TClasslist* ClassList);
+    void NotifyProjectChanged();
+    void NotifyDockStateChanged(bool Value) override;
+    void NotifyClassChanged(const std::string& FileName, bool IsProject);
+    void NotifyAllChanged(bool IsProject) override;
+    void RefreshLists(bool Clear, bool IsProject);
+
+    // Windows. The dockable kinds: the class view, the context bar and the
+    // class hierarchy (which always opens a further window).
+    TCustomDisplayForm* FindForm(TWindowKind Kind);
+    TCustomDisplayForm* CreateForm(TWindowKind Kind);
+    TCustomDisplayForm* GetForm(TWindowKind Kind, bool NewWindow);
+    void ShowForm(TWindowKind Kind, bool NewWindow, bool Force);
+    void ShowFormAs(TWindowKind Kind, bool NewWindow, bool Docked);
+    void RedockForm(TWindowKind Kind);
+    void ShowClassView(bool NewWindow, bool Force) { ShowForm(TWindowKind::ClassView, NewWindow, Force); }
+    void ShowContextBar(bool NewWindow, bool Force) { ShowForm(TWindowKind::ContextBar, NewWindow, Force); }
+    void ShowClassHierarchy(bool NewWindow, bool Force) { ShowForm(TWindowKind::ClassHierarchy, NewWindow, Force); }
+    void RedockClassView() { RedockForm(TWindowKind::ClassView); }
+    void RedockContextBar() { RedockForm(TWindowKind::ContextBar); }
+    void RedockClassHierarchy() { RedockForm(TWindowKind::ClassHierarchy); }
+    void ShowBrowseHistory();
+    void ShowMethodViewer(TClassDescription* Class);
+    void ShowInheritanceTree(const std::string& ClassName, TClasslist* ClassList);
+    void UpdateInheritanceTree(const std::string& ClassName, TClasslist* ClassList);
+    void ShowInfo(TObject* Object, const TPoint& Point);
+    void UpdateInfo(TObject* Object, const TPoint& Point);
+    void ShowHelpExportManager();
+    TEIPanel* AttachToEditor(TCustomDisplayForm* Form);
+    void CloseDockedForm(TDockableDisplayForm* Form);
+    void ToggleFormFocus(TCustomDisplayForm* Form);
+    void RestoreWindows(bool Redock) override;
+    void ClearWindows();
+    TCustomDisplayFormList* FormList() override { return Forms.get(); }
+
+    // Editor
+    bool HasEditWindow();
+    bool HasEditWindowManager() override;
+    bool IsEditorIntegrationActive() override;
+    void FocusEditor();
+    void ShowEditor();
+    void GotoFileLine(const std::string& FileName, int Line) override;
+    void GotoSource(bool Implementation, TObject* Object);
+    void GotoSymbol(bool Implementation, TObject* Object) override;
+    void ApplyEditorIntegrationSetting();
+
+    // TModelListProvider
+    TClasslist* ProjectModel() const override { return ProjectClasses.get(); }
+    TClasslist* ExternalModel() const override { return ExternalClasses.get(); }
+
+    std::unique_ptr<TClasslist> ProjectClasses;
+    std::unique_ptr<TFilesList> ProjectFiles;
+    std::unique_ptr<TClasslist> ExternalClasses;
+    std::unique_ptr<TFilesList> ExternalFiles;
+    bool ExternalLoaded = false;
+    std::unique_ptr<TCustomDisplayFormList> Forms;
+    std::string LastProjectName;
+    // The parse runs; installed by the parse unit, none otherwise.
+    std::unique_ptr<TMVThreadList> Threads;
+
+private:
+    // Cancels every run and waits for the started ones while serving the
+    // synchronise queue, so no run is left using the models.
+    void StopRuns();
+    // The kind of each window CreateForm made.
+    std::map<TCustomDisplayForm*, TWindowKind> FKinds;
+    // The info window, which is not in Forms; checked against the screen's
+    // forms before each use, as it may have been closed.
+    TCustomDisplayForm* FInfo = nullptr;
+    TCustomDisplayForm* InfoWindow();
+    // Empties the external model under its lock, announced first.
+    void ClearExternal();
+};
+
+extern TMVManager* Manager;
+
+namespace mirvane::manager {
+enum : unsigned {
+    SFilesParsed = 65344,
+    SParsingExternal = 65374,
+    SSavingClassInfo = 65375,
+    SIntegrationOff = 65459,
+    SSettingsNotSaved = 65504,
+    SClassInfoNotLoaded = 65530,
+    SClassInfoNotSaved = 65531,
+    SDomainsNotLoaded = 65533,
+    SDomainsNotSaved = 65534,
+};
+}  // namespace mirvane::manager

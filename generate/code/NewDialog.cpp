@@ -13,6 +13,7 @@
 #include "core/model/MethodDescriptionList.h"
 #include "core/project/MVSettings.h"
 #include "controls/ImageStrips.h"
+#include "generate/code/CodeGenerator.h"
 #include "generate/code/SelectFile.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
@@ -26,6 +27,8 @@ constexpr const char* SMemberExists = "A member with name \"%s\" already exists 
 constexpr const char* SNoIdent = "The value in field \"%s\" is not a valid identifier!";
 constexpr const char* SNoMethodIdent =
     "The value in field \"%s\", which is used to create a method name, is not a valid identifier!";
+constexpr const char* SPartlyWritten =
+    "The declaration of \"%s\" was written, but its implementation could not be written.";
 constexpr const char* SChooseImplFile =
     "Please choose a file for the implementation of the method in class \"%s\" from the list below.";
 
@@ -206,12 +209,16 @@ std::string TNewDialog::ChooseImplFile(TClasslist* ClassList, TCustomComboBox* C
     return files.Strings(i);
 }
 
-bool TNewDialog::RunExecute(TClasslist* ClassList, TClassDescription* Selected) {
+void TNewDialog::Prepare(TClasslist* ClassList, TClassDescription* Selected) {
     LoadDefaults();
     FClassList = ClassList;
     FillClassesCombo(ClassList, Selected, GetClassesCombo());
     LoadLists();
     Reset();
+}
+
+bool TNewDialog::RunExecute(TClasslist* ClassList, TClassDescription* Selected) {
+    Prepare(ClassList, Selected);
     if (ShowModal() != mrOk) return false;
     StoreDefaults();
     return true;
@@ -236,6 +243,25 @@ void TNewDialog::MemberExistsBox(const std::string& Typed, const std::string& Cl
 void TNewDialog::NoIdentBox(const std::string& Label, TWinControl* Control, bool ForMethodName) {
     MessageDlg(Fill(ForMethodName ? SNoMethodIdent : SNoIdent, Label), mtWarning, TMsgDlgButtons{mbOK}, 0);
     if (Control != nullptr && Control->CanFocus()) Control->SetFocus();
+}
+
+bool TNewDialog::DeclarationWritten(const TAbstractCodeGenerator& Generator, const TCodeObject* Member) {
+    for (int i = 0; i < Generator.DeclList->Count(); ++i) {
+        TCodeInsertObject* o = Generator.DeclList->Items(i);
+        const TCodeObject* of = nullptr;
+        if (auto* f = dynamic_cast<TFieldInsertObject*>(o))
+            of = f->Field;
+        else if (auto* p = dynamic_cast<TPropertyInsertObject*>(o))
+            of = p->Prop;
+        else if (auto* m = dynamic_cast<TMethodDeclInsertObject*>(o))
+            of = m->Method;
+        if (of == Member && Generator.Written(o)) return true;
+    }
+    return false;
+}
+
+void TNewDialog::PartlyWrittenBox(const std::string& Names) {
+    MessageDlg(Fill(SPartlyWritten, Names), mtError, TMsgDlgButtons{mbOK}, 0);
 }
 
 void TNewDialog::ShowResult(TClassDescription* Class, const std::string& FileName, int Line) {

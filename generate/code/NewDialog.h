@@ -16,6 +16,7 @@
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
+class TAbstractCodeGenerator;
 class TClassDescription;
 class TClasslist;
 class TCodeObject;
@@ -77,8 +78,12 @@ public:
     // Lets the user pick the implementation file; empty when cancelled.
     std::string ChooseImplFile(TClasslist* ClassList, TCustomComboBox* Combo);
 
+    // Execute up to the modal run: defaults, class list, class combo,
+    // lists, reset.
+    void Prepare(TClasslist* ClassList, TClassDescription* Selected);
+
 protected:
-    // The shared Execute: defaults, class combo, lists, reset, modal run.
+    // The shared Execute: Prepare, then the modal run.
     bool RunExecute(TClasslist* ClassList, TClassDescription* Selected);
     // Loads the dialog's type (and message) combos.
     virtual void LoadLists() = 0;
@@ -94,6 +99,10 @@ protected:
     void MemberExistsBox(const std::string& Typed, const std::string& ClassName);
     // The focus moves to Control.
     void NoIdentBox(const std::string& Label, TWinControl* Control, bool ForMethodName = false);
+    // Whether the generator wrote the member's declaration.
+    static bool DeclarationWritten(const TAbstractCodeGenerator& Generator, const TCodeObject* Member);
+    // Names of members declared whose implementation failed.
+    void PartlyWrittenBox(const std::string& Names);
     // After a write: opens the result and reports the class's file.
     void ShowResult(TClassDescription* Class, const std::string& FileName, int Line);
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);

@@ -46,9 +46,7 @@ protected:
     // A dialog filled as Execute fills it, not shown.
     std::unique_ptr<TAddFieldDLG, Freer> Open(TClassDescription* Class) {
         std::unique_ptr<TAddFieldDLG, Freer> d(mirvane::Make<TAddFieldDLG>(Application));
-        d->FillClassesCombo(&model, Class, d->ClassesCOB);
-        d->LoadDefaults();
-        d->Reset();
+        d->Prepare(&model, Class);
         return d;
     }
     void Fill(TAddFieldDLG* d, const std::string& Name, const std::string& Type, int Visibility) {

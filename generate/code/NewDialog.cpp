@@ -29,6 +29,7 @@ constexpr const char* SNoMethodIdent =
     "The value in field \"%s\", which is used to create a method name, is not a valid identifier!";
 constexpr const char* SPartlyWritten =
     "The declaration of \"%s\" was written, but its implementation could not be written.";
+constexpr const char* SNotAllWritten = "These members could not be written completely: %s";
 constexpr const char* SChooseImplFile =
     "Please choose a file for the implementation of the method in class \"%s\" from the list below.";
 
@@ -262,6 +263,10 @@ bool TNewDialog::DeclarationWritten(const TAbstractCodeGenerator& Generator, con
 
 void TNewDialog::PartlyWrittenBox(const std::string& Names) {
     MessageDlg(Fill(SPartlyWritten, Names), mtError, TMsgDlgButtons{mbOK}, 0);
+}
+
+void TNewDialog::NotAllWrittenBox(const std::string& Names) {
+    MessageDlg(Fill(SNotAllWritten, Names), mtError, TMsgDlgButtons{mbOK}, 0);
 }
 
 void TNewDialog::ShowResult(TClassDescription* Class, const std::string& FileName, int Line) {

@@ -103,6 +103,8 @@ protected:
     static bool DeclarationWritten(const TAbstractCodeGenerator& Generator, const TCodeObject* Member);
     // Names of members declared whose implementation failed.
     void PartlyWrittenBox(const std::string& Names);
+    // Members of one step that did not reach their files, the others did.
+    void NotAllWrittenBox(const std::string& Names);
     // After a write: opens the result and reports the class's file.
     void ShowResult(TClassDescription* Class, const std::string& FileName, int Line);
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);

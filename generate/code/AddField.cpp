@@ -11,16 +11,16 @@
 TAddFieldDLG::TAddFieldDLG(TComponent* AOwner) : TNewDialog(AOwner) {
     SetName("AddFieldDLG");
     SetCaption("Add Field");
-    SetClientWidth(345);
+    SetClientWidth(441);
     SetClientHeight(193);
 
-    FieldNameEdit = NewEdit("FieldNameEdit", 96, 8, 241);
+    FieldNameEdit = NewEdit("FieldNameEdit", 96, 8, 337);
     NewLabel("FieldNameL", "Field &Name:", 8, 12, FieldNameEdit);
-    TypeCOB = NewListCombo("TypeCOB", 96, 36, 241, true);
+    TypeCOB = NewListCombo("TypeCOB", 96, 36, 337, true);
     NewLabel("TypeL", "&Type:", 8, 40, TypeCOB);
-    ClassesCOB = NewClassesCombo(96, 64, 241, ClassviewImageList);
+    ClassesCOB = NewClassesCombo(96, 64, 337, ClassviewImageList);
     NewLabel("ClassesL", "Add to &Class:", 8, 68, ClassesCOB);
-    ProtectionRBG = NewVisibilityGroup(8, 96, 329);
+    ProtectionRBG = NewVisibilityGroup(8, 96, 425);
 
     TButtonRow row = NewButtonRow(160);
     OkBTN = row.Ok;

@@ -2,6 +2,10 @@
 // model and the manager, and what is refused.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescription.h"
 #include "core/model/FieldDescriptionList.h"
@@ -198,6 +202,37 @@ TEST_F(AddFieldTest, ExecuteHoldsTheModelAndStoresTheVisibilityOnlyOnOk) {
     });
     EXPECT_FALSE(ExecuteAddFieldDialog(&model, foo));
     EXPECT_EQ(settings->AddFieldDefaultVisibility, vsPrivate);
+}
+
+TEST_F(AddFieldTest, F1ShowsTheDialogsHelpTopic) {
+    mirvane::test::Answers answers;
+    answers.Form("Add Field", [&](TCustomForm* form) {
+        auto* d = dynamic_cast<TAddFieldDLG*>(form);
+        d->FieldNameEdit->SetFocus();
+        mirvane::test::Key(VK_F1);
+        mirvane::test::Click(d->CancelBTN);
+    });
+    EXPECT_FALSE(ExecuteAddFieldDialog(&model, foo));
+    EXPECT_EQ(services.Help, std::vector<int>{401});
+}
+
+TEST_F(AddFieldTest, ApplyWaitsForARunThatHoldsTheModelLock) {
+    auto d = Open(foo);
+    Fill(d.get(), "B", "Integer", vsPrivate);
+    std::atomic<bool> locked{false}, released{false};
+    std::thread run([&] {
+        model.Lock();
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = true;
+        model.Unlock();
+    });
+    while (!locked) std::this_thread::yield();
+    const bool applied = d->Apply();
+    EXPECT_TRUE(released) << "Apply ran while the run held the lock";
+    run.join();
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(foo->Fields->FindField("B"));
 }
 
 TEST_F(AddFieldTest, OkThatWritesNothingDoesNotClose) {

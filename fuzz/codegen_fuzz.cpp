@@ -5,12 +5,13 @@
 // the file instead of the declaration or the beginning (with bit 6).
 //
 // The text is saved as a file, its model parsed from the disk, the file
-// opened in an in-memory IDE and one generation run on its first class.
+// opened in the simulated IDE and one generation run on its first class.
 // The generation must end without a fault, leave at most two undo steps,
 // only insert (taking the inserted segments out gives the text back), and
 // undoing its steps must give the text back byte for byte.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,7 +27,7 @@
 #include "core/source/EditorStreams.h"
 #include "core/source/PascalParser.h"
 #include "generate/code/CodeGenerator.h"
-#include "support/FakeToolServices.h"
+#include "idehost/IdeHost.h"
 
 namespace {
 
@@ -35,23 +36,57 @@ namespace {
     __builtin_trap();
 }
 
+// One host for the whole run (starting it per input would cost more than
+// the generation): without experts, on a registry and drive root of the
+// run's own folder, so that nothing of the user's is read or written.
 struct World {
     World() {
         Folder = std::filesystem::temp_directory_path() / ("codegen_fuzz." + std::to_string(::getpid()));
-        std::filesystem::create_directories(Folder);
-        Ide = new mirvane::test::FakeToolServices;
-        ToolServices = Ide;
+        std::filesystem::create_directories(Folder / "registry");
+        std::filesystem::create_directories(Folder / "drives");
+        ::setenv("MIRVANE_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
+        ::setenv("MIRVANE_DRIVE_ROOT", (Folder / "drives").c_str(), 1);
+        // Named before the handler is registered: the handler must run
+        // before the name's destructor does.
+        TheFolder() = Folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(TheFolder(), ignored);
+        });
+        mirvane::idehost::HostOptions options;
+        options.LoadExperts = false;
+        Ide = std::make_unique<mirvane::idehost::TIdeHost>(options);
+        Ide->Start();
+        ToolServices = Ide->ToolServices();
         SettingsObject = std::make_unique<TMVSettings>(std::string());
         Settings = SettingsObject.get();
     }
+    static std::filesystem::path& TheFolder() {
+        static std::filesystem::path folder;
+        return folder;
+    }
+    // Closes whatever the last input left open, unsaved edits discarded.
+    // The message queue is left alone: painting the edit windows nobody
+    // looks at would cost more than the generation.
+    void CloseAll() {
+        for (const std::string& name : Ide->OpenFiles())
+            if (Ide->IsFileOpen(name)) Ide->CloseFile(name, false);
+        if (!Ide->OpenFiles().empty()) Fail("a file does not close");
+    }
     std::filesystem::path Folder;
-    mirvane::test::FakeToolServices* Ide;
+    std::unique_ptr<mirvane::idehost::TIdeHost> Ide;
     std::unique_ptr<TMVSettings> SettingsObject;
 };
 
 World& TheWorld() {
     static World* world = new World;  // lives for the process
     return *world;
+}
+
+int UndoCount(const mirvane::idehost::TIdeHost& Ide, const std::string& File) {
+    auto buffer = Ide.Buffer(File);
+    if (!buffer) Fail("the file is no longer open");
+    return buffer->UndoCount();
 }
 
 bool IsInputWithInsertions(const std::string& Input, const std::string& Output) {
@@ -66,6 +101,7 @@ bool IsInputWithInsertions(const std::string& Input, const std::string& Output) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size < 1 || Size > 65536) return 0;
     World& world = TheWorld();
+    world.CloseAll();
     const uint8_t options = Data[0];
     const uint8_t language = options & 1;
     const int action = (options >> 1) & 3;
@@ -87,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (cls->FileName().empty()) cls->SetFileName(file);
 
     if (!world.Ide->OpenFile(file)) Fail("the file does not open");
-    const int stepsBefore = world.Ide->UndoCount(file);
+    if (world.Ide->BufferText(file) != text) Fail("the buffer is not the file's text");
+    const int stepsBefore = UndoCount(*world.Ide, file);
 
     TFieldDescription field(cls, language);
     field.Name = "FFuzzed";
@@ -134,12 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
 
     const std::string after = world.Ide->BufferText(file);
-    const int steps = world.Ide->UndoCount(file) - stepsBefore;
+    const int steps = UndoCount(*world.Ide, file) - stepsBefore;
     if (steps < 0 || steps > 2) Fail("more undo steps than the declarations and one implementation");
     if (!IsInputWithInsertions(text, after)) Fail("the generation changed text it did not insert");
     for (int i = 0; i < steps; ++i)
         if (!world.Ide->Undo(file)) Fail("a reported step cannot be undone");
     if (world.Ide->BufferText(file) != text) Fail("undoing the steps does not give the text back");
-    world.Ide->CloseFile(file);
+    world.CloseAll();
     return 0;
 }

@@ -8,12 +8,12 @@
 #include "core/model/FieldDescription.h"
 #include "core/model/IncludeFilesList.h"
 #include "core/model/MethodDescription.h"
+#include "core/model/SourceUtils.h"
 #include "core/project/MVSettings.h"
 #include "core/source/CPPTokenizer.h"
 #include "core/source/EditorStreams.h"
 #include "core/source/Locators.h"
 #include "core/source/PascalTokenizer.h"
-#include "core/util/SourceUtils.h"
 #include "generate/code/SourceMarkers.h"
 #include "vcl/SysUtils.h"
 

@@ -19,9 +19,9 @@
 #include "core/model/FieldDescriptionList.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/model/ModelNames.h"
+#include "core/model/SourceUtils.h"
 #include "core/source/CPPParser.h"
 #include "core/source/PascalParser.h"
-#include "core/util/SourceUtils.h"
 #include "support/TempDir.h"
 
 extern char** environ;

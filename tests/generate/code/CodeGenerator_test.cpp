@@ -15,10 +15,10 @@
 #include "core/source/CPPParser.h"
 #include "core/source/EditorStreams.h"
 #include "core/source/PascalParser.h"
-#include "support/FakeToolServices.h"
+#include "support/HostFixture.h"
 #include "support/TempDir.h"
 
-using mirvane::test::FakeToolServices;
+using mirvane::test::HostFixture;
 using mirvane::test::TempDir;
 
 namespace {
@@ -35,15 +35,16 @@ const char* const kSource = "#include \"Foo.h\"\r\n";
 class CodeGeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ide = new FakeToolServices;
-        ToolServices = ide;
         settings = std::make_unique<TMVSettings>(std::string());
         Settings = settings.get();
     }
-    void TearDown() override {
-        Settings = nullptr;
-        ToolServices = nullptr;
-        ide->Release();
+    void TearDown() override { Settings = nullptr; }
+
+    mirvane::idehost::TIdeHost& ide() { return host.Host(); }
+    int UndoCount(const std::string& File) {
+        auto buffer = ide().Buffer(File);
+        EXPECT_TRUE(buffer) << File << " is not open";
+        return buffer ? buffer->UndoCount() : -1;
     }
 
     // The model of a file as its last save gave it.
@@ -67,8 +68,8 @@ protected:
         return m;
     }
 
+    HostFixture host;
     TempDir dir;
-    FakeToolServices* ide = nullptr;
     std::unique_ptr<TMVSettings> settings;
     TClasslist model;
 };
@@ -94,7 +95,7 @@ TEST_F(CodeGeneratorTest, ImplementationsOfOneFileGoInOrderOfPlaceWhateverTheQue
     const int32_t line = generator->ExecuteCodeGeneration();
     EXPECT_TRUE(generator->Written(zetaImpl));
     EXPECT_TRUE(generator->Written(betaImpl));
-    const std::string text = ide->BufferText(file);
+    const std::string text = ide().BufferText(file);
     const size_t betaAt = text.find("procedure TShape.Beta;");
     const size_t gammaAt = text.find("procedure TShape.Gamma;");
     const size_t zetaAt = text.find("procedure TShape.Zeta;");
@@ -104,7 +105,7 @@ TEST_F(CodeGeneratorTest, ImplementationsOfOneFileGoInOrderOfPlaceWhateverTheQue
     EXPECT_LT(gammaAt, zetaAt);
     EXPECT_LT(zetaAt, text.find("end."));
     // The declarations, then the implementations: two steps.
-    EXPECT_EQ(ide->UndoCount(file), 2);
+    EXPECT_EQ(UndoCount(file), 2);
     // The main object is Beta's implementation, the last one queued.
     EXPECT_EQ(line, 1 + std::count(text.begin(), text.begin() + static_cast<long>(betaAt), '\n'));
 }
@@ -117,7 +118,7 @@ TEST_F(CodeGeneratorTest, EveryObjectAtTheEndOfAFileIsAppendedInQueueOrder) {
     generator->AddHelpDescription(cls, "Second", dlEndOfFile);
     generator->AddHelpDescription(cls, "Third", dlEndOfFile);
     const int32_t line = generator->ExecuteCodeGeneration();
-    const std::string text = ide->BufferText(file);
+    const std::string text = ide().BufferText(file);
     // The last block queued begins with its line break.
     ASSERT_GE(generator->ResultPos, 0);
     EXPECT_EQ(text.substr(static_cast<size_t>(generator->ResultPos), 17), "\r\n//MV_Desc_Begin");
@@ -131,7 +132,7 @@ TEST_F(CodeGeneratorTest, EveryObjectAtTheEndOfAFileIsAppendedInQueueOrder) {
         expected += b;
     }
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(ide->UndoCount(file), 1);
+    EXPECT_EQ(UndoCount(file), 1);
 }
 
 TEST_F(CodeGeneratorTest, AWriterThatCannotBeOpenedWritesNothingAndReportsNothing) {
@@ -143,7 +144,7 @@ TEST_F(CodeGeneratorTest, AWriterThatCannotBeOpenedWritesNothingAndReportsNothin
     auto generator = MakeCodeGenerator(1, cls, &model);
     TCodeInsertObject* impl = generator->AddMethod(run.get(), source, "");
     const TCodeInsertObject* decl = generator->DeclList->Items(0);
-    ASSERT_TRUE(ide->OpenFile(source));
+    ASSERT_TRUE(ide().OpenFile(source));
     // Someone else's writer holds the source: the second one is refused.
     TEditorWriteStream holder(source, true);
     ASSERT_TRUE(holder.Writer);
@@ -152,7 +153,7 @@ TEST_F(CodeGeneratorTest, AWriterThatCannotBeOpenedWritesNothingAndReportsNothin
     EXPECT_FALSE(generator->Written(impl));
     EXPECT_EQ(generator->ResultPos, -1);
     EXPECT_EQ(generator->ResultFile, "");
-    EXPECT_NE(ide->BufferText(header).find("    void Run();"), std::string::npos);
+    EXPECT_NE(ide().BufferText(header).find("    void Run();"), std::string::npos);
 }
 
 TEST_F(CodeGeneratorTest, WithoutTheIdeNothingIsWritten) {
@@ -168,7 +169,7 @@ TEST_F(CodeGeneratorTest, WithoutTheIdeNothingIsWritten) {
     EXPECT_EQ(generator->ExecuteCodeGeneration(), -1);
     EXPECT_EQ(generator->ParsedList, nullptr);
     EXPECT_EQ(generator->FoundClass, nullptr);
-    ToolServices = ide;
+    ToolServices = ide().ToolServices();
     EXPECT_EQ(mirvane::test::ReadFileBytes(header), kHeader);
 }
 
@@ -184,35 +185,35 @@ TEST_F(CodeGeneratorTest, AVisibilityOutsideTheCodesGoesInWithoutAHeader) {
     TCodeInsertObject* object = generator->AddField(&field);
     EXPECT_EQ(generator->ExecuteCodeGeneration(), 5);
     EXPECT_TRUE(generator->Written(object));
-    EXPECT_EQ(ide->BufferText(header),
+    EXPECT_EQ(ide().BufferText(header),
               "class TFoo : public TBase\r\n{\r\nprotected:\r\n    int FCount;\r\n    int FOdd;\r\n};\r\n");
 }
 
 TEST_F(CodeGeneratorTest, ADescriptionWithoutCounterpartInTheBufferIsNotWritten) {
     const std::string file = dir.write("Shapes.pas", kUnit);
     TClassDescription* cls = Load(file, kUnit, "TShape");
-    ASSERT_TRUE(ide->OpenFile(file));
+    ASSERT_TRUE(ide().OpenFile(file));
     // The buffer no longer declares Gamma.
     {
         TEditorWriteStream writer(file, false);
         ASSERT_TRUE(writer.CopyTo(static_cast<int32_t>(std::string(kUnit).find("Gamma;"))));
         ASSERT_TRUE(writer.Insert("Delta"));
     }
-    const int stepsBefore = ide->UndoCount(file);
+    const int stepsBefore = UndoCount(file);
     TMethodDescription* gamma = cls->Methods->FindMethod("Gamma");
     ASSERT_TRUE(gamma);
     auto generator = MakeCodeGenerator(0, cls, &model);
     TCodeInsertObject* object = generator->AddHelpDescription(gamma, "Gone", dlDeclaration);
     EXPECT_EQ(generator->ExecuteCodeGeneration(), -1);
     EXPECT_FALSE(generator->Written(object));
-    EXPECT_EQ(ide->UndoCount(file), stepsBefore);
+    EXPECT_EQ(UndoCount(file), stepsBefore);
 
     // Alpha is still there: its description goes on the line above it.
     TMethodDescription* alpha = cls->Methods->FindMethod("Alpha");
     auto again = MakeCodeGenerator(0, cls, &model);
     again->AddHelpDescription(alpha, "Here", dlDeclaration);
     EXPECT_EQ(again->ExecuteCodeGeneration(), 10);
-    EXPECT_NE(ide->BufferText(file).find("      public\r\n//MV_Desc_Begin(TShape.Alpha)\r\n{Here}\r\n//MV_Desc_End\r\n"
+    EXPECT_NE(ide().BufferText(file).find("      public\r\n//MV_Desc_Begin(TShape.Alpha)\r\n{Here}\r\n//MV_Desc_End\r\n"
                                          "        procedure Alpha;"),
               std::string::npos);
 }
@@ -242,7 +243,7 @@ TEST_F(CodeGeneratorTest, TheRunWaitsForTheModelLock) {
     EXPECT_EQ(generator->ExecuteCodeGeneration(), 9);
     EXPECT_TRUE(released);
     run.join();
-    EXPECT_NE(ide->BufferText(file).find("        FSize: Integer;\r\n        FColor: Integer;"), std::string::npos);
+    EXPECT_NE(ide().BufferText(file).find("        FSize: Integer;\r\n        FColor: Integer;"), std::string::npos);
 }
 
 TEST_F(CodeGeneratorTest, TheResultLineCountsTextALaterWriterPutInFrontOfIt) {
@@ -259,11 +260,11 @@ TEST_F(CodeGeneratorTest, TheResultLineCountsTextALaterWriterPutInFrontOfIt) {
     TCodeInsertObject* main = generator->AddField(&field);
     const int32_t line = generator->ExecuteCodeGeneration();
     EXPECT_TRUE(generator->Written(main));
-    const std::string text = ide->BufferText(header);
+    const std::string text = ide().BufferText(header);
     EXPECT_EQ(text, "//MV_Desc_Begin(TFoo)\r\n/*A pen.*/\r\n//MV_Desc_End\r\n" + std::string(kHeader).insert(
                         std::string(kHeader).find("};"), "    AnsiString FName;\r\n"));
     EXPECT_EQ(line, 8);
-    EXPECT_EQ(ide->UndoCount(header), 2);
+    EXPECT_EQ(UndoCount(header), 2);
 }
 
 TEST_F(CodeGeneratorTest, AnImplementationsDescriptionGoesToTheFileThatIncludesTheHeader) {
@@ -280,9 +281,9 @@ TEST_F(CodeGeneratorTest, AnImplementationsDescriptionGoesToTheFileThatIncludesT
     generator->AddHelpDescription(paint, "Paints.", dlImplementation);
     EXPECT_EQ(generator->ExecuteCodeGeneration(), 3);
     EXPECT_EQ(generator->ResultFile, source);
-    EXPECT_EQ(ide->BufferText(source), "#include \"Foo.h\"\r\n\r\n//MV_Desc_Begin(TFoo.Paint)\r\n/*Paints.*/\r\n"
+    EXPECT_EQ(ide().BufferText(source), "#include \"Foo.h\"\r\n\r\n//MV_Desc_Begin(TFoo.Paint)\r\n/*Paints.*/\r\n"
                                        "//MV_Desc_End\r\nvoid TFoo::Paint()\r\n{\r\n}\r\n");
-    EXPECT_EQ(ide->BufferText(header), headerWithPaint);
+    EXPECT_EQ(ide().BufferText(header), headerWithPaint);
 }
 
 }  // namespace

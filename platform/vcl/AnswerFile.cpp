@@ -6,7 +6,9 @@
 #include <memory>
 #include <sstream>
 
+#include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
@@ -133,6 +135,50 @@ void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
                 return;
             }
             box->SetChecked(SameText(step.Value, "on"));
+        } else if (step.Verb == "select") {
+            if (auto* combo = dynamic_cast<TCustomComboBox*>(control)) {
+                const int i = combo->Items()->IndexOf(step.Value);
+                if (i < 0) {
+                    Refuse(Form, Entry, step.Name + " has no item \"" + step.Value + "\"");
+                    return;
+                }
+                combo->SetItemIndex(i);
+                if (combo->OnChange) combo->OnChange(combo);
+            } else if (auto* list = dynamic_cast<TCustomListBox*>(control)) {
+                const int i = list->Items()->IndexOf(step.Value);
+                if (i < 0) {
+                    Refuse(Form, Entry, step.Name + " has no item \"" + step.Value + "\"");
+                    return;
+                }
+                list->SetItemIndex(i);
+                if (list->OnClick) list->OnClick(list);
+            } else if (auto* view = dynamic_cast<TCustomListView*>(control)) {
+                TListItem* row = nullptr;
+                for (int i = 0; i < view->Items()->Count() && row == nullptr; ++i)
+                    if (view->Items()->Item(i)->Caption() == step.Value) row = view->Items()->Item(i);
+                if (row == nullptr) {
+                    Refuse(Form, Entry, step.Name + " has no row \"" + step.Value + "\"");
+                    return;
+                }
+                view->SetSelected(row);
+            } else {
+                Refuse(Form, Entry, step.Name + " has no items to select");
+                return;
+            }
+        } else if (step.Verb == "radio") {
+            if (auto* group = dynamic_cast<TCustomRadioGroup*>(control)) {
+                const int i = step.Value.empty() ? -1 : StrToIntDef(step.Value, -1);
+                if (i < 0 || i >= group->Items()->Count()) {
+                    Refuse(Form, Entry, step.Name + " has no item " + step.Value);
+                    return;
+                }
+                group->SetItemIndex(i);
+            } else if (auto* button = dynamic_cast<TRadioButton*>(control)) {
+                button->SetChecked(true);
+            } else {
+                Refuse(Form, Entry, step.Name + " is no radio button or group");
+                return;
+            }
         } else {  // click
             if (!control->IsVisibleNow() || !control->Enabled()) {
                 Refuse(Form, Entry, step.Name + " cannot be clicked: it is hidden or disabled");
@@ -228,6 +274,19 @@ bool ParseAnswers(const std::string& Text, std::vector<AnswerEntry>& Entries, st
                     if (step.Verb == "check" && !SameText(step.Value, "on") && !SameText(step.Value, "off"))
                         return fail("check takes on or off");
                     i += 3;
+                } else if (step.Verb == "select") {
+                    if (i + 2 >= words.size()) return fail("select takes a name and a text");
+                    step.Name = words[i + 1];
+                    step.Value = words[i + 2];
+                    i += 3;
+                } else if (step.Verb == "radio") {
+                    if (i + 1 >= words.size()) return fail("radio takes a name");
+                    step.Name = words[i + 1];
+                    i += 2;
+                    // An index follows for a radio group.
+                    if (i < words.size() && !words[i].empty() &&
+                        words[i].find_first_not_of("0123456789") == std::string::npos)
+                        step.Value = words[i++];
                 } else if (step.Verb == "click") {
                     if (i + 1 >= words.size()) return fail("click takes a name");
                     step.Name = words[i + 1];

@@ -18,6 +18,11 @@
 //         check NAME on|off  a check box's state
 //         click NAME         clicks the button or control named NAME
 //                            (it must be visible and enabled)
+//         select NAME "TEXT" chooses the item with that text in a combo box
+//                            or list box, or the row with that caption in
+//                            a list view, as a user's choice does
+//         radio NAME [INDEX] checks a radio button, or the item INDEX
+//                            (from 0) of a radio group
 //         result RESULT      the modal result (OK, Cancel, Yes, No, ...)
 //
 // Words are separated by blanks or tabs; a text in double quotes may hold
@@ -33,7 +38,7 @@
 namespace mirvane {
 
 struct AnswerStep {
-    std::string Verb;  // set, check, click, result
+    std::string Verb;  // set, check, click, select, radio, result
     std::string Name;
     std::string Value;
 };

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
@@ -116,6 +118,53 @@ TEST_F(AnswerFileRunTest, AnAnswerThatDoesNotFitCancelsTheWindow) {
     hidden->SetModalResult(mrOk);
     hidden->SetVisible(false);
     EXPECT_EQ(form->ShowModal(), mrCancel);
+}
+
+TEST_F(AnswerFileRunTest, SelectAndRadioChooseAsAUserDoes) {
+    Load("form \"Pick\" select Kinds \"Integer\" select Rows \"Bar.cpp\" radio Sides 2 radio Other click OkBTN\n"
+         "form \"Pick\" select Kinds \"Missing\"\n");
+    auto make = [] {
+        auto* form = mirvane::Make<TForm>(Application);
+        form->SetCaption("Pick");
+        auto* kinds = new TComboBox(form);
+        kinds->SetName("Kinds");
+        kinds->SetParent(form);
+        for (const char* k : {"Boolean", "Integer"}) kinds->Items()->Add(k);
+        auto* rows = new TListView(form);
+        rows->SetName("Rows");
+        rows->SetParent(form);
+        rows->SetViewStyle(vsReport);
+        for (const char* r : {"Bar.h", "Bar.cpp"}) rows->Items()->Add()->SetCaption(r);
+        auto* sides = new TRadioGroup(form);
+        sides->SetName("Sides");
+        sides->SetParent(form);
+        for (const char* v : {"a", "b", "c"}) sides->Items()->Add(v);
+        auto* other = new TRadioButton(form);
+        other->SetName("Other");
+        other->SetParent(form);
+        auto* ok = new TButton(form);
+        ok->SetName("OkBTN");
+        ok->SetParent(form);
+        ok->SetModalResult(mrOk);
+        return form;
+    };
+    TForm* form = make();
+    auto* kinds = dynamic_cast<TComboBox*>(form->FindComponent("Kinds"));
+    int changes = 0;
+    kinds->OnChange = [&](TObject*) { ++changes; };
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(kinds->ItemIndex(), 1);
+    EXPECT_EQ(changes, 1) << "a choice runs OnChange";
+    auto* rows = dynamic_cast<TListView*>(form->FindComponent("Rows"));
+    ASSERT_TRUE(rows->Selected());
+    EXPECT_EQ(rows->Selected()->Caption(), "Bar.cpp");
+    EXPECT_EQ(dynamic_cast<TRadioGroup*>(form->FindComponent("Sides"))->ItemIndex(), 2);
+    EXPECT_TRUE(dynamic_cast<TRadioButton*>(form->FindComponent("Other"))->Checked());
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+
+    // An item the control lacks cancels the window.
+    EXPECT_EQ(make()->ShowModal(), mrCancel);
+    EXPECT_TRUE(mirvane::UnattendedFailed());
 }
 
 TEST_F(AnswerFileRunTest, AMissingFileIsAnError) {

@@ -1,0 +1,235 @@
+// The add property dialog in the simulated IDE: suggested names, the
+// descriptions it builds, and one step that writes them all or says which
+// did not get written.
+#include <gtest/gtest.h>
+
+#include "core/model/ClassList.h"
+#include "core/model/FieldDescription.h"
+#include "core/model/FieldDescriptionList.h"
+#include "core/model/IncludeFilesList.h"
+#include "core/model/MethodDescription.h"
+#include "core/model/MethodDescriptionList.h"
+#include "core/project/MVSettings.h"
+#include "core/source/CPPParser.h"
+#include "core/source/PascalParser.h"
+#include "generate/code/AddProperty.h"
+#include "support/Gui.h"
+#include "support/HostFixture.h"
+#include "tests/generate/code/RecordingServices.h"
+
+using mirvane::test::HostFixture;
+
+namespace {
+
+const std::string FooUnit =
+    "unit Foo;\r\n\r\ninterface\r\n\r\ntype\r\n  TFoo = class(TObject)\r\n      private\r\n        A: Integer;\r\n"
+    "  end;\r\n\r\nimplementation\r\n\r\nend.\r\n";
+const std::string BarHeader = "class TBar : public TObject\r\n{\r\npublic:\r\n    __fastcall TBar();\r\n};\r\n";
+const std::string BarSource = "#include \"Bar.h\"\r\n\r\n__fastcall TBar::TBar()\r\n{\r\n}\r\n";
+
+struct Freer {
+    void operator()(TControl* Form) const { Form->Free(); }
+};
+
+class AddPropertyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<TMVSettings>(std::string());
+        Settings = settings.get();
+        services.Project = &model;
+        SetMemberDialogServices(&services);
+        pas = host.Dir().write("Foo.pas", FooUnit);
+        h = host.Dir().write("Bar.h", BarHeader);
+        cpp = host.Dir().write("Bar.cpp", BarSource);
+        for (const std::string& f : {pas, h, cpp}) EXPECT_TRUE(host.Host().OpenFile(f));
+        ParsePascalText(&model, pas, FooUnit, false, false, nullptr);
+        ParseCPPText(&model, h, BarHeader, false, nullptr);
+        model.Includes->Add(cpp)->Add(h);
+        foo = model.FindClass("TFoo");
+        bar = model.FindClass("TBar");
+        ASSERT_TRUE(foo && bar);
+    }
+    void TearDown() override {
+        SetMemberDialogServices(nullptr);
+        Settings = nullptr;
+    }
+    std::unique_ptr<TAddPropertyDLG, Freer> Open(TClassDescription* Class) {
+        std::unique_ptr<TAddPropertyDLG, Freer> d(mirvane::Make<TAddPropertyDLG>(Application));
+        d->Prepare(&model, Class);
+        return d;
+    }
+    // Name and type as typed, all three create boxes checked.
+    void CountWithAll(TAddPropertyDLG* d) {
+        d->CreateFieldCHB->SetChecked(true);
+        d->CreateGetMethodCHB->SetChecked(true);
+        d->CreateSetMethodCHB->SetChecked(true);
+        d->FieldNameEdit->SetText("Count");
+        d->FieldNameEditChange(d->FieldNameEdit);
+        d->TypeCOB->SetText("Integer");
+        d->UpdateButtons();
+    }
+    std::string Text(const std::string& File) { return host.Host().BufferText(File); }
+
+    HostFixture host;
+    std::unique_ptr<TMVSettings> settings;
+    TClasslist model;
+    mirvane::test::RecordingServices services;
+    std::string pas, h, cpp;
+    TClassDescription* foo = nullptr;
+    TClassDescription* bar = nullptr;
+};
+
+TEST_F(AddPropertyTest, APascalPropertyWithFieldAndAccessorsInOneStep) {
+    auto d = Open(foo);
+    CountWithAll(d.get());
+    EXPECT_EQ(d->CreateFieldNameEdit->Text(), "FCount");
+    EXPECT_EQ(d->ReadCOB->Text(), "GetCount");
+    EXPECT_EQ(d->WriteCOB->Text(), "SetCount");
+    d->UseFieldForReadCHB->SetChecked(true);
+    d->UseFieldForWriteCHB->SetChecked(true);
+    EXPECT_EQ(d->UseFieldForReadCHB->Caption(), "use this field for implementing the Get method");
+    ASSERT_TRUE(d->OkBTN->Enabled());
+    const int steps = host.Host().Buffer(pas)->UndoCount();
+    ASSERT_TRUE(d->Apply());
+
+    const std::string text = Text(pas);
+    for (const char* piece : {"\r\n        property Count: Integer read GetCount write SetCount;\r\n",
+                              "\r\n        FCount: Integer;\r\n", "\r\n    result := FCount;\r\n",
+                              "\r\n    if (FCount <> Value) then begin\r\n        FCount := Value;\r\n    end;\r\n"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+    TFieldDescription* prop = foo->Fields->FindField("Count");
+    ASSERT_TRUE(prop && prop->IsPropertyDeclared());
+    EXPECT_EQ(prop->PropertyInfo->Read, "GetCount");
+    ASSERT_TRUE(foo->Fields->FindField("FCount"));
+    EXPECT_EQ(foo->Fields->FindField("FCount")->Visibility, vsPrivate);
+    TMethodDescription* get = foo->Methods->FindMethod("GetCount");
+    TMethodDescription* set = foo->Methods->FindMethod("SetCount");
+    ASSERT_TRUE(get && set);
+    EXPECT_EQ(get->Kind, mkFunction);
+    EXPECT_EQ(get->ResultType, "Integer");
+    EXPECT_EQ(set->Visibility, vsPrivate);
+    ASSERT_EQ(set->Parameters->Count(), 1);
+    EXPECT_EQ(set->Parameters->Items(0)->Name, "Value");
+    EXPECT_EQ(services.Opened.size(), 1u);
+    // Declarations and implementations, undone in as many steps as the
+    // generator reports for one file.
+    EXPECT_GT(host.Host().Buffer(pas)->UndoCount(), steps);
+
+    // A second Apply is refused: the names are taken now.
+    mirvane::test::SeenDialog seen;
+    mirvane::test::Answers answers;
+    answers.Message(mbOK, &seen);
+    EXPECT_FALSE(d->Apply());
+    EXPECT_EQ(seen.Message, "A member with name \"Count\" already exists in class \"TFoo\"!");
+}
+
+TEST_F(AddPropertyTest, AGetterNamedLikeAMemberIsRefusedAndTheFileKept) {
+    TParameterList none(lgPascal);
+    foo->Methods->AddMethod("GetCount", &none, mkFunction, vsPrivate, "Integer");
+    auto d = Open(foo);
+    CountWithAll(d.get());
+    mirvane::test::SeenDialog seen;
+    mirvane::test::Answers answers;
+    answers.Message(mbOK, &seen);
+    EXPECT_FALSE(d->Apply());
+    EXPECT_EQ(seen.Message, "A member with name \"GetCount\" already exists in class \"TFoo\"!");
+    EXPECT_EQ(Text(pas), FooUnit);
+    EXPECT_EQ(foo->Fields->FindField("Count"), nullptr);
+}
+
+TEST_F(AddPropertyTest, FinalNamesMustDifferFromEachOther) {
+    auto d = Open(foo);
+    d->FieldNameEdit->SetText("Count");
+    d->TypeCOB->SetText("Integer");
+    d->CreateFieldCHB->SetChecked(true);
+    d->CreateFieldNameEdit->SetText("Count");
+    d->UseFieldForReadCHB->SetChecked(true);
+    d->UpdateButtons();
+    ASSERT_TRUE(d->OkBTN->Enabled());
+    mirvane::test::SeenDialog seen;
+    mirvane::test::Answers answers;
+    answers.Message(mbOK, &seen);
+    EXPECT_FALSE(d->Apply());
+    EXPECT_NE(seen.Message.find("\"Count\""), std::string::npos);
+    EXPECT_EQ(Text(pas), FooUnit);
+}
+
+TEST_F(AddPropertyTest, ButtonStateFollowsReadWriteAndType) {
+    struct Case {
+        std::string Type, Read;
+        bool Enabled;
+    };
+    for (const Case& c : std::vector<Case>{{"", "", true},  // a redeclaration
+                                           {"Integer", "", false},
+                                           {"Integer", "A", true},
+                                           {"", "A", false}}) {
+        auto d = Open(foo);
+        d->FieldNameEdit->SetText("Count");
+        d->TypeCOB->SetText(c.Type);
+        d->ReadCOB->SetText(c.Read);
+        d->UpdateButtons();
+        EXPECT_EQ(d->OkBTN->Enabled(), c.Enabled) << c.Type << "/" << c.Read;
+    }
+}
+
+TEST_F(AddPropertyTest, EqualReadAndWriteNamesGivePrefixedAccessors) {
+    auto d = Open(bar);
+    d->FieldNameEdit->SetText("Item");
+    d->TypeCOB->SetText("int");
+    d->CreateGetMethodCHB->SetChecked(true);
+    d->CreateSetMethodCHB->SetChecked(true);
+    d->ReadCOB->SetText("Item");
+    d->WriteCOB->SetText("Item");
+    d->ArrayEdit->SetText("[int i]");
+    d->UpdateButtons();
+    ASSERT_TRUE(d->OkBTN->Enabled());
+    ASSERT_TRUE(d->Apply());
+    TMethodDescription* get = bar->Methods->FindMethod("GetItem");
+    TMethodDescription* set = bar->Methods->FindMethod("SetItem");
+    ASSERT_TRUE(get && set);
+    ASSERT_EQ(get->Parameters->Count(), 1);
+    EXPECT_EQ(get->Parameters->Items(0)->ParamType, "int");
+    EXPECT_EQ(get->Parameters->Items(0)->Name, "i");
+    ASSERT_EQ(set->Parameters->Count(), 2);
+    EXPECT_EQ(set->Parameters->Items(1)->Name, "value");
+    EXPECT_EQ(set->ResultType, "void");
+    EXPECT_NE(Text(h).find("GetItem"), std::string::npos);
+    EXPECT_NE(Text(cpp).find("TBar::SetItem"), std::string::npos);
+}
+
+TEST_F(AddPropertyTest, NothingWrittenKeepsTheDialogOpenAndAddsNothing) {
+    std::string renamed = FooUnit;
+    renamed.replace(renamed.find("TFoo"), 4, "TFob");
+    host.Host().Buffer(pas)->Change(renamed);
+    auto d = Open(foo);
+    CountWithAll(d.get());
+    EXPECT_FALSE(d->Apply());
+    EXPECT_EQ(Text(pas), renamed);
+    EXPECT_EQ(foo->Fields->FindField("Count"), nullptr);
+    EXPECT_EQ(foo->Methods->FindMethod("GetCount"), nullptr);
+}
+
+TEST_F(AddPropertyTest, APartlyWrittenStepAddsTheDeclaredMembersAndSaysWhichFailed) {
+    auto d = Open(bar);
+    d->FieldNameEdit->SetText("Size");
+    d->TypeCOB->SetText("int");
+    d->CreateGetMethodCHB->SetChecked(true);
+    d->FieldNameEditChange(d->FieldNameEdit);
+    d->ImplementationTargetE->SetText(host.Dir().file("gone/Missing.cpp"));
+    d->UpdateButtons();
+    mirvane::test::SeenDialog seen;
+    mirvane::test::Answers answers;
+    answers.Message(mbOK, &seen);
+    EXPECT_FALSE(d->Apply());
+    EXPECT_EQ(seen.Message, "These members could not be written completely: GetSize");
+    EXPECT_TRUE(bar->Fields->FindField("Size"));
+    EXPECT_TRUE(bar->Methods->FindMethod("GetSize"));
+    // The next Apply does not write the declarations again.
+    const std::string header = Text(h);
+    mirvane::test::Answers again;
+    again.Message(mbOK);
+    EXPECT_FALSE(d->Apply());
+    EXPECT_EQ(Text(h), header);
+}
+
+}  // namespace

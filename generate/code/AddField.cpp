@@ -51,13 +51,11 @@ void TAddFieldDLG::Reset() {
 }
 
 void TAddFieldDLG::LoadDefaults() {
-    const int v = Settings != nullptr ? Settings->AddFieldDefaultVisibility : 0;
-    ProtectionRBG->SetItemIndex(v >= 0 && v < ProtectionRBG->Items()->Count() ? v : 0);
+    LoadDefaultVisibility(ProtectionRBG, &TMVSettings::AddFieldDefaultVisibility);
 }
 
 void TAddFieldDLG::StoreDefaults() {
-    if (Settings != nullptr && ProtectionRBG->ItemIndex() >= 0)
-        Settings->AddFieldDefaultVisibility = ProtectionRBG->ItemIndex();
+    StoreDefaultVisibility(ProtectionRBG, &TMVSettings::AddFieldDefaultVisibility);
 }
 
 bool TAddFieldDLG::Execute(TClasslist* ClassList, TClassDescription* SelectedClass) {
@@ -90,7 +88,7 @@ bool TAddFieldDLG::Apply() {
                 field->Name = name;
                 field->FieldType = type;
                 field->OwnerClass = cls;
-                field->Visibility = static_cast<uint8_t>(ProtectionRBG->ItemIndex() < 0 ? 0 : ProtectionRBG->ItemIndex());
+                field->Visibility = ChosenVisibility(ProtectionRBG);
                 field->IsProperty = 0;
                 gen->AddField(field.get());
                 line = gen->ExecuteCodeGeneration();

@@ -120,13 +120,11 @@ void TAddMethodDLG::LoadLists() {
 }
 
 void TAddMethodDLG::LoadDefaults() {
-    const int v = Settings != nullptr ? Settings->AddMethodDefaultVisibility : 0;
-    ProtectionRBG->SetItemIndex(v >= 0 && v < 4 ? v : 0);
+    LoadDefaultVisibility(ProtectionRBG, &TMVSettings::AddMethodDefaultVisibility);
 }
 
 void TAddMethodDLG::StoreDefaults() {
-    if (Settings != nullptr && ProtectionRBG->ItemIndex() >= 0)
-        Settings->AddMethodDefaultVisibility = ProtectionRBG->ItemIndex();
+    StoreDefaultVisibility(ProtectionRBG, &TMVSettings::AddMethodDefaultVisibility);
 }
 
 bool TAddMethodDLG::Execute(TClasslist* ClassList, TClassDescription* SelectedClass) {
@@ -275,7 +273,7 @@ std::unique_ptr<TMethodDescription> TAddMethodDLG::BuildMethod(TClassDescription
         m->Kind = mkDestructor;
     else
         m->Kind = mkFunction;
-    m->Visibility = static_cast<uint8_t>(ProtectionRBG->ItemIndex() < 0 ? 0 : ProtectionRBG->ItemIndex());
+    m->Visibility = ChosenVisibility(ProtectionRBG);
     if (m->Kind == mkFunction) {
         m->ResultType = Trim(FunctionResultTypeCOB->Text());
         const std::string ext = Trim(FunctionResultTypeExtCOB->Text());

@@ -134,13 +134,11 @@ TAddPropertyDLG::TAddPropertyDLG(TComponent* AOwner) : TNewDialog(AOwner) {
 }
 
 void TAddPropertyDLG::LoadDefaults() {
-    const int v = Settings != nullptr ? Settings->AddPropertyDefaultVisibility : 0;
-    ProtectionRBG->SetItemIndex(v >= 0 && v < 4 ? v : 0);
+    LoadDefaultVisibility(ProtectionRBG, &TMVSettings::AddPropertyDefaultVisibility);
 }
 
 void TAddPropertyDLG::StoreDefaults() {
-    if (Settings != nullptr && ProtectionRBG->ItemIndex() >= 0)
-        Settings->AddPropertyDefaultVisibility = ProtectionRBG->ItemIndex();
+    StoreDefaultVisibility(ProtectionRBG, &TMVSettings::AddPropertyDefaultVisibility);
 }
 
 bool TAddPropertyDLG::Execute(TClasslist* ClassList, TClassDescription* SelectedClass) {
@@ -289,7 +287,7 @@ TAddPropertyDLG::TBuilt TAddPropertyDLG::Build(TClassDescription* Class) {
     b.Prop->FieldType = type;
     b.Prop->OwnerClass = Class;
     b.Prop->IsProperty = 1;
-    b.Prop->Visibility = static_cast<uint8_t>(ProtectionRBG->ItemIndex() < 0 ? 0 : ProtectionRBG->ItemIndex());
+    b.Prop->Visibility = ChosenVisibility(ProtectionRBG);
     b.Prop->PropertyInfo = std::make_unique<TPropertyDescription>();
     TPropertyDescription* info = b.Prop->PropertyInfo.get();
     info->Params = array;

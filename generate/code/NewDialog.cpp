@@ -362,6 +362,19 @@ TRadioGroup* TNewDialog::NewVisibilityGroup(int Left, int Top, int Width) {
     return g;
 }
 
+void TNewDialog::LoadDefaultVisibility(TRadioGroup* Group, int32_t TMVSettings::*Default) {
+    const int v = Settings != nullptr ? Settings->*Default : 0;
+    Group->SetItemIndex(v >= 0 && v < Group->Items()->Count() ? v : 0);
+}
+
+void TNewDialog::StoreDefaultVisibility(TRadioGroup* Group, int32_t TMVSettings::*Default) {
+    if (Settings != nullptr && Group->ItemIndex() >= 0) Settings->*Default = Group->ItemIndex();
+}
+
+uint8_t TNewDialog::ChosenVisibility(TRadioGroup* Group) {
+    return static_cast<uint8_t>(Group->ItemIndex() < 0 ? 0 : Group->ItemIndex());
+}
+
 TNewDialog::TButtonRow TNewDialog::NewButtonRow(int Top) {
     auto button = [&](const char* Name, const char* Caption, int Left) {
         auto* b = new TButton(this);

@@ -8,6 +8,7 @@
 // help) comes through TMemberDialogServices, which the manager installs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class TClasslist;
 class TCodeObject;
 class TFieldDescription;
 class TMethodDescription;
+class TMVSettings;
 
 class TMemberDialogServices {
 public:
@@ -129,6 +131,13 @@ protected:
     // The class combo with the class pictures, painted from FillClassesCombo.
     TImageListComboBox* NewClassesCombo(int Left, int Top, int Width, TImageList*& Images);
     TRadioGroup* NewVisibilityGroup(int Left, int Top, int Width);
+    // The visibility group against one of the settings' default
+    // visibilities: a stored code outside the group's items shows public;
+    // only a choice is stored back.
+    static void LoadDefaultVisibility(TRadioGroup* Group, int32_t TMVSettings::*Default);
+    static void StoreDefaultVisibility(TRadioGroup* Group, int32_t TMVSettings::*Default);
+    // The chosen visibility code; public when nothing is chosen.
+    static uint8_t ChosenVisibility(TRadioGroup* Group);
     struct TButtonRow {
         TButton* Ok;
         TButton* Cancel;

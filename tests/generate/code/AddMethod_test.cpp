@@ -12,21 +12,14 @@
 #include "generate/code/AddMethod.h"
 #include "support/Gui.h"
 #include "support/HostFixture.h"
-#include "tests/generate/code/RecordingServices.h"
+#include "tests/generate/code/MemberDialogFixture.h"
 
+using mirvane::test::BarHeader;
+using mirvane::test::BarSource;
+using mirvane::test::FooUnit;
 using mirvane::test::HostFixture;
 
 namespace {
-
-const std::string FooUnit =
-    "unit Foo;\r\n\r\ninterface\r\n\r\ntype\r\n  TFoo = class(TObject)\r\n      private\r\n        A: Integer;\r\n"
-    "  end;\r\n\r\nimplementation\r\n\r\nend.\r\n";
-const std::string BarHeader = "class TBar : public TObject\r\n{\r\npublic:\r\n    __fastcall TBar();\r\n};\r\n";
-const std::string BarSource = "#include \"Bar.h\"\r\n\r\n__fastcall TBar::TBar()\r\n{\r\n}\r\n";
-
-struct Freer {
-    void operator()(TControl* Form) const { Form->Free(); }
-};
 
 // After holds Before with Piece inserted once.
 ::testing::AssertionResult InsertedOnce(const std::string& Before, const std::string& After, const std::string& Piece) {
@@ -38,46 +31,12 @@ struct Freer {
     return ::testing::AssertionSuccess();
 }
 
-class AddMethodTest : public ::testing::Test {
+class AddMethodTest : public mirvane::test::MemberDialogTest<TAddMethodDLG> {
 protected:
-    void SetUp() override {
-        settings = std::make_unique<TMVSettings>(std::string());
-        Settings = settings.get();
-        services.Project = &model;
-        SetMemberDialogServices(&services);
-        pas = host.Dir().write("Foo.pas", FooUnit);
-        h = host.Dir().write("Bar.h", BarHeader);
-        cpp = host.Dir().write("Bar.cpp", BarSource);
-        for (const std::string& f : {pas, h, cpp}) EXPECT_TRUE(host.Host().OpenFile(f));
-        ParsePascalText(&model, pas, FooUnit, false, false, nullptr);
-        ParseCPPText(&model, h, BarHeader, false, nullptr);
-        model.Includes->Add(cpp)->Add(h);
-        foo = model.FindClass("TFoo");
-        bar = model.FindClass("TBar");
-        ASSERT_TRUE(foo && bar);
-    }
-    void TearDown() override {
-        SetMemberDialogServices(nullptr);
-        Settings = nullptr;
-    }
-    std::unique_ptr<TAddMethodDLG, Freer> Open(TClassDescription* Class) {
-        std::unique_ptr<TAddMethodDLG, Freer> d(mirvane::Make<TAddMethodDLG>(Application));
-        d->Prepare(&model, Class);
-        return d;
-    }
     void Name(TAddMethodDLG* d, const std::string& Text) {
         d->MethodnameEdit->SetText(Text);
         d->UpdateButtons();
     }
-    std::string Text(const std::string& File) { return host.Host().BufferText(File); }
-
-    HostFixture host;
-    std::unique_ptr<TMVSettings> settings;
-    TClasslist model;
-    mirvane::test::RecordingServices services;
-    std::string pas, h, cpp;
-    TClassDescription* foo = nullptr;
-    TClassDescription* bar = nullptr;
 };
 
 TEST_F(AddMethodTest, TheFormFollowsTheLanguage) {

@@ -15,49 +15,17 @@
 #include "generate/code/AddProperty.h"
 #include "support/Gui.h"
 #include "support/HostFixture.h"
-#include "tests/generate/code/RecordingServices.h"
+#include "tests/generate/code/MemberDialogFixture.h"
 
+using mirvane::test::BarHeader;
+using mirvane::test::BarSource;
+using mirvane::test::FooUnit;
 using mirvane::test::HostFixture;
 
 namespace {
 
-const std::string FooUnit =
-    "unit Foo;\r\n\r\ninterface\r\n\r\ntype\r\n  TFoo = class(TObject)\r\n      private\r\n        A: Integer;\r\n"
-    "  end;\r\n\r\nimplementation\r\n\r\nend.\r\n";
-const std::string BarHeader = "class TBar : public TObject\r\n{\r\npublic:\r\n    __fastcall TBar();\r\n};\r\n";
-const std::string BarSource = "#include \"Bar.h\"\r\n\r\n__fastcall TBar::TBar()\r\n{\r\n}\r\n";
-
-struct Freer {
-    void operator()(TControl* Form) const { Form->Free(); }
-};
-
-class AddPropertyTest : public ::testing::Test {
+class AddPropertyTest : public mirvane::test::MemberDialogTest<TAddPropertyDLG> {
 protected:
-    void SetUp() override {
-        settings = std::make_unique<TMVSettings>(std::string());
-        Settings = settings.get();
-        services.Project = &model;
-        SetMemberDialogServices(&services);
-        pas = host.Dir().write("Foo.pas", FooUnit);
-        h = host.Dir().write("Bar.h", BarHeader);
-        cpp = host.Dir().write("Bar.cpp", BarSource);
-        for (const std::string& f : {pas, h, cpp}) EXPECT_TRUE(host.Host().OpenFile(f));
-        ParsePascalText(&model, pas, FooUnit, false, false, nullptr);
-        ParseCPPText(&model, h, BarHeader, false, nullptr);
-        model.Includes->Add(cpp)->Add(h);
-        foo = model.FindClass("TFoo");
-        bar = model.FindClass("TBar");
-        ASSERT_TRUE(foo && bar);
-    }
-    void TearDown() override {
-        SetMemberDialogServices(nullptr);
-        Settings = nullptr;
-    }
-    std::unique_ptr<TAddPropertyDLG, Freer> Open(TClassDescription* Class) {
-        std::unique_ptr<TAddPropertyDLG, Freer> d(mirvane::Make<TAddPropertyDLG>(Application));
-        d->Prepare(&model, Class);
-        return d;
-    }
     // Name and type as typed, all three create boxes checked.
     void CountWithAll(TAddPropertyDLG* d) {
         d->CreateFieldCHB->SetChecked(true);
@@ -68,15 +36,6 @@ protected:
         d->TypeCOB->SetText("Integer");
         d->UpdateButtons();
     }
-    std::string Text(const std::string& File) { return host.Host().BufferText(File); }
-
-    HostFixture host;
-    std::unique_ptr<TMVSettings> settings;
-    TClasslist model;
-    mirvane::test::RecordingServices services;
-    std::string pas, h, cpp;
-    TClassDescription* foo = nullptr;
-    TClassDescription* bar = nullptr;
 };
 
 TEST_F(AddPropertyTest, APascalPropertyWithFieldAndAccessorsInOneStep) {

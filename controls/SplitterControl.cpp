@@ -26,12 +26,17 @@ void TSplitControl::BeginSplit(TControl* ASplitter, TControl* AReference, int AL
     FOldProc = FHooked->WindowProc;
     FHooked->WindowProc = [self = this](TMessage& Message) { self->HookedProc(Message); };
     FDC = GetDCEx(Form->Handle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
-    FCanvas = std::make_unique<TCanvas>();
-    FCanvas->SetHandle(FDC);
-    FCanvas->Pen()->SetColor(clWhite);
-    FCanvas->Pen()->SetWidth(Vertical ? Splitter->Height() : Splitter->Width());
-    FCanvas->Pen()->SetMode(pmXor);
+    FCanvas = NewXorLineCanvas(FDC, Vertical ? Splitter->Height() : Splitter->Width());
     DrawLine();
+}
+
+std::unique_ptr<TCanvas> NewXorLineCanvas(HDC DC, int Width) {
+    auto canvas = std::make_unique<TCanvas>();
+    canvas->SetHandle(DC);
+    canvas->Pen()->SetColor(clWhite);
+    canvas->Pen()->SetWidth(Width);
+    canvas->Pen()->SetMode(pmXor);
+    return canvas;
 }
 
 void TSplitControl::DrawLine() {

@@ -13,6 +13,11 @@
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 
+// A canvas over DC that draws a white XOR line Width pixels thick: drawn
+// twice, it leaves the pixels as they were. The splitters draw their band
+// with it.
+std::unique_ptr<TCanvas> NewXorLineCanvas(HDC DC, int Width);
+
 class TSplitControl : public TObject {
 public:
     explicit TSplitControl(TCustomForm* AForm);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "controls/SplitterControl.h"
+
 namespace {
 
 constexpr int kTitleBarThickness = 16;
@@ -238,11 +240,7 @@ void TSplitterControl::Start(TCustomForm* AForm, TSplitterPanel* ASplitter, TEIP
     Position = TPoint(0, 0);
     SetCapture(Splitter->Handle());
     FDC = GetDCEx(Form->Handle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
-    FCanvas = std::make_unique<TCanvas>();
-    FCanvas->SetHandle(FDC);
-    FCanvas->Pen()->SetColor(clWhite);
-    FCanvas->Pen()->SetWidth(Vertical ? Splitter->Height() : Splitter->Width());
-    FCanvas->Pen()->SetMode(pmXor);
+    FCanvas = NewXorLineCanvas(FDC, Vertical ? Splitter->Height() : Splitter->Width());
     DrawLine();
 }
 

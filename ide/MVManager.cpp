@@ -302,6 +302,18 @@ void TMVManager::ParseExternalFiles(TStrings* Files) {
         found.SetDuplicates(dupIgnore);
         done.SetSorted(true);
         done.SetDuplicates(dupIgnore);
+        // Frees what is left marked, restores the domains and
+        // announces the model.
+        auto finish = [&] {
+            {
+                TModelLock lock(ExternalClasses.get());
+                ExternalClasses->DeleteMarked(0, "");
+                domains.SetPosition(0);
+                ExternalClasses->Domains->LoadFromStream(&domains, false);
+            }
+            NotifyClassListChanged(ExternalClasses.get(), "");
+            NotifyFilesListChanged(ExternalFiles.get(), "");
+        };
         try {
             for (int i = 0; i < count; ++i) {
                 const std::string& file = names[static_cast<size_t>(i)];
@@ -318,24 +330,10 @@ void TMVManager::ParseExternalFiles(TStrings* Files) {
         } catch (...) {
             // The domains come back and the model is announced also when a
             // parse fails; the failure then goes on.
-            {
-                TModelLock lock(ExternalClasses.get());
-                ExternalClasses->DeleteMarked(0, "");
-                domains.SetPosition(0);
-                ExternalClasses->Domains->LoadFromStream(&domains, false);
-            }
-            NotifyClassListChanged(ExternalClasses.get(), "");
-            NotifyFilesListChanged(ExternalFiles.get(), "");
+            finish();
             throw;
         }
-        {
-            TModelLock lock(ExternalClasses.get());
-            ExternalClasses->DeleteMarked(0, "");
-            domains.SetPosition(0);
-            ExternalClasses->Domains->LoadFromStream(&domains, false);
-        }
-        NotifyClassListChanged(ExternalClasses.get(), "");
-        NotifyFilesListChanged(ExternalFiles.get(), "");
+        finish();
         if (Settings && Settings->SaveExternals) {
             dlg->SetMessage(mirvane::LoadStr(SSavingClassInfo));
             dlg->Step(GetClassInfoFileName(), count + 1);

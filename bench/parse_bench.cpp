@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -224,22 +225,15 @@ long CurrentRssKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Peak memory of parsing the corpus into one model, over its size: in a
-// child, so that the peak is this parse's alone.
-double PeakMemoryRatio(const Corpus& c) {
+// Runs Measure in a forked child, so that the peak memory it reads is its
+// own work's alone, and answers its figure (-1 when the child fails).
+double MeasureInChild(const std::function<double()>& Measure) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const long before = CurrentRssKb();  // the texts are loaded already
-        {
-            TClasslist model;
-            ParseInto(model, c);
-        }
-        const long after = PeakRssKb();
-        const double ratio = (static_cast<double>(after - before) * 1024.0 + static_cast<double>(c.Bytes)) /
-                             static_cast<double>(c.Bytes);
+        const double ratio = Measure();
         if (write(fds[1], &ratio, sizeof ratio) != sizeof ratio) _exit(1);
         _exit(0);
     }
@@ -253,14 +247,24 @@ double PeakMemoryRatio(const Corpus& c) {
     return ratio;
 }
 
+// Peak memory of parsing the corpus into one model, over its size.
+double PeakMemoryRatio(const Corpus& c) {
+    return MeasureInChild([&c] {
+        const long before = CurrentRssKb();  // the texts are loaded already
+        {
+            TClasslist model;
+            ParseInto(model, c);
+        }
+        const long after = PeakRssKb();
+        return (static_cast<double>(after - before) * 1024.0 + static_cast<double>(c.Bytes)) /
+               static_cast<double>(c.Bytes);
+    });
+}
+
 // Peak memory of loading the saved class information into a fresh model,
-// with the file's bytes, over the source size: in a child, as above.
+// with the file's bytes, over the source size.
 double LoadPeakMemoryRatio(TMemoryStream& stream, const Corpus& c) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    return MeasureInChild([&stream, &c] {
         const long before = CurrentRssKb();
         {
             TClasslist loaded;
@@ -269,19 +273,9 @@ double LoadPeakMemoryRatio(TMemoryStream& stream, const Corpus& c) {
             LoadClassInfoStream(&stream, &loaded, &loadedFiles);
         }
         const long after = PeakRssKb();
-        const double ratio = (static_cast<double>(after - before) * 1024.0 + static_cast<double>(stream.Size())) /
-                             static_cast<double>(c.Bytes);
-        if (write(fds[1], &ratio, sizeof ratio) != sizeof ratio) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    double ratio = -1;
-    if (pid > 0) {
-        if (read(fds[0], &ratio, sizeof ratio) != sizeof ratio) ratio = -1;
-        waitpid(pid, nullptr, 0);
-    }
-    close(fds[0]);
-    return ratio;
+        return (static_cast<double>(after - before) * 1024.0 + static_cast<double>(stream.Size())) /
+               static_cast<double>(c.Bytes);
+    });
 }
 
 // Loading the class information of the corpus against parsing it: the

@@ -278,7 +278,7 @@ void TMVManager::LoadClassInfoFile(const std::string& FileName) {
         NotifyClassListChanged(ExternalClasses.get(), "");
         NotifyFilesListChanged(ExternalFiles.get(), "");
         if (!failure.empty())
-            ShowMessageBox(Format(mirvane::LoadStr(SClassInfoNotLoaded).c_str(), FileName, failure), type);
+            ShowMessageBox(Format(mirvane::LoadStr(mirvane::model::SClassInfoLoadError).c_str(), FileName, failure), type);
     });
 }
 
@@ -352,7 +352,7 @@ void TMVManager::SaveClassInfoFile() {
     try {
         ::SaveClassInfoFile(mirvane::HostPath(name), ExternalClasses.get(), ExternalFiles.get());
     } catch (const Exception& e) {
-        ShowMessageBox(Format(mirvane::LoadStr(SClassInfoNotSaved).c_str(), name, e.Message()), mtError);
+        ShowMessageBox(Format(mirvane::LoadStr(mirvane::model::SClassInfoSaveError).c_str(), name, e.Message()), mtError);
     }
 }
 

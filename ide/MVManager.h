@@ -166,8 +166,6 @@ enum : unsigned {
     SSavingClassInfo = 65375,
     SIntegrationOff = 65459,
     SSettingsNotSaved = 65504,
-    SClassInfoNotLoaded = 65530,
-    SClassInfoNotSaved = 65531,
     SDomainsNotLoaded = 65533,
     SDomainsNotSaved = 65534,
 };

@@ -14,6 +14,7 @@
 #include "core/model/MethodDescriptionList.h"
 #include "core/model/ModelNames.h"
 #include "core/project/MVSettings.h"
+#include "views/ClassViewSync.h"
 #include "vcl/Graphics.h"
 #include "win/Resources.h"
 
@@ -353,7 +354,7 @@ void TFindDLG::Search(const std::string& Text) {
             Application->ProcessMessages();
             TProcDescription* r = ClassList->Routines->Items(i);
             if (!NameMatches(r->Name, Text, matchCase, wholeWord)) continue;
-            AddResult(r->Name, mirvane::LoadStr(SRoutines), ExtractFileName(r->FileName()), GetMethodImageIndex(r), r);
+            AddResult(r->Name, mirvane::LoadStr(kRoutinesCaption), ExtractFileName(r->FileName()), GetMethodImageIndex(r), r);
             ShowCount();
         }
     }
@@ -453,7 +454,7 @@ bool TFindDLG::ChooseAmong(TWinControl* ACaller, TClasslist* AClassList, const s
     CollectSymbols(ClassList, Name);
     if (ClassList && ClassList->Routines) {
         if (TProcDescription* r = ClassList->Routines->FindRoutine(Name)) {
-            AddResult(r->Name, mirvane::LoadStr(SRoutines), ExtractFileName(r->FileName()), GetMethodImageIndex(r), r);
+            AddResult(r->Name, mirvane::LoadStr(kRoutinesCaption), ExtractFileName(r->FileName()), GetMethodImageIndex(r), r);
             if (!SelectedObject) SelectedObject = r;
         }
     }

@@ -24,7 +24,6 @@ enum : unsigned {
     SField = 65352,
     SProperty = 65353,
     SMethod = 65354,
-    SRoutines = 65356,
     SFind = 65417,
     SGotoSource = 65418,
     SGotoTree = 65419,

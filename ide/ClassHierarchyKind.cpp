@@ -1,0 +1,62 @@
+// The class hierarchy window joins the manager's window kinds, and the
+// browser windows' commands reach the manager through the display-form
+// host installed here, as the library loads.
+#include "ide/MVManager.h"
+#include "ide/Navigation.h"
+#include "views/DisplayFormActions.h"
+#include "views/TClassHierarchyDLG.h"
+
+namespace {
+
+class TManagerFormHost : public TDisplayFormHost {
+public:
+    void ShowInfo(TObject* Object, const TPoint& Point) override {
+        if (Manager) Manager->ShowInfo(Object, Point);
+    }
+    void UpdateInfo(TObject* Object, const TPoint& Point) override {
+        if (Manager) Manager->UpdateInfo(Object, Point);
+    }
+    void ShowMethodViewer(TClassDescription* Class) override {
+        if (Manager) Manager->ShowMethodViewer(Class);
+    }
+    void ExecuteFindDialog(TCustomDisplayForm* View, TClassDescription* SelectedClass) override {
+        ::ExecuteFindDialog(View, SelectedClass, false);
+    }
+    void FloatForm(TDockableDisplayForm* Form) override {
+        TWindowKind kind;
+        if (!Manager || !KindOf(Form, kind)) return;
+        Manager->CloseDockedForm(Form);
+        Manager->ShowForm(kind, false, false);
+    }
+    void RedockForm(TDockableDisplayForm* Form) override {
+        TWindowKind kind;
+        if (Manager && KindOf(Form, kind)) Manager->RedockForm(kind);
+    }
+    void ShowEditor() override {
+        if (Manager) Manager->ShowEditor();
+    }
+    int GotoDescription(TObject* Object, bool Open) override { return ::GotoDescription(Object, Open); }
+    // The add-description dialog is not part of the add-in yet.
+    bool AddDescription(TClasslist*, TObject*) override { return false; }
+
+private:
+    static bool KindOf(TDockableDisplayForm* Form, TWindowKind& Kind) {
+        for (TWindowKind k : {TWindowKind::ClassView, TWindowKind::ContextBar, TWindowKind::ClassHierarchy})
+            if (Manager->FindForm(k) == Form) {
+                Kind = k;
+                return true;
+            }
+        return false;
+    }
+};
+
+TManagerFormHost Host;
+
+const bool Registered = [] {
+    SetDisplayFormHost(&Host);
+    RegisterWindowKind(TWindowKind::ClassHierarchy,
+                       [](TComponent* Owner) -> TCustomDisplayForm* { return mirvane::Make<TClassHierarchyDLG>(Owner); });
+    return true;
+}();
+
+}  // namespace

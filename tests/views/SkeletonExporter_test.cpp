@@ -203,6 +203,26 @@ TEST_F(SkeletonExport, ProgressPerPartCountsTheNodesBelow) {
               "start Exporting forward declarations 0\nstep TRing\nstart Exporting Declarations 0\nstep TRing\n");
 }
 
+TEST(SkeletonDeepChain, ExportsWithoutRecursion) {
+    // Deeper than any stack would take one frame per level.
+    constexpr int kDepth = 100000;
+    TClasslist model;
+    std::vector<TObject*> items;
+    for (int i = 0; i < kDepth; ++i) {
+        TClassDescription* c = model.AddClass("C" + std::to_string(i), lgPascal);
+        if (i > 0) c->Ancestors->Add(0, "C" + std::to_string(i - 1));
+        items.push_back(c);
+    }
+    TBaseHierarchy tree;
+    tree.BuildHierarchy<TClassHierarchyNode>(items);
+    HierarchyAdapter adapter;
+    TSkeletonExporter exporter(adapter, nullptr);
+    std::string text = exporter.Export(tree.Root.get(), "x.pas", true, soDeclarations | soImplementations);
+    EXPECT_EQ(exporter.CountNodes(tree.Root.get()), kDepth);
+    EXPECT_NE(text.find("    C99999 = class;\r\n"), std::string::npos);
+    EXPECT_NE(text.find("    C99999 = Class(C99998)\r\n        end;"), std::string::npos);
+}
+
 TEST(SkeletonTreeLines, PrefixTable) {
     struct {
         int Level;

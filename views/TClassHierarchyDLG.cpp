@@ -160,6 +160,15 @@ TClassHierarchyDLG::TClassHierarchyDLG(TComponent* AOwner)
     StatusBar->SetSimplePanel(true);
     StatusBar->SetSizeGrip(false);
 
+    // The splitters first: the control aligned last takes the edge, so
+    // each panel ends up before its splitter.
+    Splitterbar = Make<TPanel>(this, this, "Splitterbar");
+    Splitterbar->SetAlign(alLeft);
+    Splitterbar->SetWidth(3);
+    Splitterbar->SetCaption("");
+    Splitterbar->SetBevelOuter(bvNone);
+    Splitterbar->SetCursor(crHSplit);
+
     HTreePanel = Make<TPanel>(this, this, "HTreePanel");
     HTreePanel->SetAlign(alLeft);
     HTreePanel->SetWidth(185);
@@ -178,17 +187,17 @@ TClassHierarchyDLG::TClassHierarchyDLG(TComponent* AOwner)
     HTree->SetPopupMenu(ClassesPM);
     HTree->OnDeletion = [this](TObject*, TTreeNode* Node) { ClassViewNodeDeleted(Node, RepresentationSlot()); };
 
-    Splitterbar = Make<TPanel>(this, this, "Splitterbar");
-    Splitterbar->SetAlign(alLeft);
-    Splitterbar->SetWidth(3);
-    Splitterbar->SetCaption("");
-    Splitterbar->SetBevelOuter(bvNone);
-    Splitterbar->SetCursor(crHSplit);
-
     DetailPanel = Make<TPanel>(this, this, "DetailPanel");
     DetailPanel->SetAlign(alClient);
     DetailPanel->SetCaption("");
     DetailPanel->SetBevelOuter(bvNone);
+
+    Splitterbar2 = Make<TPanel>(this, DetailPanel, "Splitterbar2");
+    Splitterbar2->SetAlign(alTop);
+    Splitterbar2->SetHeight(3);
+    Splitterbar2->SetCaption("");
+    Splitterbar2->SetBevelOuter(bvNone);
+    Splitterbar2->SetCursor(crVSplit);
 
     FieldListPanel = Make<TPanel>(this, DetailPanel, "FieldListPanel");
     FieldListPanel->SetAlign(alTop);
@@ -204,14 +213,6 @@ TClassHierarchyDLG::TClassHierarchyDLG(TComponent* AOwner)
                              {{"Field", 120}, {"Type", 110}, {"Visibility", 70}});
     FieldListView->SetAlign(alClient);
     FieldListView->SetPopupMenu(ClassesPM);
-
-    Splitterbar2 = Make<TPanel>(this, DetailPanel, "Splitterbar2");
-    Splitterbar2->SetAlign(alTop);
-    Splitterbar2->SetTop(121);
-    Splitterbar2->SetHeight(3);
-    Splitterbar2->SetCaption("");
-    Splitterbar2->SetBevelOuter(bvNone);
-    Splitterbar2->SetCursor(crVSplit);
 
     MethodListView = MakeList(this, DetailPanel, "MethodListView", ClassesImageList,
                               {{"Method", 120}, {"Type", 70}, {"returns", 90}, {"Visibility", 60}});
@@ -322,6 +323,9 @@ TClassHierarchyDLG::TClassHierarchyDLG(TComponent* AOwner)
                                  MethodListView->Height() - 30, true);
     };
     for (TPanel* bar : {Splitterbar, Splitterbar2}) {
+        // The split holds the mouse itself; the panel's own capture would be
+        // released before the button-up handler runs and end the split early.
+        bar->SetControlStyle(bar->ControlStyle() - TControlStyle{csCaptureMouse});
         bar->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) { SplitControl->MoveSplit(X, Y); };
         bar->OnMouseUp = [this, bar](TObject*, TMouseButton, TShiftState, int, int) {
             if (!SplitControl->IsActive() || SplitControl->Splitter != bar) return;

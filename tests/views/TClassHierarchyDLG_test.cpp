@@ -13,10 +13,12 @@
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescription.h"
 #include "core/model/MethodDescription.h"
+#include "core/project/BrowseHistory.h"
 #include "core/project/CurrentProjectSettings.h"
 #include "core/project/MVSettings.h"
 #include "ide/MVManager.h"
 #include "integration/EIManager.h"
+#include "support/Gui.h"
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
 #include "vcl/Dialogs.h"
@@ -253,6 +255,33 @@ TEST_F(ClassHierarchyTest, WithoutADialogExportIsDisabled) {
     dlg->HTree->SetSelected(Node("TAbout"));
     dlg->ClassesPMPopup();
     EXPECT_FALSE(dlg->ExportItem->Enabled());
+}
+
+TEST_F(ClassHierarchyTest, EnterOpensTheFocusedObjectAndJoinsTheHistory) {
+    dlg->Show();
+    dlg->HTree->SetFocus();
+    dlg->HTree->SetSelected(Node("TMainForm"));
+    mirvane::test::Pump();
+    int before = Settings->ProjectSettings->BrowseHistory->Count();
+    mirvane::test::Key(VK_RETURN);
+    EXPECT_EQ(Settings->ProjectSettings->BrowseHistory->Count(), before + 1);
+}
+
+TEST_F(ClassHierarchyTest, TheSplitterDragStopsThirtyPixelsShort) {
+    dlg->Show();
+    mirvane::test::Pump();
+    int right = dlg->ClientWidth() - dlg->HTreePanel->Width() - dlg->Splitterbar->Width();
+    EXPECT_EQ(dlg->Splitterbar->Left(), 185);
+    EXPECT_EQ(dlg->Splitterbar2->Top(), 121);
+    mirvane::test::Drag(dlg->Splitterbar, TPoint(1, 50), TPoint(1 + 2000, 50));
+    EXPECT_EQ(dlg->HTreePanel->Width(), 185 + right - 30);
+    mirvane::test::Drag(dlg->Splitterbar, TPoint(1, 50), TPoint(1 - 2000, 50));
+    EXPECT_EQ(dlg->HTreePanel->Width(), 30);
+    EXPECT_EQ(Settings->ProjectSettings->ClassHierarchyTreeWidth, 30);
+    EXPECT_EQ(dlg->Splitterbar->Left(), 30);
+    mirvane::test::Drag(dlg->Splitterbar2, TPoint(50, 0), TPoint(50, 40));
+    EXPECT_EQ(dlg->FieldListPanel->Height(), 161);
+    EXPECT_EQ(Settings->ProjectSettings->ClassHierarchyListHeight, 161);
 }
 
 TEST(ClassHierarchyKind, TheManagerCreatesTheWindow) {

@@ -17,7 +17,9 @@
 #include "core/project/CurrentProjectSettings.h"
 #include "core/project/MVSettings.h"
 #include "ide/MVManager.h"
+#include "core/project/WindowPlacementSettings.h"
 #include "integration/EIManager.h"
+#include "integration/EIPanel.h"
 #include "support/Gui.h"
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
@@ -214,6 +216,8 @@ TEST_F(ClassHierarchyTest, ExportWorksOnTheClassTheDialogWasOpenedFor) {
     TClassDescription* asked = nullptr;
     SetClassExportDialog([&](TClassDescription* Class, TClassExportChoice& Choice) {
         asked = Class;
+        EXPECT_TRUE(manager->ProjectClasses->Hold.IsHeld());
+        EXPECT_TRUE(manager->ExternalClasses->Hold.IsHeld());
         // The model changes while the dialog is up: the tree is rebuilt and
         // the selection moves.
         manager->NotifyClassListChanged(manager->ProjectClasses.get(), "");
@@ -227,6 +231,7 @@ TEST_F(ClassHierarchyTest, ExportWorksOnTheClassTheDialogWasOpenedFor) {
     EXPECT_TRUE(dlg->ExportItem->Enabled());
     dlg->ExportClick();
     EXPECT_EQ(asked, Project("TMainForm"));
+    EXPECT_FALSE(manager->ProjectClasses->Hold.IsHeld());
     const std::string head =
         "//Forward Declarations\r\n\r\n    TMainForm = class;\r\n    TChildOfMain = class;\r\n\r\n\r\n";
     EXPECT_EQ(mirvane::test::ReadFileBytes(file).substr(0, head.size()), head);
@@ -296,6 +301,55 @@ TEST(ClassHierarchyKind, TheManagerCreatesTheWindow) {
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(form->Visible());
         EXPECT_EQ(form->Caption(), "Class Hierarchy");
+    }
+    delete FindIDEManager();
+    Settings = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassHierarchyDocking, DocksFloatsAndRedocksThroughTheManager) {
+    HostFixture f;
+    auto settings = std::make_unique<TMVSettings>("C:\\Builder\\bin\\bcb.exe");
+    Settings = settings.get();
+    Settings->ProjectSettings->SetProjectFile(f.ProjectFile());
+    {
+        TMVManager manager;
+        ASSERT_TRUE(manager.HasEditWindowManager());
+        TWindowPlacementSettings* placement = Settings->ProjectSettings->Placements->Find("ClassHierarchy");
+        placement->Docked = true;
+        manager.ShowClassHierarchy(false, false);
+        auto* docked = dynamic_cast<TClassHierarchyDLG*>(manager.FindForm(TWindowKind::ClassHierarchy));
+        ASSERT_NE(docked, nullptr);
+        ASSERT_TRUE(docked->IsDocked());
+        TEIPanel* panel = docked->Panel();
+        EXPECT_EQ(panel->TitleBarCaption(), "Class Hierarchy");
+        EXPECT_TRUE(panel->TitleBarVisible());
+        EXPECT_EQ(panel->TitleBarPopupMenu(), docked->DockFormPM);
+        EXPECT_FALSE(panel->TitleBarButtonVisible().Contains(tbbeBottom));
+        EXPECT_TRUE(panel->TitleBarButtonVisible().Contains(tbbeFloat));
+        docked->DockMenu->Popup();
+        EXPECT_EQ(docked->DockMenu->DockItem->Caption(), "&Float");
+        EXPECT_TRUE(docked->DockMenu->AlignLeftItem->Enabled());
+        // The title bar's float button: the docked window goes, a floating
+        // one comes, once the click is over.
+        bool cancel = false;
+        docked->PanelButtonClick(panel, tbbeFloat, cancel);
+        EXPECT_EQ(manager.FindForm(TWindowKind::ClassHierarchy), docked);
+        f.Host().WaitIdle();
+        auto* floating = dynamic_cast<TClassHierarchyDLG*>(manager.FindForm(TWindowKind::ClassHierarchy));
+        ASSERT_NE(floating, nullptr);
+        EXPECT_FALSE(floating->IsDocked());
+        EXPECT_TRUE(floating->Visible());
+        EXPECT_FALSE(placement->Docked);
+        floating->DockButtonClick();
+        f.Host().WaitIdle();
+        auto* again = dynamic_cast<TClassHierarchyDLG*>(manager.FindForm(TWindowKind::ClassHierarchy));
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->IsDocked());
+        EXPECT_TRUE(placement->Docked);
     }
     delete FindIDEManager();
     Settings = nullptr;

@@ -583,13 +583,7 @@ void TMVManager::UpdateInheritanceTree(const std::string& ClassName, TCustomDisp
         tree->ShowClassTree(ClassName, View, false);
 }
 
-TCustomDisplayForm* TMVManager::InfoWindow() {
-    if (!FInfo) return nullptr;
-    for (int i = 0; i < Screen->CustomFormCount(); ++i)
-        if (Screen->CustomForms(i) == FInfo) return FInfo;
-    FInfo = nullptr;
-    return nullptr;
-}
+TCustomDisplayForm* TMVManager::InfoWindow() { return FInfo; }
 
 void TMVManager::ShowInfo(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
                           TFilesList* FilesList) {

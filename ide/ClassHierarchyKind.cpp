@@ -10,12 +10,6 @@ namespace {
 
 class TManagerFormHost : public TDisplayFormHost {
 public:
-    void ShowInfo(TObject* Object, const TPoint& Point) override {
-        if (Manager) Manager->ShowInfo(Object, Point);
-    }
-    void UpdateInfo(TObject* Object, const TPoint& Point) override {
-        if (Manager) Manager->UpdateInfo(Object, Point);
-    }
     void ShowMethodViewer(TClassDescription* Class) override {
         if (Manager) Manager->ShowMethodViewer(Class);
     }

@@ -1,8 +1,9 @@
 // What the browser windows share beyond the display-form framework: the
 // dock menu and the docked panel's set-up and buttons, opening a class's
 // form, going to a description comment, and the manager's window actions
-// they need (info window, method viewer, find, float and redock), which the
-// manager, one layer up, installs as a TDisplayFormHost.
+// that TManagerServices does not carry (method viewer, find, float and
+// redock of any dockable kind), which the manager, one layer up, installs
+// as a TDisplayFormHost.
 //
 // Float and redock free the window that asks for them, so they are posted
 // to the window and run from its own message (HandleDisplayFormAction),
@@ -20,7 +21,6 @@ class TCustomDisplayForm;
 class TDockableDisplayForm;
 class TObject;
 struct TMessage;
-struct TPoint;
 
 namespace mirvane::views {
 enum : unsigned {
@@ -35,9 +35,6 @@ enum : unsigned {
 class TDisplayFormHost {
 public:
     virtual ~TDisplayFormHost() = default;
-    virtual void ShowInfo(TObject* Object, const TPoint& Point) = 0;
-    // Only an open info window follows.
-    virtual void UpdateInfo(TObject* Object, const TPoint& Point) = 0;
     virtual void ShowMethodViewer(TClassDescription* Class) = 0;
     virtual void ExecuteFindDialog(TCustomDisplayForm* View, TClassDescription* SelectedClass) = 0;
     // The docked window goes and its kind is shown floating.

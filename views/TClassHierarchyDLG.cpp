@@ -596,16 +596,17 @@ TObject* TClassHierarchyDLG::FocusedObject() {
     return nullptr;
 }
 
+// The info window reads the merged view and no file list.
 void TClassHierarchyDLG::UpdateInfoWindow() {
     TPoint p;
     GetCursorPos(&p);
-    if (DisplayFormHost()) DisplayFormHost()->UpdateInfo(FocusedObject(), p);
+    if (ManagerServices()) ManagerServices()->UpdateInfo(FocusedObject(), MergedView.get(), this, p, nullptr);
 }
 
 void TClassHierarchyDLG::PropertiesClick() {
     TPoint p;
     GetCursorPos(&p);
-    if (DisplayFormHost()) DisplayFormHost()->ShowInfo(FocusedObject(), p);
+    if (ManagerServices()) ManagerServices()->ShowInfo(FocusedObject(), MergedView.get(), this, p, nullptr);
 }
 
 void TClassHierarchyDLG::ListKeyDown(WORD& Key, TShiftState Shift) {

@@ -28,8 +28,6 @@ using mirvane::test::HostFixture;
 
 class TRecordingHost : public TDisplayFormHost {
 public:
-    void ShowInfo(TObject*, const TPoint&) override { Log.push_back("info"); }
-    void UpdateInfo(TObject*, const TPoint&) override { Log.push_back("update info"); }
     void ShowMethodViewer(TClassDescription*) override { Log.push_back("methods"); }
     void ExecuteFindDialog(TCustomDisplayForm*, TClassDescription*) override { Log.push_back("find"); }
     void FloatForm(TDockableDisplayForm*) override { Log.push_back("float"); }

@@ -40,6 +40,10 @@ public:
     bool IsEditorIntegrationActive() override { return false; }
     bool HasEditWindowManager() override { return false; }
     TCustomDisplayFormList* FormList() override { return nullptr; }
+    void ShowInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
+    void UpdateInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
+    void ShowInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
+    void UpdateInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
 
     TClasslist Project;
     TClasslist External;

@@ -425,7 +425,10 @@ void TClassHierarchyDLG::Rebuild() {
     try {
         HTree->Items()->Clear();
         for (int i = 0; i < MergedView->Count(); ++i) ResetSlotOf(MergedView->Items(i), RepresentationSlot());
+        // Built over every class, so a stale one takes its subtree along;
+        // only then does the view let go of what is stale.
         BuildTree(MergedView.get(), selected);
+        DropStaleClasses();
     } catch (...) {
         HTree->Items()->EndUpdate();
         Updating = false;
@@ -434,6 +437,19 @@ void TClassHierarchyDLG::Rebuild() {
     HTree->Items()->EndUpdate();
     Updating = false;
     ShowStatus();
+}
+
+void TClassHierarchyDLG::DropStaleClasses() {
+    // Heard before a sweep: what is no longer valid is about to be freed,
+    // and the view must not keep it past that.
+    std::vector<TClassDescription*> valid;
+    valid.reserve(static_cast<size_t>(MergedView->Count()));
+    for (int i = 0; i < MergedView->Count(); ++i)
+        if (MergedView->Items(i)->Valid == 1) valid.push_back(MergedView->Items(i));
+    if (static_cast<int>(valid.size()) == MergedView->Count()) return;
+    // Routines as well: the next change rebuilds the view whole.
+    MergedView->Clear();
+    for (TClassDescription* c : valid) MergedView->AddShared(c);
 }
 
 void TClassHierarchyDLG::Clear() {
@@ -523,8 +539,10 @@ void TClassHierarchyDLG::FillLists(TClassDescription* Class) {
         FieldListView->Items()->Clear();
         MethodListView->Items()->Clear();
         if (Class) {
+            // Members no longer valid are about to be freed by a sweep.
             for (int i = 0; i < Class->Fields->Count(); ++i) {
                 TFieldDescription* f = Class->Fields->Items(i);
+                if (f->Valid != 1) continue;
                 TListItem* item = FieldListView->Items()->Add();
                 item->SetCaption(f->Name);
                 item->SetImageIndex(GetFieldImageIndex(f));
@@ -537,6 +555,7 @@ void TClassHierarchyDLG::FillLists(TClassDescription* Class) {
             }
             for (int i = 0; i < Class->Methods->Count(); ++i) {
                 TMethodDescription* m = Class->Methods->Items(i);
+                if (m->Valid != 1) continue;
                 TListItem* item = MethodListView->Items()->Add();
                 item->SetCaption(m->Name);
                 item->SetImageIndex(GetMethodImageIndex(m));

@@ -137,5 +137,6 @@ private:
     TClasslist* OwningList(TClassDescription* Class);
     void NewMember(int Kind);
     void ResetListItems(TListView* List);
+    void DropStaleClasses();
     TClassDescription* SelectedClass();
 };

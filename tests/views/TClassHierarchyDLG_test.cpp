@@ -154,6 +154,23 @@ TEST_F(ClassHierarchyTest, AnInvalidClassDropsOutWithItsSubtree) {
     EXPECT_EQ(dlg->HTree->Selected(), nullptr);
 }
 
+TEST_F(ClassHierarchyTest, NothingStaleIsKeptPastTheSweepThatFreesIt) {
+    dlg->Show();
+    dlg->HTree->SetSelected(Node("TMainForm"));
+    TClassDescription* main = Project("TMainForm");
+    main->Fields->FindField("FCount")->SetValid(0);
+    Project("TAbout")->SetValid(0);
+    manager->NotifyClassesRemoved(manager->ProjectClasses.get(), "");
+    EXPECT_EQ(Rows(dlg->FieldListView), std::vector<std::string>{"Button1 | TButton | published"});
+    EXPECT_EQ(dlg->MergedView->Count(), 6);
+    // The sweep frees them; no other broadcast follows here. Using the
+    // window afterwards reads nothing freed (AddressSanitizer watches).
+    manager->ProjectClasses->DeleteMarked(0, "");
+    dlg->HTree->SetSelected(dlg->HTree->Items()->GetFirstNode());
+    EXPECT_EQ(dlg->StatusBar->SimpleText(), "Classes: 6; Fields and Methods: 9");
+    dlg->ClassListCleared(manager->ProjectClasses.get());
+}
+
 TEST_F(ClassHierarchyTest, ARebuildKeepsTheSelectedClass) {
     dlg->Show();
     dlg->HTree->SetSelected(Node("TAbout"));

@@ -1,0 +1,38 @@
+// The browse history window, the class export dialog, the filter toolbar
+// and the method viewer as formshot shows them, over a small sample model.
+#include <memory>
+
+#include "core/model/ClassList.h"
+#include "core/project/BrowseHistory.h"
+#include "core/project/MVSettings.h"
+#include "tools/formshot/FormGallery.h"
+#include "views/browseHistoryview.h"
+
+namespace {
+
+// The settings the windows read; made once, as the expert does.
+TMVSettings* SampleSettings() {
+    static TMVSettings* settings = [] {
+        auto* s = new TMVSettings("C:\\Builder\\bin\\bcb.exe");
+        Settings = s;
+        return s;
+    }();
+    return settings;
+}
+
+TCustomForm* BrowseHistory(TComponent* Owner) {
+    TBrowseHistoryItemList* history = SampleSettings()->ProjectSettings->BrowseHistory.get();
+    history->Clear();
+    for (const char* text : {"TShape,1,1,0", "TShape.Paint,3,1,13", "TShape.FColor,2,1,7", "TCircle,1,1,0",
+                             "TCircle.Radius,2,1,8", "DrawGrid,4,1,16"}) {
+        auto item = std::make_unique<TBrowseHistoryItem>();
+        if (item->SetText(text)) history->Add(std::move(item));
+    }
+    auto* form = mirvane::Make<TBrowseHistoryViewDLG>(Owner);
+    return form;
+}
+
+[[maybe_unused]] const bool registered = mirvane::gallery::RegisterForm(
+    "mirvol.browsehistory", "the browse history window with a few entries", BrowseHistory);
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "core/project/BrowseHistory.h"
 #include "core/project/MVSettings.h"
 #include "tools/formshot/FormGallery.h"
+#include "views/ExportClasses.h"
 #include "views/browseHistoryview.h"
 
 namespace {
@@ -32,7 +33,18 @@ TCustomForm* BrowseHistory(TComponent* Owner) {
     return form;
 }
 
-[[maybe_unused]] const bool registered = mirvane::gallery::RegisterForm(
-    "mirvol.browsehistory", "the browse history window with a few entries", BrowseHistory);
+// As Execute shows it for one class, a file already chosen.
+TCustomForm* ExportClasses(TComponent* Owner) {
+    auto* form = mirvane::Make<TExportDLG>(Owner);
+    form->ClassNameL->SetCaption("TShape");
+    form->FilenameEdit->SetText("C:\\Sketchpad\\Shapes.pas");
+    return form;
+}
+
+[[maybe_unused]] const bool registered =
+    mirvane::gallery::RegisterForm("mirvol.browsehistory", "the browse history window with a few entries",
+                                   BrowseHistory) &&
+    mirvane::gallery::RegisterForm("mirvol.exportclasses", "the class export dialog for one class, to a file",
+                                   ExportClasses);
 
 }  // namespace

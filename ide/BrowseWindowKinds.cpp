@@ -7,8 +7,9 @@
 namespace {
 
 [[maybe_unused]] const bool registered = [] {
-    RegisterWindowKind(TWindowKind::BrowseHistory,
-                       [](TComponent* Owner) -> TCustomDisplayForm* { return mirvane::Make<TBrowseHistoryViewDLG>(Owner); });
+    RegisterWindowKind(TWindowKind::BrowseHistory, [](TComponent* Owner) -> TCustomDisplayForm* {
+        return mirvane::Make<TBrowseHistoryViewDLG>(Owner);
+    });
     return true;
 }();
 

@@ -131,9 +131,8 @@ void TExportDLG::chooseFileBTNClick() {
     std::string name = SaveDialog->FileName();
     // The save dialog asked already; an export replaces the whole file, so
     // the warning says so once more.
-    if (FileExists(name) &&
-        MessageDlg(Format(mirvane::LoadStr(SExistingFile).c_str(), name), mtWarning, TMsgDlgButtons{mbYes, mbNo}, 0) !=
-            mrYes)
+    if (FileExists(name) && MessageDlg(Format(mirvane::LoadStr(SExistingFile).c_str(), name), mtWarning,
+                                       TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes)
         return;
     FilenameEdit->SetText(name);
     UpdateTarget();

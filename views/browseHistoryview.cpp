@@ -7,18 +7,11 @@
 #include "core/project/BrowseHistory.h"
 #include "core/project/MVSettings.h"
 #include "views/ManagerServices.h"
+#include "views/MenuItems.h"
 
 namespace {
 
 enum : int { cmdNone = 0, cmdDeclaration = 1, cmdImplementation = 2, cmdFind = 3 };
-
-TMenuItem* AddItem(TPopupMenu* Menu, const char* Name, const char* Caption) {
-    auto* item = new TMenuItem(Menu);
-    if (Name) item->SetName(Name);
-    item->SetCaption(Caption);
-    Menu->Items()->Add(item);
-    return item;
-}
 
 }  // namespace
 
@@ -38,13 +31,13 @@ TBrowseHistoryViewDLG::TBrowseHistoryViewDLG(TComponent* AOwner) : TCustomDispla
 
     SymbolPM = new TPopupMenu(this);
     SymbolPM->SetName("SymbolPM");
-    GotoDeclarationPM = AddItem(SymbolPM, "GotoDeclarationPM", "Go to &Declaration");
-    GotoImplementationPM = AddItem(SymbolPM, "GotoImplementationPM", "Go to &Implementation");
-    AddItem(SymbolPM, nullptr, "-");
-    FindInClassViewPM = AddItem(SymbolPM, "FindInClassViewPM", "&Find in Class View");
-    AddItem(SymbolPM, nullptr, "-");
-    DeleteItemPM = AddItem(SymbolPM, "DeleteItemPM", "D&elete Item");
-    ClearListPM = AddItem(SymbolPM, "ClearListPM", "&Clear List");
+    GotoDeclarationPM = mirvane::views::AddMenuItem(SymbolPM, "GotoDeclarationPM", "Go to &Declaration");
+    GotoImplementationPM = mirvane::views::AddMenuItem(SymbolPM, "GotoImplementationPM", "Go to &Implementation");
+    mirvane::views::AddMenuItem(SymbolPM, nullptr, "-");
+    FindInClassViewPM = mirvane::views::AddMenuItem(SymbolPM, "FindInClassViewPM", "&Find in Class View");
+    mirvane::views::AddMenuItem(SymbolPM, nullptr, "-");
+    DeleteItemPM = mirvane::views::AddMenuItem(SymbolPM, "DeleteItemPM", "D&elete Item");
+    ClearListPM = mirvane::views::AddMenuItem(SymbolPM, "ClearListPM", "&Clear List");
     GotoDeclarationPM->OnClick = [this](TObject*) { GotoSelected(false); };
     GotoImplementationPM->OnClick = [this](TObject*) { GotoSelected(true); };
     FindInClassViewPM->OnClick = [this](TObject*) { FindInClassView(); };

@@ -125,7 +125,7 @@ TEST_F(ExportDLGTest, EachBoxGivesItsBitAndTheDesignGives95) {
         TCheckBox* Box;
         uint8_t Bit;
     } cases[] = {
-        {dlg->DeclarationsCHB, eoDeclarations}, {dlg->ImplementationsCHB, eoImplementations},
+        {dlg->DeclarationsCHB, eoDeclarations},   {dlg->ImplementationsCHB, eoImplementations},
         {dlg->HierarchyTreeCHB, eoHierarchyTree}, {dlg->OpenFileCHB, eoOpenFile},
         {dlg->ExportAsUnitCHB, eoExportAsUnit},   {dlg->AbstractMethodsCHB, eoAbstractMethods},
         {dlg->DrawTreeCHB, eoDrawTree},

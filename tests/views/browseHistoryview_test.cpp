@@ -51,8 +51,9 @@ protected:
         header = f.Dir().write("Foo.h",
                                "class TFoo {\r\npublic:\r\n  void Bar();\r\n  int Count;\r\n};\r\n"
                                "class TOther {\r\npublic:\r\n  void Run();\r\n};\r\n");
-        source = f.Dir().write("Foo.cpp", "#include \"Foo.h\"\r\n\r\nvoid TFoo::Bar()\r\n{\r\n}\r\n\r\n"
-                                          "void TOther::Run()\r\n{\r\n}\r\n");
+        source = f.Dir().write("Foo.cpp",
+                               "#include \"Foo.h\"\r\n\r\nvoid TFoo::Bar()\r\n{\r\n}\r\n\r\n"
+                               "void TOther::Run()\r\n{\r\n}\r\n");
         for (const std::string& file : {header, source})
             ParseFileInThread(manager->ProjectClasses.get(), file, nullptr, nullptr, nullptr);
         foo = manager->ProjectClasses->FindClass("TFoo");
@@ -151,7 +152,7 @@ TEST_F(BrowseHistoryTest, ThePopupOffersWhatTheSelectedEntryAllows) {
     auto state = [this]() {
         State s{window->GotoDeclarationPM->Enabled(), window->GotoImplementationPM->Enabled(),
                 window->FindInClassViewPM->Enabled(), window->DeleteItemPM->Enabled(),
-                window->ClearListPM->Enabled(), nullptr};
+                window->ClearListPM->Enabled(),       nullptr};
         for (TMenuItem* m : {window->GotoDeclarationPM, window->GotoImplementationPM})
             if (m->Default()) s.Default = m;
         return s;

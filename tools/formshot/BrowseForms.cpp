@@ -6,7 +6,10 @@
 #include "core/project/BrowseHistory.h"
 #include "core/project/MVSettings.h"
 #include "tools/formshot/FormGallery.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/ExtCtrls.h"
 #include "views/ExportClasses.h"
+#include "views/TFilterToolbar.h"
 #include "views/browseHistoryview.h"
 
 namespace {
@@ -41,10 +44,52 @@ TCustomForm* ExportClasses(TComponent* Owner) {
     return form;
 }
 
+// Private fields and protected methods hidden.
+TFilterToolbar* Toolbar(TComponent* Owner) {
+    TClassMemberFilter* filter = SampleSettings()->MemberFilter.get();
+    filter->SetShown(TClassMemberFilter::mfField, vsPrivate, false);
+    filter->SetShown(TClassMemberFilter::mfMethod, vsProtected, false);
+    return mirvane::Make<TFilterToolbar>(Owner, filter);
+}
+
+TCustomForm* FloatingToolbar(TComponent* Owner) {
+    TFilterToolbar* toolbar = Toolbar(Owner);
+    toolbar->SetFormStyle(fsNormal);
+    return toolbar;
+}
+
+// A window like the class browser, with the toolbar docked above its page.
+TCustomForm* DockedToolbar(TComponent* Owner) {
+    auto* form = mirvane::Make<TForm>(Owner);
+    form->SetCaption("Mirvane");
+    form->SetBorderStyle(bsSizeToolWin);
+    form->SetBounds(40, 40, 240, 200);
+    auto* dockPanel = new TPanel(form);
+    dockPanel->SetParent(form);
+    dockPanel->SetAlign(alTop);
+    dockPanel->SetHeight(5);
+    dockPanel->SetCaption("");
+    auto* tree = new TTreeView(form);
+    tree->SetParent(form);
+    tree->SetAlign(alClient);
+    TTreeNode* root = tree->Items()->Add(nullptr, "Sketchpad - Classes");
+    for (const char* name : {"TCircle", "TShape"}) tree->Items()->AddChild(root, name);
+    root->Expand(false);
+    TFilterToolbar* toolbar = Toolbar(form);
+    toolbar->DockInto(dockPanel);
+    toolbar->Show();
+    SampleSettings()->FilterDocked = false;
+    return form;
+}
+
 [[maybe_unused]] const bool registered =
     mirvane::gallery::RegisterForm("mirvol.browsehistory", "the browse history window with a few entries",
                                    BrowseHistory) &&
     mirvane::gallery::RegisterForm("mirvol.exportclasses", "the class export dialog for one class, to a file",
-                                   ExportClasses);
+                                   ExportClasses) &&
+    mirvane::gallery::RegisterForm("mirvol.filtertoolbar", "the floating filter toolbar, two kinds hidden",
+                                   FloatingToolbar) &&
+    mirvane::gallery::RegisterForm("mirvol.filtertoolbar.docked",
+                                   "the filter toolbar docked in a class browser's dock panel", DockedToolbar);
 
 }  // namespace

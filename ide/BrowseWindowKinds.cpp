@@ -2,6 +2,7 @@
 // window-kind registry; their units lie below it, so they are registered
 // here, when the library loads.
 #include "ide/MVManager.h"
+#include "views/TMethodViewerDLG.h"
 #include "views/browseHistoryview.h"
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
     RegisterWindowKind(TWindowKind::BrowseHistory, [](TComponent* Owner) -> TCustomDisplayForm* {
         return mirvane::Make<TBrowseHistoryViewDLG>(Owner);
     });
+    RegisterWindowKind(TWindowKind::MethodViewer,
+                       [](TComponent* Owner) -> TCustomDisplayForm* { return mirvane::Make<TMethodViewerDLG>(Owner); });
     return true;
 }();
 

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "core/model/ClassList.h"
+#include "core/model/MethodDescriptionList.h"
+#include "core/model/ModelNames.h"
 #include "core/project/BrowseHistory.h"
 #include "core/project/MVSettings.h"
 #include "tools/formshot/FormGallery.h"
@@ -10,6 +12,7 @@
 #include "vcl/ExtCtrls.h"
 #include "views/ExportClasses.h"
 #include "views/TFilterToolbar.h"
+#include "views/TMethodViewerDLG.h"
 #include "views/browseHistoryview.h"
 
 namespace {
@@ -82,6 +85,37 @@ TCustomForm* DockedToolbar(TComponent* Owner) {
     return form;
 }
 
+// A Pascal shape and its descendant.
+TClasslist& SampleModel() {
+    static TClasslist* model = [] {
+        auto* m = new TClasslist();
+        TClassDescription* shape = m->AddClass("TShape", lgPascal);
+        shape->SetFileName("C:\\Sketchpad\\Shapes.pas");
+        shape->Methods->AddMethod("Create", nullptr, mkConstructor, vsPublic, "");
+        shape->Methods->AddMethod("Paint", nullptr, mkProcedure, vsProtected, "");
+        shape->Methods->AddMethod("Area", nullptr, mkFunction, vsPublic, "Double");
+        shape->Methods->AddMethod("Invalidate", nullptr, mkProcedure, vsPrivate, "");
+        TClassDescription* circle = m->AddClass("TCircle", lgPascal);
+        circle->SetFileName("C:\\Sketchpad\\Shapes.pas");
+        circle->Ancestors->Add(vsPublic, "TShape");
+        circle->Methods->AddMethod("Paint", nullptr, mkProcedure, vsProtected, "");
+        circle->Methods->AddMethod("Area", nullptr, mkFunction, vsPublic, "Double");
+        circle->Methods->AddMethod("SetRadius", nullptr, mkProcedure, vsPrivate, "");
+        return m;
+    }();
+    return *model;
+}
+
+// With the inherited methods listed.
+TCustomForm* MethodViewer(TComponent* Owner) {
+    SampleSettings()->MethodViewerOnTop = false;
+    auto* form = mirvane::Make<TMethodViewerDLG>(Owner);
+    form->ShowClass("TCircle", &SampleModel());
+    form->InheritedCHB->SetChecked(true);
+    form->Hide();
+    return form;
+}
+
 [[maybe_unused]] const bool registered =
     mirvane::gallery::RegisterForm("mirvol.browsehistory", "the browse history window with a few entries",
                                    BrowseHistory) &&
@@ -90,6 +124,8 @@ TCustomForm* DockedToolbar(TComponent* Owner) {
     mirvane::gallery::RegisterForm("mirvol.filtertoolbar", "the floating filter toolbar, two kinds hidden",
                                    FloatingToolbar) &&
     mirvane::gallery::RegisterForm("mirvol.filtertoolbar.docked",
-                                   "the filter toolbar docked in a class browser's dock panel", DockedToolbar);
+                                   "the filter toolbar docked in a class browser's dock panel", DockedToolbar) &&
+    mirvane::gallery::RegisterForm("mirvol.methodviewer", "the method viewer with the inherited methods of a class",
+                                   MethodViewer);
 
 }  // namespace

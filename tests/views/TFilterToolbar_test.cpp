@@ -4,27 +4,22 @@
 // docking that survives a close, two browsers, and a run holding a model.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/model/ClassList.h"
 #include "core/project/ClassMemberFilter.h"
 #include "core/project/MVSettings.h"
 #include "ide/MVManager.h"
-#include "integration/EIManager.h"
 #include "support/Gui.h"
-#include "support/HostFixture.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Registry.h"
+#include "views/ManagerWindowTest.h"
 #include "views/TFilterToolbar.h"
 #include "win/Clock.h"
 
 namespace {
-
-using mirvane::test::HostFixture;
 
 // The class browser's side of the docking protocol, and what it hears.
 class TFakeBrowser : public TDockableDisplayForm {
@@ -58,13 +53,11 @@ public:
     std::vector<std::string> Fills;
 };
 
-class FilterToolbarTest : public ::testing::Test {
+class FilterToolbarTest : public mirvane::test::ManagerWindowTest {
 protected:
     void SetUp() override {
         mirvane::SetClock(&clock);
-        settings = std::make_unique<TMVSettings>("C:\\Builder\\bin\\bcb.exe");
-        Settings = settings.get();
-        manager = std::make_unique<TMVManager>();
+        ManagerWindowTest::SetUp();
         browser = mirvane::Make<TFakeBrowser>(Application);
         manager->Forms->Add(browser);
         browser->Show();
@@ -73,11 +66,7 @@ protected:
         ASSERT_NE(toolbar, nullptr);
     }
     void TearDown() override {
-        manager.reset();
-        delete FindIDEManager();
-        mirvane::ClearModalAnswers();
-        mirvane::test::Pump();
-        Settings = nullptr;
+        ManagerWindowTest::TearDown();
         mirvane::SetClock(nullptr);
     }
     void Wait(uint64_t Ms) {
@@ -90,10 +79,7 @@ protected:
         return reg.ReadBool("Filter", Key, true);
     }
 
-    HostFixture f;
     mirvane::ManualClock clock{10000};
-    std::unique_ptr<TMVSettings> settings;
-    std::unique_ptr<TMVManager> manager;
     TFakeBrowser* browser = nullptr;
     TFilterToolbar* toolbar = nullptr;
 };
@@ -222,13 +208,7 @@ TEST_F(FilterToolbarTest, KeepOnTopFollowsTheOption) {
 }
 
 TEST_F(FilterToolbarTest, WhileARunHoldsAModelTheApplyWaits) {
-    std::atomic<bool> locked{false}, release{false};
-    std::thread run([&] {
-        TModelLock lock(manager->ExternalClasses.get());
-        locked = true;
-        while (!release) std::this_thread::yield();
-    });
-    while (!locked) std::this_thread::yield();
+    mirvane::test::RunHoldingModel run(manager->ExternalClasses.get());
     mirvane::test::Click(toolbar->FilterPubMethodSBTN);
     Wait(1000);
     EXPECT_TRUE(browser->Fills.empty());
@@ -236,8 +216,7 @@ TEST_F(FilterToolbarTest, WhileARunHoldsAModelTheApplyWaits) {
     EXPECT_TRUE(toolbar->ApplychangesPM->Enabled());
     toolbar->ApplychangesPM->Click();
     EXPECT_TRUE(browser->Fills.empty());
-    release = true;
-    run.join();
+    run.Release();
     Wait(1000);
     EXPECT_FALSE(Filter()->IsShown(1, 0));
     EXPECT_EQ(browser->Fills.size(), 2u);

@@ -4,10 +4,8 @@
 // a class that goes, the jumps, reuse by the manager and nested classes.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/model/ClassDescription.h"
@@ -17,14 +15,11 @@
 #include "core/project/MVSettings.h"
 #include "core/source/ParserThread.h"
 #include "ide/MVManager.h"
-#include "integration/EIManager.h"
 #include "support/Gui.h"
-#include "support/HostFixture.h"
+#include "views/ManagerWindowTest.h"
 #include "views/TMethodViewerDLG.h"
 
 namespace {
-
-using mirvane::test::HostFixture;
 
 const char* const kBase =
     "class TBase {\r\npublic:\r\n  void PubBase();\r\n  virtual int Calc(int x);\r\nprotected:\r\n"
@@ -35,17 +30,10 @@ const char* const kFoo =
 const char* const kSource =
     "#include \"Foo.h\"\r\n\r\nvoid TFoo::Bar()\r\n{\r\n}\r\n\r\nbool TFoo::Check()\r\n{\r\n  return true;\r\n}\r\n";
 
-class MethodViewerTest : public ::testing::Test {
+class MethodViewerTest : public mirvane::test::ManagerWindowTest {
 protected:
     void SetUp() override {
-        settings = std::make_unique<TMVSettings>("C:\\Builder\\bin\\bcb.exe");
-        Settings = settings.get();
-        Settings->ProjectSettings->SetProjectFile(f.ProjectFile());
-        mirvane::AddModalAnswer("", [this](TCustomForm* Form) {
-            if (auto* m = mirvane::AsMessageForm(Form)) messages.push_back(m->Message());
-            Form->SetModalResult(mrOk);
-        });
-        manager = std::make_unique<TMVManager>();
+        ManagerWindowTest::SetUp();
         base = f.Dir().write("Base.h", kBase);
         header = f.Dir().write("Foo.h", kFoo);
         source = f.Dir().write("Foo.cpp", kSource);
@@ -53,13 +41,6 @@ protected:
         viewer = mirvane::Make<TMethodViewerDLG>(Application);
         manager->Forms->Add(viewer);
         viewer->ShowClassMethods(Model()->FindClass("TFoo"), Model());
-    }
-    void TearDown() override {
-        manager.reset();
-        delete FindIDEManager();
-        mirvane::ClearModalAnswers();
-        mirvane::test::Pump();
-        Settings = nullptr;
     }
     TClasslist* Model() { return manager->ProjectClasses.get(); }
     void Parse(const std::string& File) { ParseFileInThread(Model(), File, nullptr, nullptr, nullptr); }
@@ -95,17 +76,9 @@ protected:
         for (int i = 0; i < items->Count(); ++i)
             if (items->Item(i)->Caption() == Name) viewer->MethodsListView->SetSelected(items->Item(i));
     }
-    int CursorLine() {
-        auto buffer = f.Host().Buffer(f.Host().FileOnView());
-        return buffer ? buffer->Cursor().Line : -1;
-    }
 
-    HostFixture f;
-    std::unique_ptr<TMVSettings> settings;
-    std::unique_ptr<TMVManager> manager;
     std::string base, header, source;
     TMethodViewerDLG* viewer = nullptr;
-    std::vector<std::string> messages;
 };
 
 TEST_F(MethodViewerTest, ListsTheClassesMethodsAndWithF2TheNonPrivateInheritedOnes) {
@@ -280,18 +253,11 @@ TEST_F(MethodViewerTest, TheManagerKeepsOneViewerPerClass) {
 }
 
 TEST_F(MethodViewerTest, WhileARunHoldsTheModelTheFillWaitsForItsBroadcast) {
-    std::atomic<bool> locked{false}, release{false};
-    std::thread run([&] {
-        TModelLock lock(Model());
-        locked = true;
-        while (!release) std::this_thread::yield();
-    });
-    while (!locked) std::this_thread::yield();
+    mirvane::test::RunHoldingModel run(Model());
     MarkFirstRow();
     viewer->InheritedCHB->SetChecked(true);
     EXPECT_FALSE(Refilled());
-    release = true;
-    run.join();
+    run.Release();
     manager->NotifyClassListChanged(Model(), f.File("Other.h"));
     EXPECT_EQ(Rows().size(), 6u);
 }

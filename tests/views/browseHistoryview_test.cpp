@@ -4,10 +4,8 @@
 // on its own, and a jump asked for while a run holds the model.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/model/ClassDescription.h"
@@ -17,14 +15,11 @@
 #include "core/project/MVSettings.h"
 #include "core/source/ParserThread.h"
 #include "ide/MVManager.h"
-#include "integration/EIManager.h"
 #include "support/Gui.h"
-#include "support/HostFixture.h"
+#include "views/ManagerWindowTest.h"
 #include "views/browseHistoryview.h"
 
 namespace {
-
-using mirvane::test::HostFixture;
 
 // Stands in for the class browser: it keeps the "ClassView" placement.
 class TFakeClassView : public TCustomRepresentationDisplayForm {
@@ -37,17 +32,10 @@ public:
     std::vector<TRepObject*> Selected;
 };
 
-class BrowseHistoryTest : public ::testing::Test {
+class BrowseHistoryTest : public mirvane::test::ManagerWindowTest {
 protected:
     void SetUp() override {
-        settings = std::make_unique<TMVSettings>("C:\\Builder\\bin\\bcb.exe");
-        Settings = settings.get();
-        Settings->ProjectSettings->SetProjectFile(f.ProjectFile());
-        answer = mirvane::AddModalAnswer("", [this](TCustomForm* Form) {
-            if (auto* m = mirvane::AsMessageForm(Form)) messages.push_back(m->Message());
-            Form->SetModalResult(mrOk);
-        });
-        manager = std::make_unique<TMVManager>();
+        ManagerWindowTest::SetUp();
         header = f.Dir().write("Foo.h",
                                "class TFoo {\r\npublic:\r\n  void Bar();\r\n  int Count;\r\n};\r\n"
                                "class TOther {\r\npublic:\r\n  void Run();\r\n};\r\n");
@@ -63,12 +51,6 @@ protected:
         window = mirvane::Make<TBrowseHistoryViewDLG>(Application);
         manager->Forms->Add(window);
     }
-    void TearDown() override {
-        manager.reset();
-        delete FindIDEManager();
-        mirvane::ClearModalAnswers();
-        Settings = nullptr;
-    }
     TBrowseHistoryItemList* History() { return Settings->ProjectSettings->BrowseHistory.get(); }
     TListItems* Rows() { return window->SymbolListView->Items(); }
     std::vector<std::string> Captions() {
@@ -77,20 +59,11 @@ protected:
         return out;
     }
     void Select(int Row) { window->SymbolListView->SetSelected(Rows()->Item(Row)); }
-    int CursorLine() {
-        auto buffer = f.Host().Buffer(f.Host().FileOnView());
-        return buffer ? buffer->Cursor().Line : -1;
-    }
 
-    HostFixture f;
-    std::unique_ptr<TMVSettings> settings;
-    std::unique_ptr<TMVManager> manager;
     std::string header, source;
     TClassDescription* foo = nullptr;
     TMethodDescription* bar = nullptr;
     TBrowseHistoryViewDLG* window = nullptr;
-    int answer = 0;
-    std::vector<std::string> messages;
 };
 
 TEST_F(BrowseHistoryTest, RowsNameTheSymbolsOldestFirstAndDrawOnlyKnownImages) {
@@ -248,19 +221,12 @@ TEST_F(BrowseHistoryTest, ABroadcastShowsTheHistoryWithoutTheSymbolsAParseRemove
 TEST_F(BrowseHistoryTest, AJumpWhileARunHoldsTheModelWaitsForTheRunsEnd) {
     History()->AddSymbol(manager->ProjectClasses.get(), bar);
     window->Show();
-    std::atomic<bool> locked{false}, release{false};
-    std::thread run([&] {
-        TModelLock lock(manager->ProjectClasses.get());
-        locked = true;
-        while (!release) std::this_thread::yield();
-    });
-    while (!locked) std::this_thread::yield();
+    mirvane::test::RunHoldingModel run(manager->ProjectClasses.get());
     std::string before = f.Host().FileOnView();
     Select(0);
     window->GotoSelected(true);
     EXPECT_EQ(f.Host().FileOnView(), before) << "the model is busy";
-    release = true;
-    run.join();
+    run.Release();
     manager->NotifyClassListChanged(manager->ProjectClasses.get(), "");
     EXPECT_EQ(f.Host().FileOnView(), source);
     EXPECT_EQ(CursorLine(), 3);

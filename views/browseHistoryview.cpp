@@ -58,9 +58,19 @@ TBrowseHistoryViewDLG::TBrowseHistoryViewDLG(TComponent* AOwner) : TCustomDispla
     column->SetCaption("Name");
     column->SetWidth(200);
     SymbolListView->OnDblClick = [this](TObject*) { GotoSelected(true); };
+
+    FHooked = History();
+    if (FHooked) FHooked->OnChange = [this] { RefreshList(); };
 }
 
 TBrowseHistoryViewDLG::~TBrowseHistoryViewDLG() = default;
+
+void TBrowseHistoryViewDLG::BeforeDestruction() {
+    // A history made since is not this window's to touch.
+    if (FHooked && FHooked == History()) FHooked->OnChange = nullptr;
+    FHooked = nullptr;
+    TCustomDisplayForm::BeforeDestruction();
+}
 
 TBrowseHistoryItemList* TBrowseHistoryViewDLG::History() {
     TCurrentProjectSettings* project = Settings ? Settings->ProjectSettings.get() : nullptr;

@@ -3,9 +3,10 @@
 // jumps again (not recorded once more), selects the symbol in the class
 // view, deletes an entry or clears the list.
 //
-// The history frees its entries on its own (capacity changes, project
-// loads) without telling anyone, so a row never trusts its entry: it is
-// looked up in the history again, by identity and text, before each use.
+// The window rebuilds its rows on every change of the history (the history
+// frees entries on its own: capacity changes, project loads), and a row
+// still never trusts its entry: it is looked up in the history again, by
+// identity and text, before each use.
 #pragma once
 
 #include <string>
@@ -26,6 +27,8 @@ class TBrowseHistoryViewDLG : public TCustomDisplayForm {
 public:
     explicit TBrowseHistoryViewDLG(TComponent* AOwner);
     ~TBrowseHistoryViewDLG() override;
+    // Lets go of the history's change hook.
+    void BeforeDestruction() override;
 
     // Rebuilds the rows from the project's history, newest visible.
     void RefreshList();
@@ -85,4 +88,6 @@ private:
 
     std::vector<Row> FRows;
     Pending FPending;
+    // The history whose change hook this window installed.
+    TBrowseHistoryItemList* FHooked = nullptr;
 };

@@ -153,19 +153,34 @@ TEST_F(BrowseHistoryTest, ThePopupOffersWhatTheSelectedEntryAllows) {
     manager->Forms->Add(view);
     expect({true, true, true, true, true, window->GotoImplementationPM}, "routine with a class view");
     view->Free();
-    // The history drops its two oldest entries on its own.
+    // The history drops its two oldest entries without the window hearing
+    // it: the row's entry is gone.
+    History()->OnChange = nullptr;
     History()->SetMaxCount(2);
     Select(1);
     expect({false, false, false, true, true, nullptr}, "an entry the history freed");
 }
 
-TEST_F(BrowseHistoryTest, RowsWhoseEntriesTheHistoryFreedDoNothing) {
+TEST_F(BrowseHistoryTest, TheRowsFollowEveryChangeOfTheHistory) {
+    History()->AddSymbol(manager->ProjectClasses.get(), foo);
+    window->Show();
+    // A quick code find records its jump through the manager.
+    manager->GotoSymbol(true, bar);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"TFoo", "TFoo.Bar"}));
+    History()->SetMaxCount(1);
+    EXPECT_EQ(Captions(), std::vector<std::string>{"TFoo.Bar"});
+    Settings->ProjectSettings->Reset();
+    EXPECT_TRUE(Captions().empty());
+}
+
+TEST_F(BrowseHistoryTest, RowsWhoseEntriesWentUnheardDoNothing) {
     History()->AddSymbol(manager->ProjectClasses.get(), foo);
     History()->AddSymbol(manager->ProjectClasses.get(), bar);
     window->Show();
     ASSERT_EQ(Rows()->Count(), 2);
-    // A smaller capacity frees the oldest entry; a new one may take its
-    // place in memory.
+    // Changes the window does not hear: a smaller capacity frees the oldest
+    // entry, and a new one may take its place in memory.
+    History()->OnChange = nullptr;
     History()->SetMaxCount(1);
     History()->AddSymbol(manager->ProjectClasses.get(), manager->ProjectClasses->FindClass("TOther"));
     std::string before = f.Host().FileOnView();

@@ -1,5 +1,6 @@
 #include "views/ManagerServices.h"
 
+#include "core/model/ClassDescription.h"
 #include "core/project/MVSettings.h"
 #include "views/CustomClassDetailsForm.h"
 
@@ -27,4 +28,8 @@ std::vector<TCustomRepresentationDisplayForm*> OpenClassViews() {
         if (form && form->GetPlacementSettings() == placement) views.push_back(form);
     }
     return views;
+}
+
+bool TMethodViewerWindow::ShowsClass(TClassDescription* Class, TClasslist*) const {
+    return Class && ShownClassName() == Class->Name;
 }

@@ -42,6 +42,9 @@ public:
     virtual ~TMethodViewerWindow() = default;
     virtual std::string ShownClassName() const = 0;
     virtual void ShowClassMethods(TClassDescription* Class, TClasslist* ClassList) = 0;
+    // Whether the viewer shows that very class of that model; the base
+    // compares the shown name alone.
+    virtual bool ShowsClass(TClassDescription* Class, TClasslist* ClassList) const;
 };
 class TInfoWindow {
 public:

@@ -37,7 +37,7 @@ public:
     bool ShowsClass(const std::string& AClassName) const;
     // True when this viewer shows that very class: the same model, the same
     // owner chain, and names equal by the class's language.
-    bool ShowsClass(TClassDescription* Class, TClasslist* AClassList) const;
+    bool ShowsClass(TClassDescription* Class, TClasslist* AClassList) const override;
     void FillMethods();
 
     // TMethodViewerWindow: a nested class is shown by its chain of owners

@@ -163,7 +163,9 @@ void TFilterToolbar::BeforeDestruction() {
         TCustomDisplayForm* browser = FBrowser;
         FBrowser = nullptr;
         browser->RemoveFreeNotification(this);
-        browser->ToolBarClosed(this);
+        // Docked, the toolbar goes with its browser's dock panel, when only
+        // the control part of the browser is left: it forgets it anyway.
+        if (!(browser->ComponentState() & csDestroying)) browser->ToolBarClosed(this);
     }
     SavePlacement();
     TForm::BeforeDestruction();

@@ -262,3 +262,17 @@ TEST_F(FilterToolbarTest, FreeingTheBrowserFirstLeavesNoDanglingBrowser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilterToolbarTest, FreeingTheBrowserWithTheToolbarDockedIsClean) {
+    toolbar->dockPM->Click();
+    ASSERT_TRUE(toolbar->IsDocked());
+    browser->Free();
+    mirvane::test::Pump();
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        EXPECT_NE(Screen->CustomForms(i), toolbar) << "it went with the browser";
+    EXPECT_TRUE(Settings->FilterDocked) << "it reopens docked";
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "support/Gui.h"
 #include "support/TempDir.h"
 #include "views/ExportClasses.h"
+#include "win/WinHelp.h"
 
 namespace {
 
@@ -62,10 +63,17 @@ TEST_F(ExportDLGTest, OkWaitsForAFileOrTheClipboard) {
     EXPECT_EQ(dlg->TargetFileName(), "*CLIPBOARD*");
 }
 
-TEST_F(ExportDLGTest, CancelAnswersFalse) {
+TEST_F(ExportDLGTest, CancelAnswersFalseAndF1OpensTheHelpTopic) {
+    mirvane::ClearWinHelpCalls();
     Answers answers;
-    answers.Form("Export Classes", mrCancel);
+    answers.Form("Export Classes", [](TCustomForm* Form) {
+        mirvane::test::Key(VK_F1);
+        Form->SetModalResult(mrCancel);
+    });
     EXPECT_FALSE(dlg->Execute(nullptr));
+    std::vector<mirvane::WinHelpCall> calls = mirvane::WinHelpCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Data, 821u);
 }
 
 TEST_F(ExportDLGTest, AnExistingFileIsAskedAboutTwiceAndNoKeepsTheOldName) {

@@ -18,6 +18,7 @@
 #include "views/ManagerWindowTest.h"
 #include "views/TFilterToolbar.h"
 #include "win/Clock.h"
+#include "win/WinHelp.h"
 
 namespace {
 
@@ -273,6 +274,19 @@ TEST_F(FilterToolbarTest, FreeingTheBrowserWithTheToolbarDockedIsClean) {
     for (int i = 0; i < Screen->CustomFormCount(); ++i)
         EXPECT_NE(Screen->CustomForms(i), toolbar) << "it went with the browser";
     EXPECT_TRUE(Settings->FilterDocked) << "it reopens docked";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilterToolbarTest, F1OpensItsHelpTopic) {
+    toolbar->SetFocus();
+    mirvane::ClearWinHelpCalls();
+    mirvane::test::Key(VK_F1);
+    std::vector<mirvane::WinHelpCall> calls = mirvane::WinHelpCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Data, 800u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/Gui.h"
 #include "views/ManagerWindowTest.h"
 #include "views/TMethodViewerDLG.h"
+#include "win/WinHelp.h"
 
 namespace {
 
@@ -267,6 +268,19 @@ TEST_F(MethodViewerTest, ClosingFreesTheViewerAfterTheHandler) {
     EXPECT_EQ(manager->Forms->Count(), 1);
     mirvane::test::Pump();
     EXPECT_EQ(manager->Forms->Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MethodViewerTest, F1OpensItsHelpTopic) {
+    viewer->MethodsListView->SetFocus();
+    mirvane::ClearWinHelpCalls();
+    mirvane::test::Key(VK_F1);
+    std::vector<mirvane::WinHelpCall> calls = mirvane::WinHelpCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Data, 880u);
 }
 
 }  // namespace

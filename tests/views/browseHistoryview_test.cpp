@@ -18,6 +18,7 @@
 #include "support/Gui.h"
 #include "views/ManagerWindowTest.h"
 #include "views/browseHistoryview.h"
+#include "win/WinHelp.h"
 
 namespace {
 
@@ -268,6 +269,21 @@ TEST_F(BrowseHistoryTest, TheManagerOpensOneWindowAndActivatesItAgain) {
     auto* shown = dynamic_cast<TBrowseHistoryViewDLG*>(manager->Forms->Forms(0));
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowseHistoryTest, F1OpensItsHelpTopic) {
+    window->Show();
+    window->SymbolListView->SetFocus();
+    mirvane::ClearWinHelpCalls();
+    mirvane::test::Key(VK_F1);
+    std::vector<mirvane::WinHelpCall> calls = mirvane::WinHelpCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Command, HELP_CONTEXT);
+    EXPECT_EQ(calls[0].Data, 801u);
 }
 
 }  // namespace

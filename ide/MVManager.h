@@ -127,7 +127,7 @@ public:
     void FocusEditor();
     void ShowEditor();
     void GotoFileLine(const std::string& FileName, int Line) override;
-    void GotoSource(bool Implementation, TObject* Object);
+    void GotoSource(bool Implementation, TObject* Object) override;
     void GotoSymbol(bool Implementation, TObject* Object) override;
     void ApplyEditorIntegrationSetting();
 

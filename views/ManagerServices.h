@@ -4,12 +4,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TClasslist;
 class TFilesList;
 class TObject;
 class TCustomDisplayForm;
 class TCustomDisplayFormList;
+class TCustomRepresentationDisplayForm;
 struct TPoint;
 
 class TManagerServices {
@@ -19,6 +21,8 @@ public:
     virtual TFilesList* GetFilesList(bool IsProject) = 0;
     virtual TClasslist* GetClassListOf(TObject* Object) = 0;
     virtual void GotoSymbol(bool Implementation, TObject* Object) = 0;
+    // The same jump, not recorded in the browse history.
+    virtual void GotoSource(bool Implementation, TObject* Object) = 0;
     virtual void GotoFileLine(const std::string& FileName, int Line) = 0;
     virtual void NotifyAllChanged(bool IsProject) = 0;
     virtual bool IsEditorIntegrationActive() = 0;
@@ -48,6 +52,9 @@ public:
     virtual ~TMethodViewerWindow() = default;
     virtual std::string ShownClassName() const = 0;
     virtual void ShowClassMethods(TClassDescription* Class, TClasslist* ClassList) = 0;
+    // Whether the viewer shows that very class of that model; the base
+    // compares the shown name alone.
+    virtual bool ShowsClass(TClassDescription* Class, TClasslist* ClassList) const;
 };
 class TInfoWindow {
 public:
@@ -65,3 +72,7 @@ public:
 TManagerServices* ManagerServices();
 // Answers the services installed before.
 TManagerServices* SetManagerServices(TManagerServices* Services);
+
+// The open class views, oldest first: the listed windows that keep the
+// project's "ClassView" placement. Empty without the manager.
+std::vector<TCustomRepresentationDisplayForm*> OpenClassViews();

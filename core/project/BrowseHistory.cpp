@@ -99,23 +99,58 @@ TBrowseHistoryItem* TBrowseHistoryItemList::Items(int Index) const {
     return FItems[static_cast<size_t>(Index)].get();
 }
 
-void TBrowseHistoryItemList::Clear() { FItems.clear(); }
+class TBrowseHistoryItemList::TChangeBatch {
+public:
+    explicit TChangeBatch(TBrowseHistoryItemList& AList) : FList(AList) { ++FList.FBatchDepth; }
+    ~TChangeBatch() {
+        if (--FList.FBatchDepth == 0 && FList.FChangedInBatch) {
+            FList.FChangedInBatch = false;
+            // Also while a failure unwinds: the listener's own failure must
+            // not end the process.
+            try {
+                if (FList.OnChange) FList.OnChange();
+            } catch (...) {}
+        }
+    }
+    TChangeBatch(const TChangeBatch&) = delete;
+    TChangeBatch& operator=(const TChangeBatch&) = delete;
+
+private:
+    TBrowseHistoryItemList& FList;
+};
+
+void TBrowseHistoryItemList::Changed() { FChangedInBatch = true; }
+
+void TBrowseHistoryItemList::Clear() {
+    TChangeBatch batch(*this);
+    if (FItems.empty()) return;
+    FItems.clear();
+    Changed();
+}
 
 void TBrowseHistoryItemList::Delete(int Index) {
     Items(Index);
+    TChangeBatch batch(*this);
     FItems.erase(FItems.begin() + Index);
+    Changed();
 }
 
 void TBrowseHistoryItemList::SetMaxCount(int Value) {
+    TChangeBatch batch(*this);
     // An edited registry value may hold 0 or less; keep room for one entry.
     if (Value < 1) Value = 1;
-    if (Value < Count()) FItems.erase(FItems.begin(), FItems.begin() + (Count() - Value));
+    if (Value < Count()) {
+        FItems.erase(FItems.begin(), FItems.begin() + (Count() - Value));
+        Changed();
+    }
     FMaxCount = Value;
 }
 
 void TBrowseHistoryItemList::Add(std::unique_ptr<TBrowseHistoryItem> Item) {
+    TChangeBatch batch(*this);
     while (!FItems.empty() && Count() >= FMaxCount) FItems.erase(FItems.begin());
     FItems.push_back(std::move(Item));
+    Changed();
 }
 
 void TBrowseHistoryItemList::AddSymbol(TClasslist* ClassList, TObject* ModelObject) {
@@ -123,14 +158,19 @@ void TBrowseHistoryItemList::AddSymbol(TClasslist* ClassList, TObject* ModelObje
 }
 
 void TBrowseHistoryItemList::RemoveStaleItems(TClasslist* ClassList) {
+    TChangeBatch batch(*this);
     uint8_t side = IsProjectModel(ClassList) ? 1 : 0;
     for (int i = Count() - 1; i >= 0; --i) {
         TBrowseHistoryItem* item = FItems[static_cast<size_t>(i)].get();
-        if ((item->IsProject == 1 ? 1 : 0) == side && !item->FindModelObject()) FItems.erase(FItems.begin() + i);
+        if ((item->IsProject == 1 ? 1 : 0) == side && !item->FindModelObject()) {
+            FItems.erase(FItems.begin() + i);
+            Changed();
+        }
     }
 }
 
 void TBrowseHistoryItemList::LoadFromIni(const std::string& FileName, const std::string& Section) {
+    TChangeBatch batch(*this);
     Clear();
     TIniFile ini(FileName);
     int count = ini.ReadInteger(Section, "Count", 0);
@@ -143,5 +183,6 @@ void TBrowseHistoryItemList::LoadFromIni(const std::string& FileName, const std:
 void TBrowseHistoryItemList::SaveToIni(const std::string& FileName, const std::string& Section) {
     TIniFile ini(FileName);
     ini.WriteInteger(Section, "Count", Count());
-    for (int i = 0; i < Count(); ++i) ini.WriteString(Section, "bh" + IntToStr(i), FItems[static_cast<size_t>(i)]->GetText());
+    for (int i = 0; i < Count(); ++i)
+        ini.WriteString(Section, "bh" + IntToStr(i), FItems[static_cast<size_t>(i)]->GetText());
 }

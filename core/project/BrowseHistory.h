@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,17 @@ public:
     void LoadFromIni(const std::string& FileName, const std::string& Section);
     void SaveToIni(const std::string& FileName, const std::string& Section);
 
+    // Runs once after each operation that added, freed or removed entries
+    // (capacity changes and loads free entries outside any broadcast), also
+    // when the operation fails part way. The history window installs it.
+    std::function<void()> OnChange;
+
 private:
+    // Groups the changes of one operation into one OnChange.
+    class TChangeBatch;
+    void Changed();
     std::vector<std::unique_ptr<TBrowseHistoryItem>> FItems;
     int FMaxCount = 100;
+    int FBatchDepth = 0;
+    bool FChangedInBatch = false;
 };

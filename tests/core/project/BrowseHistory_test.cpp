@@ -223,3 +223,47 @@ TEST(BrowseHistory, RemoveStaleItemsKeepsOtherSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrowseHistory, OnChangeRunsOnceForEachOperationThatChangedTheEntries) {
+    Models m;
+    TempDir dir;
+    const std::string file = dir.write("p.mvsettings",
+                                       "[Browse History]\r\nCount=3\r\nbh0=A,1,1,0\r\nbh1=,1,1,0\r\n"
+                                       "bh2=B,1,1,0\r\n");
+    TBrowseHistoryItemList list;
+    int calls = 0;
+    list.OnChange = [&] { ++calls; };
+    struct Step {
+        const char* What;
+        std::function<void()> Run;
+        int Calls;
+    } steps[] = {
+        {"a load of two valid entries", [&] { list.LoadFromIni(file, "Browse History"); }, 1},
+        {"a symbol recorded", [&] { list.AddSymbol(&m.project, m.project.AddClass("C", 1)); }, 1},
+        {"a larger capacity", [&] { list.SetMaxCount(50); }, 0},
+        {"a capacity that drops two", [&] { list.SetMaxCount(1); }, 1},
+        {"stale entries of the other side", [&] { list.RemoveStaleItems(&m.external); }, 0},
+        {"the stale entry removed",
+         [&] {
+             list.Add(std::make_unique<TBrowseHistoryItem>());
+             list.Items(0)->Kind = TBrowseHistoryItem::bhClass;
+             list.Items(0)->Name = "Gone";
+             calls = 0;
+             list.RemoveStaleItems(&m.project);
+         },
+         1},
+        {"an empty list cleared", [&] { list.Clear(); }, 0},
+    };
+    for (const Step& s : steps) {
+        calls = 0;
+        s.Run();
+        EXPECT_EQ(calls, s.Calls) << s.What;
+    }
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_THROW(list.Delete(0), EListError);
+    EXPECT_EQ(calls, 0) << "a failed delete changed nothing";
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "ide/MVManager.h"
 #include "ide/Navigation.h"
 #include "views/DisplayFormActions.h"
+#include "views/ExportClasses.h"
 #include "views/TClassHierarchyDLG.h"
 
 namespace {
@@ -48,6 +49,18 @@ TManagerFormHost Host;
 
 const bool Registered = [] {
     SetDisplayFormHost(&Host);
+    SetClassExportDialog([](TClassDescription* Class, TClassExportChoice& Choice) {
+        TExportDLG* dialog = mirvane::Make<TExportDLG>(Application);
+        struct Freer {
+            TExportDLG* Dialog;
+            ~Freer() { Dialog->Free(); }
+        } freer{dialog};
+        if (!dialog->Execute(Class)) return false;
+        Choice.FileName = dialog->TargetFileName();
+        Choice.Derived = dialog->DerivedClasses();
+        Choice.Options = dialog->Options();
+        return true;
+    });
     RegisterWindowKind(TWindowKind::ClassHierarchy,
                        [](TComponent* Owner) -> TCustomDisplayForm* { return mirvane::Make<TClassHierarchyDLG>(Owner); });
     return true;

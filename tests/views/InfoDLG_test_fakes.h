@@ -31,6 +31,7 @@ public:
     TFilesList* GetFilesList(bool IsProject) override { return IsProject ? &ProjectFiles : &ExternalFiles; }
     TClasslist* GetClassListOf(TObject*) override { return nullptr; }
     void GotoSymbol(bool Implementation, TObject* Object) override { Gotos.push_back({Implementation, Object}); }
+    void GotoSource(bool Implementation, TObject* Object) override { Gotos.push_back({Implementation, Object}); }
     void GotoFileLine(const std::string&, int) override {}
     void NotifyAllChanged(bool) override {}
     bool IsEditorIntegrationActive() override { return false; }

@@ -54,6 +54,8 @@ std::vector<std::string> Rows(TListView* List) {
 class ClassHierarchyTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Each test chooses its own export dialog; the library's comes back after.
+        installedExport = SetClassExportDialog(nullptr);
         settings = std::make_unique<TMVSettings>("C:\\Builder\\bin\\bcb.exe");
         Settings = settings.get();
         Settings->ProjectSettings->SetProjectFile(f.ProjectFile());
@@ -82,9 +84,10 @@ protected:
         manager.reset();
         delete FindIDEManager();
         mirvane::ClearModalAnswers();
-        SetClassExportDialog(nullptr);
+        SetClassExportDialog(installedExport);
         Settings = nullptr;
     }
+    TClassExportDialog installedExport;
     TTreeNode* Node(const std::string& Text) {
         for (TTreeNode* n = dlg->HTree->Items()->GetFirstNode(); n; n = n->GetNext())
             if (n->Text() == Text) return n;
@@ -277,6 +280,11 @@ TEST_F(ClassHierarchyTest, WithoutADialogExportIsDisabled) {
     dlg->HTree->SetSelected(Node("TAbout"));
     dlg->ClassesPMPopup();
     EXPECT_FALSE(dlg->ExportItem->Enabled());
+    // The add-in installs the class export dialog as it loads.
+    ASSERT_TRUE(installedExport);
+    SetClassExportDialog(installedExport);
+    dlg->ClassesPMPopup();
+    EXPECT_TRUE(dlg->ExportItem->Enabled());
 }
 
 TEST_F(ClassHierarchyTest, EnterOpensTheFocusedObjectAndJoinsTheHistory) {

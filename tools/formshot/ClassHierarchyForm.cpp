@@ -35,6 +35,7 @@ public:
     TFilesList* GetFilesList(bool) override { return nullptr; }
     TClasslist* GetClassListOf(TObject*) override { return &Project; }
     void GotoSymbol(bool, TObject*) override {}
+    void GotoSource(bool, TObject*) override {}
     void GotoFileLine(const std::string&, int) override {}
     void NotifyAllChanged(bool) override {}
     bool IsEditorIntegrationActive() override { return false; }

@@ -409,14 +409,7 @@ bool ExecuteMemberDialog(TNewDialogFactory DialogClass, TClasslist* ClassList, T
     TModelHolds held;
     held.AddModelsOf(ClassList);
     held.Add(RootModelOf(SelectedClass));
-    TNewDialog* dlg = DialogClass(Application);
-    bool result = false;
-    try {
-        result = dlg->Execute(ClassList, SelectedClass);
-    } catch (...) {
-        dlg->Free();
-        throw;
-    }
-    dlg->Free();
-    return result;
+    return mirvane::codegen::RunThenFree(DialogClass(Application), [&](TNewDialog* Dialog) {
+        return Dialog->Execute(ClassList, SelectedClass);
+    });
 }

@@ -372,8 +372,12 @@ TEST_F(ManagerWindowsTest, TheClassViewIsReusedTheHierarchyNever) {
 }
 
 TEST_F(ManagerWindowsTest, AnUnregisteredKindShowsNothing) {
+    TWindowFactory contextBar = RegisterWindowKind(TWindowKind::ContextBar, nullptr);
+    TWindowFactory history = RegisterWindowKind(TWindowKind::BrowseHistory, nullptr);
     manager->ShowContextBar(false, true);
     manager->ShowBrowseHistory();
+    RegisterWindowKind(TWindowKind::ContextBar, contextBar);
+    RegisterWindowKind(TWindowKind::BrowseHistory, history);
     EXPECT_EQ(manager->Forms->Count(), 1) << "only the recording form";
 }
 

@@ -37,7 +37,7 @@ bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(unsigned char c) { return c >= 1 && c <= 32; }
 
-bool IsIdentifier(const std::string& S) {
+bool IsIdentifier(std::string_view S) {
     if (S.empty() || !IsLetter(static_cast<unsigned char>(S[0]))) return false;
     return std::all_of(S.begin(), S.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -45,8 +45,8 @@ bool IsIdentifier(const std::string& S) {
     });
 }
 
-bool IsRoutineKeyword(const std::string& S) {
-    std::string upper = S;
+bool IsRoutineKeyword(std::string_view S) {
+    std::string upper(S);
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return upper == "PROCEDURE" || upper == "FUNCTION" || upper == "CONSTRUCTOR" || upper == "DESTRUCTOR";
@@ -65,6 +65,50 @@ int ScanStart(std::string_view Text, int CursorIndex, Joins&& Extends) {
     return p;
 }
 
+// The backward walk both scanners share: words of letters, digits and "_"
+// go to the front of the token list when a blank (or a joiner) ends them;
+// any other byte empties the list. Joiner(p) answers how many bytes at p
+// (and before it) join words, and the token it stands for; Match looks at
+// the list after every byte once a blank has ended a word.
+template <typename TJoiner, typename TMatch>
+void ScanBackward(std::string_view Text, int Start, TJoiner&& Joiner, TMatch&& Match) {
+    std::deque<std::string> tokens;
+    int wordEnd = 0;  // the last byte of the word being read; 0: none
+    bool testing = false;
+    auto endWord = [&](int Before) {
+        std::string word;
+        // A byte passed over inside the word is no part of it.
+        for (int i = Before + 1; i <= wordEnd; ++i)
+            if (const unsigned char b = At(Text, i); IsLetter(b) || IsDigit(b)) word += static_cast<char>(b);
+        tokens.push_front(std::move(word));
+        wordEnd = 0;
+    };
+    for (int p = Start; p >= 1; --p) {
+        const unsigned char c = At(Text, p);
+        std::string_view join;
+        if (IsLetter(c) || IsDigit(c)) {
+            if (wordEnd == 0) wordEnd = p;
+        } else if (IsBlank(c)) {
+            if (wordEnd != 0) {
+                endWord(p);
+                testing = true;
+            }
+        } else if (const int width = Joiner(p, join); width > 0) {
+            if (wordEnd != 0) {
+                endWord(p);
+                tokens.emplace_front(join);
+            }
+            p -= width - 1;
+        } else if (width < 0) {
+            // Passed over without effect.
+        } else {
+            wordEnd = 0;
+            tokens.clear();
+        }
+        if (testing && Match(tokens)) return;
+    }
+}
+
 }  // namespace
 
 THeaderNames mirvane::contextbar::ScanPascalHeader(std::string_view Text, int CursorIndex) {
@@ -73,35 +117,19 @@ THeaderNames mirvane::contextbar::ScanPascalHeader(std::string_view Text, int Cu
     const int start = ScanStart(Text, CursorIndex, [](unsigned char c) {
         return IsLetter(c) || IsDigit(c) || c == '.' || IsBlank(c);
     });
-    std::string word;
-    std::deque<std::string> tokens;
-    bool testing = false;
-    for (int p = start; p >= 1; --p) {
-        const unsigned char c = At(Text, p);
-        if (IsLetter(c) || IsDigit(c)) {
-            word.insert(word.begin(), static_cast<char>(c));
-        } else if (IsBlank(c)) {
-            if (!word.empty()) {
-                tokens.push_front(std::move(word));
-                word.clear();
-                testing = true;
-            }
-        } else if (c == '.') {
-            if (!word.empty()) {
-                tokens.push_front(std::move(word));
-                tokens.push_front(".");
-                word.clear();
-            }
-        } else {
-            word.clear();
-            tokens.clear();
-        }
-        if (testing && tokens.size() >= 2 && IsRoutineKeyword(tokens[0]) && IsIdentifier(tokens[1])) {
-            names.ClassName = tokens[1];
-            if (tokens.size() >= 4 && tokens[2] == ".") names.MethodName = tokens[3];
-            return names;
-        }
-    }
+    ScanBackward(
+        Text, start,
+        [&](int p, std::string_view& Join) {
+            if (At(Text, p) != '.') return 0;
+            Join = ".";
+            return 1;
+        },
+        [&](const std::deque<std::string>& L) {
+            if (L.size() < 2 || !IsRoutineKeyword(L[0]) || !IsIdentifier(L[1])) return false;
+            names.ClassName = L[1];
+            if (L.size() >= 4 && L[2] == ".") names.MethodName = L[3];
+            return true;
+        });
     return names;
 }
 
@@ -111,41 +139,23 @@ THeaderNames mirvane::contextbar::ScanCppHeader(std::string_view Text, int Curso
     const int start = ScanStart(Text, CursorIndex, [](unsigned char c) {
         return IsLetter(c) || IsDigit(c) || c == ':' || IsBlank(c);
     });
-    std::string word;
-    std::deque<std::string> tokens;
-    bool testing = false;
-    for (int p = start; p >= 1; --p) {
-        const unsigned char c = At(Text, p);
-        if (IsLetter(c) || IsDigit(c)) {
-            word.insert(word.begin(), static_cast<char>(c));
-        } else if (IsBlank(c)) {
-            if (!word.empty()) {
-                tokens.push_front(std::move(word));
-                word.clear();
-                testing = true;
-            }
-        } else if (c == ':') {
+    ScanBackward(
+        Text, start,
+        [&](int p, std::string_view& Join) {
+            if (At(Text, p) != ':') return 0;
             // "::" joins a class and a member; a single ':' is passed over.
-            if (p >= 2 && At(Text, p - 1) == ':') {
-                if (!word.empty()) {
-                    tokens.push_front(std::move(word));
-                    tokens.push_front("::");
-                    word.clear();
-                }
-                --p;
-            }
-        } else {
-            word.clear();
-            tokens.clear();
-        }
-        // A class name only together with its "::": "static int f()" names
-        // no class.
-        if (testing && tokens.size() == 3 && tokens[1] == "::") {
-            names.ClassName = tokens[0];
-            names.MethodName = tokens[2];
-            return names;
-        }
-    }
+            if (p < 2 || At(Text, p - 1) != ':') return -1;
+            Join = "::";
+            return 2;
+        },
+        [&](const std::deque<std::string>& L) {
+            // A class name only together with its "::": "static int f()"
+            // names no class.
+            if (L.size() != 3 || L[1] != "::") return false;
+            names.ClassName = L[0];
+            names.MethodName = L[2];
+            return true;
+        });
     return names;
 }
 

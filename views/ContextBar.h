@@ -144,6 +144,9 @@ public:
     bool IsSystemIdle();
     // One tick of the follow timer.
     void GetCodeTimerTimer();
+    // The user chose in a box.
+    void ClassesCOBChange();
+    void MethodsCOBChange();
 
     // Display-form operations.
     TWindowPlacementSettings* GetPlacementSettings() override;
@@ -197,8 +200,6 @@ private:
     void PostCommand(TCommand Command);
     void RunCommand(LPARAM Command);
     void ComboPanelResize();
-    void ClassesCOBChange();
-    void MethodsCOBChange();
     void ComboKeyDown(TImageListComboBox* Combo, WORD& Key);
     void OptionsPMPopup();
     void DockFormPMPopup();

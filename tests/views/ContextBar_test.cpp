@@ -390,3 +390,59 @@ TEST_F(ContextBarTest, QuittingWithTheBarDockedEndsItsThread) {
 }
 
 }  // namespace
+
+#include "win/WinHelp.h"
+
+namespace {
+
+// A class view that records what it was asked to select.
+class TRecordingView : public TCustomRepresentationDisplayForm {
+public:
+    using TCustomRepresentationDisplayForm::TCustomRepresentationDisplayForm;
+    void SelectObject(TRepObject* ModelObject) override { Selected = ModelObject; }
+    TRepObject* Selected = nullptr;
+};
+
+TEST_F(ContextBarTest, TheOptionsFindTheChosenMethodInAnOpenClassView) {
+    TRecordingView* view = nullptr;
+    TWindowFactory before = RegisterWindowKind(TWindowKind::ClassView, [&view](TComponent* Owner) {
+        view = mirvane::Make<TRecordingView>(Owner);
+        return view;
+    });
+    TContextBarDLG* b = Open();
+    ASSERT_TRUE(b);
+    auto popup = [&](bool ViewItem, bool HierarchyItem) {
+        mirvane::AddPopupAnswer("OptionsPM", [&](TPopupMenu*) -> TMenuItem* {
+            EXPECT_EQ(b->FindInClassViewItem->Enabled(), ViewItem);
+            EXPECT_EQ(b->FindInHierarchyItem->Enabled(), HierarchyItem);
+            return ViewItem ? b->FindInClassViewItem : nullptr;
+        });
+        mirvane::test::Click(b->OptionsBTN);
+        f.Host().WaitIdle();
+    };
+    popup(false, false);  // no method chosen, no class view open
+    CursorAt(pas, "{in Bar");
+    b->SynchronizeWithEditor();
+    popup(false, false);  // a method, but no class view
+    manager->ShowClassView(false, true);
+    ASSERT_TRUE(view);
+    popup(true, false);
+    EXPECT_EQ(view->Selected, bar);
+    RegisterWindowKind(TWindowKind::ClassView, before);
+}
+
+TEST_F(ContextBarTest, KeysOpenTheListAndTheHelp) {
+    TContextBarDLG* b = Open();
+    ASSERT_TRUE(b);
+    b->ClassesCOB->SetFocus();
+    mirvane::test::Key(VK_DOWN);
+    EXPECT_TRUE(b->ClassesCOB->DroppedDown());
+    b->ClassesCOB->SetDroppedDown(false);
+    mirvane::ClearWinHelpCalls();
+    mirvane::test::Key(VK_F1);
+    const auto calls = mirvane::WinHelpCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Data, 200u);
+}
+
+}  // namespace

@@ -24,6 +24,16 @@ public:
     virtual bool IsEditorIntegrationActive() = 0;
     virtual bool HasEditWindowManager() = 0;
     virtual TCustomDisplayFormList* FormList() = 0;
+    // The one info popup: Show creates it when absent, Update only refreshes
+    // an open one. View is the window whose selection "..." changes.
+    virtual void ShowInfo(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                          TFilesList* FilesList) = 0;
+    virtual void UpdateInfo(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                            TFilesList* FilesList) = 0;
+    // The one inheritance window, created or only refreshed; View is the
+    // window its links select classes in.
+    virtual void ShowInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) = 0;
+    virtual void UpdateInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) = 0;
 };
 
 // What the manager asks of the single-purpose windows it opens.
@@ -31,7 +41,7 @@ class TClassDescription;
 class TInheritanceTreeWindow {
 public:
     virtual ~TInheritanceTreeWindow() = default;
-    virtual void ShowClassTree(const std::string& ClassName, TClasslist* ClassList, bool Activate) = 0;
+    virtual void ShowClassTree(const std::string& ClassName, TCustomDisplayForm* View, bool Activate) = 0;
 };
 class TMethodViewerWindow {
 public:
@@ -42,7 +52,8 @@ public:
 class TInfoWindow {
 public:
     virtual ~TInfoWindow() = default;
-    virtual void ShowInfoFor(TObject* Object, const TPoint& Point) = 0;
+    virtual void ShowInfoFor(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                             TFilesList* FilesList) = 0;
 };
 class THelpExportWindow {
 public:

@@ -78,6 +78,7 @@ TEST(ContextBarScan, CppHeaders) {
             {"a nested class's method", "\nvoid Outer::Inner::Run()\n{|", 0, "", ""},
             {"the first line without a blank in front", "TFoo::Bar()\r\n{\r\n  Paint();|", 0, "", ""},
             {"the first line after a blank", "\tTFoo::Bar()\r\n{\r\n  Paint();|", 0, "TFoo", "Bar"},
+            {"a single colon is passed over", "\nvoid TFoo::B:ar()\n{|", 0, "TFoo", "Bar"},
             {"a point breaks the words", "\nvoid a.TFoo::Bar()\n{|", 0, "", ""},
             {"a byte of 160 is no blank", "\nvoid\xa0TFoo::Bar()\n{|", 0, "", ""},
             {"a byte of 200 breaks the class name", "\nvoid T\xc8oo::Bar()\n{|", 0, "", ""},

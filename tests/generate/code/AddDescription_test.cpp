@@ -28,8 +28,6 @@
 
 namespace {
 
-using mirvane::test::FormFreer;
-using mirvane::test::HostFixture;
 using namespace mirvane::adddesc;
 
 const std::string FooBarUnit =
@@ -46,37 +44,29 @@ std::string Golden(const std::string& Name, const std::string& Actual) {
     return mirvane::test::ReadFileBytes(path);
 }
 
-class AddDescriptionTest : public ::testing::Test {
+class AddDescriptionTest : public mirvane::test::MemberDialogTest<TAddDescriptionDLG> {
 protected:
+    AddDescriptionTest() {
+        UnitName = "FooBar.pas";
+        UnitText = FooBarUnit;
+        HeaderText = DrawHeader;
+        SourceText = DrawSource;
+    }
     void SetUp() override {
-        settings = std::make_unique<TMVSettings>(std::string());
-        Settings = settings.get();
-        services.Project = &model;
-        SetMemberDialogServices(&services);
-        pas = host.Dir().write("FooBar.pas", FooBarUnit);
-        h = host.Dir().write("Bar.h", DrawHeader);
-        cpp = host.Dir().write("Bar.cpp", DrawSource);
-        for (const std::string& f : {pas, h, cpp}) EXPECT_TRUE(host.Host().OpenFile(f));
-        ParsePascalText(&model, pas, FooBarUnit, false, false, nullptr);
-        ParseCPPText(&model, h, DrawHeader, false, nullptr);
-        model.Includes->Add(cpp)->Add(h);
-        foo = model.FindClass("TFoo");
-        tbar = model.FindClass("TBar");
-        ASSERT_TRUE(foo && tbar);
-        bar = foo->Methods->FindMethod("Bar");
-        draw = tbar->Methods->FindMethod("Draw");
+        MemberDialogTest::SetUp();
+        fooBar = foo->Methods->FindMethod("Bar");
+        draw = bar->Methods->FindMethod("Draw");
         field = foo->Fields->FindField("A");
         count = foo->Fields->FindField("Count");
         helper = model.Routines->FindRoutine("Helper");
-        ASSERT_TRUE(bar && draw && field && count && helper);
+        ASSERT_TRUE(fooBar && draw && field && count && helper);
         ASSERT_TRUE(count->IsProperty);
     }
     void TearDown() override {
         if (dlg) dlg->Free();
         mirvane::ClearModalAnswers();
         mirvane::ClearFileDialogAnswers();
-        SetMemberDialogServices(nullptr);
-        Settings = nullptr;
+        MemberDialogTest::TearDown();
     }
     // The dialog as Execute fills it, not shown.
     TAddDescriptionDLG* Open(TObject* Item, TClasslist* List = nullptr) {
@@ -104,13 +94,7 @@ protected:
         return List.Count() == 1 ? List.Sorted()[0] : nullptr;
     }
 
-    HostFixture host;
-    std::unique_ptr<TMVSettings> settings;
-    TClasslist model;
-    mirvane::test::RecordingServices services;
-    std::string pas, h, cpp;
-    TClassDescription *foo = nullptr, *tbar = nullptr;
-    TMethodDescription *bar = nullptr, *draw = nullptr;
+    TMethodDescription *fooBar = nullptr, *draw = nullptr;
     TFieldDescription *field = nullptr, *count = nullptr;
     TProcDescription* helper = nullptr;
     TAddDescriptionDLG* dlg = nullptr;
@@ -129,7 +113,7 @@ TEST_F(AddDescriptionTest, WhatEachItemAllows) {
         {"class", foo, "TFoo", pas, true, false, true},
         {"field", field, "TFoo.A", pas, true, false, true},
         {"property", count, "TFoo.Count", pas, true, false, true},
-        {"method", bar, "TFoo.Bar", pas, true, true, true},
+        {"method", fooBar, "TFoo.Bar", pas, true, true, true},
         {"C++ method", draw, "TBar.Draw", h, true, true, true},
         // Nothing the generator can place: no owning class.
         {"routine", helper, "Helper", pas, true, true, false},
@@ -156,7 +140,7 @@ TEST_F(AddDescriptionTest, WhatEachItemAllows) {
 }
 
 TEST_F(AddDescriptionTest, ALocationThatBecomesDisabledIsUncheckedAndOkFollows) {
-    Open(bar);
+    Open(fooBar);
     dlg->InsertPosImplRB->SetChecked(true);
     EXPECT_TRUE(dlg->OkBTN->Enabled());
     dlg->Item = foo;
@@ -195,7 +179,7 @@ TEST_F(AddDescriptionTest, DirectivesReplaceOrPrecedeTheSelection) {
     }
     // Through the buttons: TList selected in the memo becomes a see-also
     // directive naming it, selected.
-    Open(bar);
+    Open(fooBar);
     dlg->DescriptionMemo->SetText("Draws it.TList");
     dlg->DescriptionMemo->SetSelStart(9);
     dlg->DescriptionMemo->SetSelLength(5);
@@ -224,7 +208,7 @@ TEST_F(AddDescriptionTest, ADescriptionBeforeAPascalImplementationReadsBackAsTyp
             chooser->OkBTN->Click();
         });
         dlg->ChooseSymbolBTN->Click();
-        EXPECT_EQ(dlg->Item, bar);
+        EXPECT_EQ(dlg->Item, fooBar);
         EXPECT_EQ(dlg->SymbolNameE->Text(), "TFoo.Bar");
         dlg->InsertPosImplRB->SetChecked(true);
         dlg->DescriptionMemo->SetText("Draws it.TList");
@@ -261,7 +245,7 @@ TEST_F(AddDescriptionTest, CommentClosersInTheTextComeBackFromTheReader) {
         TObject* Item;
         std::string File;
         int Language;
-    } cases[] = {{bar, pas, 0}, {draw, h, 1}};
+    } cases[] = {{fooBar, pas, 0}, {draw, h, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
         Open(c.Item);
@@ -319,7 +303,7 @@ TEST_F(AddDescriptionTest, FromAMergedViewTheImplementationIsFoundThroughTheClas
 
 TEST_F(AddDescriptionTest, CancelAndTheCloseBoxAskBeforeTypedTextIsLost) {
     // Blanks only: no question.
-    EXPECT_FALSE(Run(bar, [&](TCustomForm*) {
+    EXPECT_FALSE(Run(fooBar, [&](TCustomForm*) {
         dlg->DescriptionMemo->SetText("  \r\n\t");
         dlg->CancelBTN->Click();
     }));
@@ -344,7 +328,7 @@ TEST_F(AddDescriptionTest, CancelAndTheCloseBoxAskBeforeTypedTextIsLost) {
                       Form->Close();
                   })
             .Message(mbYes, &second);
-        EXPECT_FALSE(dlg->Execute(&model, bar));
+        EXPECT_FALSE(dlg->Execute(&model, fooBar));
     }
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(first.Message, SCancelQuestion);
@@ -355,7 +339,7 @@ TEST_F(AddDescriptionTest, CancelAndTheCloseBoxAskBeforeTypedTextIsLost) {
 
 TEST_F(AddDescriptionTest, LoadTextAsksBeforeReplacingTypedText) {
     const std::string file = host.Dir().write("About.txt", "From the file.\r\n<%EXAMPLE%>x");
-    Open(bar);
+    Open(fooBar);
     mirvane::AddFileDialogAnswer("", [&](TOpenDialog* d) {
         EXPECT_EQ(d->Filter(), "Description Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
         EXPECT_TRUE(d->Options().Contains(ofFileMustExist));

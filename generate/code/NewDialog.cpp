@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "controls/HelpCalls.h"
+#include "controls/ItemChooseDLG.h"
 #include "core/model/ClassList.h"
 #include "core/model/DomainList.h"
 #include "core/model/FieldDescription.h"
@@ -403,34 +404,12 @@ TNewDialog::TButtonRow TNewDialog::NewButtonRow(int Top) {
 }
 
 bool ExecuteMemberDialog(TNewDialogFactory DialogClass, TClasslist* ClassList, TClassDescription* SelectedClass) {
-    // Hold every model whose classes the combo will show, until the form
-    // is gone.
-    std::vector<TClasslist*> held;
-    auto hold = [&](TClasslist* m) {
-        if (m == nullptr) return;
-        for (TClasslist* h : held)
-            if (h == m) return;
-        m->Hold.Acquire();
-        held.push_back(m);
-    };
-    hold(ClassList);
-    if (ClassList != nullptr)
-        for (int i = 0; i < ClassList->Count(); ++i) hold(RootModelOf(ClassList->Items(i)));
-    hold(RootModelOf(SelectedClass));
-    bool result = false;
-    try {
-        TNewDialog* dlg = DialogClass(Application);
-        try {
-            result = dlg->Execute(ClassList, SelectedClass);
-        } catch (...) {
-            dlg->Free();
-            throw;
-        }
-        dlg->Free();
-    } catch (...) {
-        for (auto it = held.rbegin(); it != held.rend(); ++it) (*it)->Hold.Release();
-        throw;
-    }
-    for (auto it = held.rbegin(); it != held.rend(); ++it) (*it)->Hold.Release();
-    return result;
+    // Every model whose classes the combo will show stays held until the
+    // form is gone.
+    TModelHolds held;
+    held.AddModelsOf(ClassList);
+    held.Add(RootModelOf(SelectedClass));
+    return mirvane::codegen::RunThenFree(DialogClass(Application), [&](TNewDialog* Dialog) {
+        return Dialog->Execute(ClassList, SelectedClass);
+    });
 }

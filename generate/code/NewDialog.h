@@ -44,7 +44,7 @@ void SetMemberDialogServices(TMemberDialogServices* Services);
 TMemberDialogServices* MemberDialogServices();
 
 // Help topics of the dialogs.
-enum : int { htAddField = 401, htAddMethod = 402, htAddProperty = 403 };
+enum : int { htAddField = 401, htAddMethod = 402, htAddProperty = 403, htAddDescription = 404 };
 
 class TNewDialog : public TForm {
 public:
@@ -174,6 +174,19 @@ TNewDialog* NewDialogOf(TComponent* Owner) {
 bool ExecuteMemberDialog(TNewDialogFactory DialogClass, TClasslist* ClassList, TClassDescription* SelectedClass);
 
 namespace mirvane::codegen {
+// Runs Run on the dialog and frees the dialog on every path; answers Run's
+// result.
+template <typename TDialog, typename TRun>
+auto RunThenFree(TDialog* Dialog, TRun&& Run) {
+    try {
+        auto result = Run(Dialog);
+        Dialog->Free();
+        return result;
+    } catch (...) {
+        Dialog->Free();
+        throw;
+    }
+}
 // Letter or underscore first, then letters, digits and underscores.
 bool IsIdentifier(const std::string& Text);
 }  // namespace mirvane::codegen

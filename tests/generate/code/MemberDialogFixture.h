@@ -31,17 +31,22 @@ struct FormFreer {
 template <typename TDialog>
 class MemberDialogTest : public ::testing::Test {
 protected:
+    // The texts opened; a fixture of its own may give others (with TFoo in
+    // the unit and TBar in the header) before SetUp.
+    std::string UnitText = FooUnit, HeaderText = BarHeader, SourceText = BarSource;
+    std::string UnitName = "Foo.pas";
+
     void SetUp() override {
         settings = std::make_unique<TMVSettings>(std::string());
         Settings = settings.get();
         services.Project = &model;
         SetMemberDialogServices(&services);
-        pas = host.Dir().write("Foo.pas", FooUnit);
-        h = host.Dir().write("Bar.h", BarHeader);
-        cpp = host.Dir().write("Bar.cpp", BarSource);
+        pas = host.Dir().write(UnitName, UnitText);
+        h = host.Dir().write("Bar.h", HeaderText);
+        cpp = host.Dir().write("Bar.cpp", SourceText);
         for (const std::string& f : {pas, h, cpp}) EXPECT_TRUE(host.Host().OpenFile(f));
-        ParsePascalText(&model, pas, FooUnit, false, false, nullptr);
-        ParseCPPText(&model, h, BarHeader, false, nullptr);
+        ParsePascalText(&model, pas, UnitText, false, false, nullptr);
+        ParseCPPText(&model, h, HeaderText, false, nullptr);
         model.Includes->Add(cpp)->Add(h);
         foo = model.FindClass("TFoo");
         bar = model.FindClass("TBar");

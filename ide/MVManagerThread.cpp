@@ -179,6 +179,10 @@ void TMVManagerThread::Loop() {
             Found->Clear();
             if (ClassList->Includes) ClassList->Includes->GetExclusiveEntries(file, Found.get());
             for (int i = 0; i < Found->Count(); ++i) {
+                // An include this run parsed already (as a file of the run
+                // or another unit's include) is skipped below: it keeps
+                // what that parse found.
+                if (mirvane::runs::HasExact(seen, Found->Get(i))) continue;
                 ClassList->MarkFile(Found->Get(i), 0);
                 if (FilesList) FilesList->SetMark(Found->Get(i), 0);
             }

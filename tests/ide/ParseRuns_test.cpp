@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 
 #include "core/model/ClassDescription.h"
 #include "core/model/ClassList.h"
+#include "core/model/DomainList.h"
 #include "core/model/FieldDescriptionList.h"
 #include "core/model/FilesList.h"
 #include "core/model/MethodDescriptionList.h"
@@ -360,6 +362,45 @@ TEST_F(ParseRunsTest, ACompletionAfterTheProjectWasRenamedSweepsInsideTheBracket
     EXPECT_EQ(Count("ClassesRemoved"), 1) << text;
     EXPECT_EQ(Count("ClassListChanged"), 1) << text;
     EXPECT_EQ(log.back().rfind("EndUpdate 0c0s", 0), 0u) << text;
+}
+
+TEST_F(ParseRunsTest, ADamagedDomainFileIsReportedOnceTheModelIsUnlockedAndTheRunStillStarts) {
+    // A domain file whose count runs past its end.
+    const std::string domains = f->File("Sketchpad.domain");
+    {
+        TClasslist model;
+        model.Domains->SaveToFile(domains);
+        std::string bytes = mirvane::test::ReadFileBytes(domains);
+        ASSERT_GE(bytes.size(), 4u);
+        bytes.replace(bytes.size() - 4, 4, "\xff\xff\xff\x7f");
+        std::ofstream(domains, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::vector<std::string> messages;
+    bool lockedDuringMessage = true;
+    mirvane::AddModalAnswer("", [&](TCustomForm* Form) {
+        if (auto* m = mirvane::AsMessageForm(Form)) messages.push_back(m->Message());
+        // A run may hold the lock a moment; the main thread, waiting here,
+        // must not.
+        std::thread other([&] {
+            for (int i = 0; i < 2000 && lockedDuringMessage; ++i) {
+                if (Manager->ProjectClasses->TryLock()) {
+                    lockedDuringMessage = false;
+                    Manager->ProjectClasses->Unlock();
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+        });
+        other.join();
+        Form->SetModalResult(mrOk);
+    });
+    Open();
+    ASSERT_TRUE(Wait());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("The domain information file for project Sketchpad could not be loaded", 0), 0u)
+        << messages[0];
+    EXPECT_FALSE(lockedDuringMessage);
+    EXPECT_EQ(ModelDump(), MvdumpOfProject());
 }
 
 TEST_F(ParseRunsTest, AFailingParseReleasesTheLockAndDeliversNothing) {

@@ -183,6 +183,9 @@ TEST_F(ExpertTest, AnswersItsIdentity) {
     AnswerAbout();
     f->Start();
     ASSERT_EQ(f->Host().ExpertCount(), 1) << Reports();
+    // The entry point set a termination procedure (one that does nothing).
+    ASSERT_EQ(f->Host().Libraries().size(), 1u);
+    EXPECT_NE(f->Host().Libraries()[0].Terminate, nullptr);
     TIExpert* e = f->Host().Expert(0);
     EXPECT_EQ(e->GetName(), "Mirvane");
     EXPECT_EQ(e->GetIDString(), "Oskvale.Mirvane");

@@ -403,6 +403,54 @@ TEST_F(ParseRunsTest, ADamagedDomainFileIsReportedOnceTheModelIsUnlockedAndTheRu
     EXPECT_EQ(ModelDump(), MvdumpOfProject());
 }
 
+// A window whose ClassesRemoved fails once.
+class TFailingForm : public TCustomDisplayForm {
+public:
+    using TCustomDisplayForm::TCustomDisplayForm;
+    void ClassesRemoved(TClasslist*, std::string) override {
+        if (Fail) {
+            Fail = false;
+            throw Exception("window failed");
+        }
+    }
+    bool Fail = true;
+};
+
+TEST_F(ParseRunsTest, ACompletionThatFailsStillEndsTheBracketAndReleasesTheLock) {
+    // Broadcasts reach the newest window first: the recorder, then this one.
+    Manager->Forms->Remove(recorder);
+    Manager->Forms->Add(mirvane::Make<TFailingForm>(Application));
+    Manager->Forms->Add(recorder);
+    Open();
+    ASSERT_TRUE(Wait());
+    const std::string text = Joined();
+    ASSERT_EQ(Count("BeginUpdate"), 1) << text;
+    EXPECT_EQ(Count("EndUpdate"), 1) << text;
+    EXPECT_EQ(Count("ClassListChanged"), 0) << text;
+    ASSERT_TRUE(Manager->ProjectClasses->TryLock()) << "the completion kept the lock";
+    Manager->ProjectClasses->Unlock();
+    // The next run sweeps what the failed one left stale.
+    ASSERT_TRUE(f->Host().SaveProject());
+    ASSERT_TRUE(Wait());
+    EXPECT_EQ(ModelDump(), MvdumpOfProject());
+}
+
+TEST_F(ParseRunsTest, FilesLeftOutOfARunAreAnnouncedBeforeTheyGoAndTheNewListAfter) {
+    Open();
+    ASSERT_TRUE(Wait());
+    const int before = Manager->ProjectFiles->Count();
+    TStringList units;
+    units.Add(f->File("Shapes/Shapes.cpp"));
+    log.clear();
+    Manager->ParseProject(&units);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "FilesRemoved " + std::to_string(before)) << Joined();
+    EXPECT_EQ(log[1], "FilesListChanged [] 1") << Joined();
+    ASSERT_TRUE(Wait());
+    EXPECT_EQ(Manager->ProjectClasses->FindClass("TCommand"), nullptr);
+    EXPECT_NE(Manager->ProjectClasses->FindClass("TShape"), nullptr);
+}
+
 TEST_F(ParseRunsTest, AFailingParseReleasesTheLockAndDeliversNothing) {
     SetRunParseEntry([](TClasslist*, const std::string&, TStrings*, TStrings*, TStrings*) {
         throw Exception("disk gone");

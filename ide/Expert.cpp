@@ -1,5 +1,6 @@
 #include "ide/Expert.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "controls/CoolAbout.h"

@@ -203,8 +203,9 @@ TEST_F(ExpertTest, AnswersItsIdentity) {
 
 TEST_F(ExpertTest, TheMenuRootFollowsTheProjectMenuAndItsCommandShowsTheClassView) {
     AnswerAbout();
-    std::vector<std::string> clicks;
-    mirvane::expert::AddMenuEntry({"MVTestMenuItem", 65279, [&clicks] { clicks.push_back("test"); }});
+    // Entries stay registered for the process: the handler owns its count.
+    auto clicks = std::make_shared<int>(0);
+    mirvane::expert::AddMenuEntry({"MVTestMenuItem", 65279, [clicks] { ++*clicks; }});
     int created = 0;
     TWindowFactory before = RegisterWindowKind(TWindowKind::ClassView, [&created](TComponent* Owner) {
         ++created;
@@ -229,8 +230,14 @@ TEST_F(ExpertTest, TheMenuRootFollowsTheProjectMenuAndItsCommandShowsTheClassVie
     EXPECT_EQ(created, 1);
     EXPECT_NE(Manager->FindForm(TWindowKind::ClassView), nullptr);
     EXPECT_TRUE(f->Host().RunMenuItem("MVTestMenuItem"));
-    EXPECT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(*clicks, 1);
+    // The shutdown takes the added item out with the menu.
+    bool leftAtEnd = true;
+    mirvane::expert::SetStepHook([&](const std::string& Step) {
+        if (Step == "destroy 10") leftAtEnd = f->Host().FindMenuItem("MVTestMenuItem") != nullptr;
+    });
     f->Shutdown();
+    EXPECT_FALSE(leftAtEnd);
     RegisterWindowKind(TWindowKind::ClassView, before);
 }
 

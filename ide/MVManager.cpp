@@ -29,6 +29,7 @@
 #include "vcl/SysUtils.h"
 #include "win/Paths.h"
 #include "win/SyncQueue.h"
+#include "win/DebugOutput.h"
 #include "win/Resources.h"
 
 using namespace mirvane::manager;
@@ -82,6 +83,10 @@ TMVManager::TMVManager()
       ExternalClasses(std::make_unique<TClasslist>()),
       ExternalFiles(std::make_unique<TFilesList>()),
       Forms(std::make_unique<TCustomDisplayFormList>()) {
+    Threads = std::make_unique<TMVThreadList>([this](TMVManagerThread* Thread, TStringList* Done, TClasslist* Classes,
+                                                     TFilesList* Files, bool FullRun, const std::string& Name) {
+        ParseThreadDone(Thread, Done, Classes, Files, FullRun, Name);
+    });
     Manager = this;
     SetModelListProvider(this);
     SetManagerServices(this);
@@ -243,6 +248,150 @@ void TMVManager::SaveDomains(bool Save) {
         ShowMessageBox(Format(mirvane::LoadStr(SDomainsNotSaved).c_str(), Project()->ProjectName(), e.Message()),
                        mtError);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Parse runs
+
+namespace {
+
+std::vector<std::string> NamesOf(TStrings* List) {
+    std::vector<std::string> names;
+    for (int i = 0; List && i < List->Count(); ++i) names.push_back(List->Strings(i));
+    return names;
+}
+
+std::string CurrentProjectName() { return Project() ? Project()->ProjectName() : std::string(); }
+
+}  // namespace
+
+void TMVManager::MergeFiles(TFilesList* FilesList, const std::vector<std::string>& Files, bool MarkAll) {
+    if (MarkAll) FilesList->SetMark("", 0);
+    for (const std::string& file : Files) FilesList->AddFile(file);
+    // The windows hear of the stale files while they still exist, and of
+    // the new list once they are gone.
+    NotifyFilesRemoved(FilesList);
+    FilesList->DeleteMarked(0);
+    NotifyFilesListChanged(FilesList, "");
+}
+
+void TMVManager::SweepStale(TClasslist* ClassList, bool All, const std::vector<std::string>& Files,
+                            const std::string& LastFile) {
+    NotifyBeginUpdate(ClassList);
+    try {
+        NotifyClassesRemoved(ClassList, "");
+        if (All)
+            ClassList->DeleteMarked(0, "");
+        else
+            for (const std::string& file : Files) ClassList->DeleteMarked(0, file);
+        NotifyClassListChanged(ClassList, LastFile);
+    } catch (...) {
+        NotifyEndUpdate(ClassList);
+        throw;
+    }
+    NotifyEndUpdate(ClassList);
+}
+
+void TMVManager::ParseProject(TStrings* Files) {
+    std::vector<std::string> names = NamesOf(Files);
+    ProjectClasses->Hold.Defer([this, names] {
+        std::string projectName = CurrentProjectName();
+        {
+            TModelLock lock(ProjectClasses.get());
+            MergeFiles(ProjectFiles.get(), names, true);
+        }
+        NotifyParseProgress(ProjectClasses.get(), projectName, 0, static_cast<int32_t>(names.size()));
+        RestoreWindows(false);
+        std::string domainFailure;
+        {
+            TModelLock lock(ProjectClasses.get());
+            ProjectClasses->MarkFile("", 0);
+            if (LastProjectName != projectName) {
+                LastProjectName = projectName;
+                try {
+                    LoadDomainFile(true, Project() ? Project()->ProjectFile : std::string(),
+                                   ProjectClasses->Domains.get());
+                } catch (const Exception& e) {
+                    domainFailure = e.Message();
+                }
+            }
+        }
+        TStringList list;
+        for (const std::string& name : names) list.Add(name);
+        StartParseThread(projectName, ProjectClasses.get(), ProjectFiles.get(), true, &list);
+        // Shown once the model is no longer locked.
+        if (!domainFailure.empty())
+            ShowMessageBox(Format(mirvane::LoadStr(SDomainsNotLoaded).c_str(), projectName, domainFailure), mtError);
+    });
+}
+
+void TMVManager::ReparseFile(const std::string& FileName) {
+    {
+        TModelLock lock(ProjectClasses.get());
+        ProjectFiles->AddFile(FileName);
+        NotifyFilesListChanged(ProjectFiles.get(), FileName);
+    }
+    TStringList list;
+    list.Add(FileName);
+    StartParseThread(CurrentProjectName(), ProjectClasses.get(), ProjectFiles.get(), false, &list);
+}
+
+void TMVManager::ReparseAll() {
+    TStringList files;
+    {
+        TModelLock lock(ProjectClasses.get());
+        ProjectFiles->GetFullNames(&files);
+    }
+    ParseProject(&files);
+}
+
+void TMVManager::StartParseThread(const std::string& ProjectName, TClasslist* ClassList, TFilesList* FilesList,
+                                  bool FullRun, TStrings* Files) {
+    TStringList folders;
+    GetProjectIncludePath(&folders);
+    TStrings* excluded = Project() ? Project()->ExcludeList.get() : nullptr;
+    auto* run = new TMVManagerThread(ProjectName, ClassList, FilesList, FullRun, Files, nullptr, &folders, excluded);
+    // For a debugger (and the simulated IDE's run trace).
+    std::string trace = "Mirvane parse run: ";
+    if (FullRun) {
+        trace += Format("full, %d files", Files ? Files->Count() : 0);
+    } else {
+        for (int i = 0; Files && i < Files->Count(); ++i) trace += (i ? " " : "") + Files->Strings(i);
+    }
+    OutputDebugStringA(trace.c_str());
+    Threads->Add(run);
+}
+
+void TMVManager::ParseThreadDone(TMVManagerThread*, TStringList* Done, TClasslist* ClassList, TFilesList* FilesList,
+                                 bool FullRun, const std::string& ProjectName) {
+    // The run frees itself once this returns: what the sweep needs is
+    // copied, as a model hold may defer it.
+    std::vector<std::string> done = NamesOf(Done);
+    ClassList->Hold.Defer([this, done, ClassList, FilesList, FullRun, ProjectName] {
+        try {
+            ApplyRun(done, ClassList, FilesList, FullRun, ProjectName);
+        } catch (...) {
+            // The model keeps its stale marks until the next run's sweep.
+        }
+    });
+}
+
+void TMVManager::ApplyRun(const std::vector<std::string>& Done, TClasslist* ClassList, TFilesList* FilesList,
+                          bool FullRun, const std::string& ProjectName) {
+    TModelLock lock(ClassList);
+    if (!SameText(CurrentProjectName(), ProjectName)) {
+        // The project changed meanwhile: what the run parsed goes again.
+        for (const std::string& file : Done) ClassList->MarkFile(file, 0);
+        SweepStale(ClassList, false, Done, "");
+        return;
+    }
+    std::string lastFile;
+    if (!FullRun && Done.size() == 1)
+        lastFile = Done.front();
+    else
+        NotifyParseProgress(ClassList, "", static_cast<int32_t>(Done.size()), static_cast<int32_t>(Done.size()));
+    if (FilesList) MergeFiles(FilesList, Done, false);
+    SweepStale(ClassList, true, {}, lastFile);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,9 +9,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/project/ModelProvider.h"
-#include "ide/MVThreadList.h"
+#include "ide/MVManagerThread.h"
 #include "integration/MVEIINotifier.h"
 #include "views/CustomClassDetailsForm.h"
 #include "views/ManagerServices.h"
@@ -61,6 +62,20 @@ public:
     void CloseProject();
     void GetProjectIncludePath(TStrings* List);
     void SaveDomains(bool Save);
+
+    // Parse runs
+    // A whole-project run over Files; the model's classes stay on view,
+    // marked stale, until the run's result is applied.
+    void ParseProject(TStrings* Files);
+    // A single-file run.
+    void ReparseFile(const std::string& FileName);
+    // A whole-project run over every file of ProjectFiles.
+    void ReparseAll();
+    void StartParseThread(const std::string& ProjectName, TClasslist* ClassList, TFilesList* FilesList, bool FullRun,
+                          TStrings* Files);
+    // A run's completion, on the main thread.
+    void ParseThreadDone(TMVManagerThread* Thread, TStringList* Done, TClasslist* ClassList, TFilesList* FilesList,
+                         bool FullRun, const std::string& ProjectName);
 
     // External model
     void LoadClassInfoFile(const std::string& FileName);
@@ -142,7 +157,6 @@ public:
     bool ExternalLoaded = false;
     std::unique_ptr<TCustomDisplayFormList> Forms;
     std::string LastProjectName;
-    // The parse runs; installed by the parse unit, none otherwise.
     std::unique_ptr<TMVThreadList> Threads;
 
 private:
@@ -156,6 +170,16 @@ private:
     TCustomDisplayForm* InfoWindow();
     // Empties the external model under its lock, announced first.
     void ClearExternal();
+    // The stale content of ClassList goes, announced first, between the
+    // update brackets: of every file when All, else of Files.
+    void SweepStale(TClasslist* ClassList, bool All, const std::vector<std::string>& Files,
+                    const std::string& LastFile);
+    // The files named become present (every other one stale first when
+    // MarkAll); what is still stale goes, announced first.
+    void MergeFiles(TFilesList* FilesList, const std::vector<std::string>& Files, bool MarkAll);
+    // Applies a run's result (ParseThreadDone's work, under the hold).
+    void ApplyRun(const std::vector<std::string>& Done, TClasslist* ClassList, TFilesList* FilesList, bool FullRun,
+                  const std::string& ProjectName);
 };
 
 extern TMVManager* Manager;

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Runs examples/tour.txt in the simulated IDE on a copy of the example
-# project at C:\Sketchpad: below a drive root and beside a registry of its
-# own in a scratch folder, removed afterwards. So the pictures name no
-# folder of this machine (the same pixels everywhere), and neither the
-# clone nor the user's data folder changes. Pictures go to the current
-# folder; docs/idehost-tour.png is its tour-screen.png.
+# Runs examples/tour.txt in the simulated IDE with the add-in loaded, on a
+# copy of the example project at C:\Sketchpad: below a drive root and beside
+# a registry of its own in a scratch folder, removed afterwards. So the
+# pictures name no folder of this machine (the same pixels everywhere), the
+# project's ".mvsettings" and ".domain" files land in the copy, and neither
+# the clone nor the user's data folder changes. Pictures (tour-splash.png,
+# tour-editor.png, tour-main.png, tour-screen.png) go to the current folder;
+# docs/idehost-tour.png is its tour-screen.png.
 #
-# Usage: scripts/tour.sh [IDEHOST]   (default: build/main/bin/idehost)
+# Usage: scripts/tour.sh [IDEHOST]   (default: build/main/bin/idehost; the
+# add-in is libmirvol.so beside it)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 idehost="${1:-$top/build/main/bin/idehost}"
 if [ ! -x "$idehost" ]; then
   echo "tour.sh: $idehost is missing: build the main preset first (see README.md)" >&2
+  exit 1
+fi
+addin="$(cd "$(dirname "$idehost")" && pwd)/libmirvol.so"
+if [ ! -f "$addin" ]; then
+  echo "tour.sh: $addin is missing: build the main preset first (see README.md)" >&2
   exit 1
 fi
 
@@ -21,4 +29,4 @@ mkdir -p "$scratch/drives/c" "$scratch/registry"
 cp -R "$top/examples" "$scratch/drives/c/Sketchpad"
 
 MIRVANE_DRIVE_ROOT="$scratch/drives" MIRVANE_REGISTRY_DIR="$scratch/registry" \
-  "$idehost" "$scratch/drives/c/Sketchpad/tour.txt"
+  "$idehost" --expert "$addin" --splash tour-splash.png "$scratch/drives/c/Sketchpad/tour.txt"

@@ -19,8 +19,11 @@
 #include "vcl/Dialogs.h"
 #include "vcl/FileDialogs.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Threads.h"
 #include "win/Clock.h"
 #include "win/Gdi.h"
+#include "win/Kernel.h"
+#include "win/SyncQueue.h"
 #include "win/Paths.h"
 #include "win/Window.h"
 
@@ -373,7 +376,7 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(10, until - now)));
         }
         FHost.WaitIdle();
-        return true;
+        return WaitForRuns() || fail("parse runs did not finish");
     } else if (v == "picture") {
         std::string target = arg(0);
         // Pictures land where the program runs, not beside the sources.
@@ -404,6 +407,21 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         return true;
     }
     return fail("unknown command " + v);
+}
+
+bool ScriptRunner::WaitForRuns() {
+    // Real time: a run that hangs must not hang the script.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(FRunWatchdogSeconds);
+    for (;;) {
+        if (mirvane::LiveThreadCount() == 0 && mirvane::PendingSynchronizeCount() == 0) {
+            FHost.WaitIdle();
+            // What the last completions queued may have started more.
+            if (mirvane::LiveThreadCount() == 0 && mirvane::PendingSynchronizeCount() == 0) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        mirvane::WaitForLiveThreads(10);
+        Application->ProcessMessages();
+    }
 }
 
 bool SaveWindowPicture(HWND Window, const std::string& Path) {

@@ -27,7 +27,12 @@
 //                                      form line (vcl/AnswerFile.h)
 //     answerfile CAPTION FILE          the next file dialog picks FILE
 //     wait [MS]                        run the queue (MS milliseconds more on
-//                                      the clock), then until idle
+//                                      the clock), then until idle, no
+//                                      thread is live and no call waits for
+//                                      the main thread (background parse
+//                                      runs done; fails with "parse runs did
+//                                      not finish" after a real-time
+//                                      watchdog)
 //     picture WINDOW FILE.png          WINDOW: screen, main, editor, splash,
 //                                      or a form's name, caption or class
 //     dump WINDOW FILE.txt             the window's controls as text
@@ -74,12 +79,18 @@ public:
     bool Run(const std::vector<ScriptCommand>& Commands, std::string& Error);
 
     std::string Resolve(const std::string& FileName) const;
+    // Seconds of real time wait grants the threads.
+    void SetRunWatchdog(int Seconds) { FRunWatchdogSeconds = Seconds; }
 
 private:
+    // Until no platform thread is live and the synchronise queue is empty;
+    // false when the watchdog ran out first.
+    bool WaitForRuns();
     bool Execute(const ScriptCommand& Command, std::string& Reason, bool& Quit);
 
     TIdeHost& FHost;
     std::string FBase;
+    int FRunWatchdogSeconds = 120;
 };
 
 // A screen picture: every visible top-level window over the desktop.

@@ -10,10 +10,13 @@
 
 #include "idehost/HostForms.h"
 #include "idehost/HostInterfaces.h"
+#include "idehost/HostScript.h"
 #include "vcl/Dialogs.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
+#include "win/DebugOutput.h"
+#include "win/Kernel.h"
 #include "win/Paths.h"
 #include "win/Resources.h"
 #include "win/WinHelp.h"
@@ -134,6 +137,11 @@ TIdeHost::TIdeHost(HostOptions Options)
         if (TIdeHost* host = TIdeHost::Current())
             host->Report("WinHelp " + Call.File + " " + std::to_string(Call.Command) + " " + std::to_string(Call.Data));
     });
+    if (FOptions.TraceRuns)
+        mirvane::SetDebugStringObserver([](const std::string& Text) {
+            // The report is the main thread's.
+            if (TIdeHost* host = TIdeHost::Current(); host && mirvane::IsMainThread()) host->Report(Text);
+        });
 }
 
 TIdeHost::~TIdeHost() {
@@ -146,6 +154,7 @@ TIdeHost::~TIdeHost() {
     if (gCurrent == this) {
         gCurrent = nullptr;
         mirvane::SetWinHelpObserver(nullptr);
+        if (FOptions.TraceRuns) mirvane::SetDebugStringObserver(nullptr);
     }
 }
 
@@ -183,6 +192,11 @@ void TIdeHost::Start() {
     Application->ProcessMessages();
     if (FOptions.LoadExperts) {
         LoadExperts();
+        LoadExtraExperts();
+        Application->ProcessMessages();
+        if (!FOptions.SplashPicture.empty() && FSplash &&
+            !SaveWindowPicture(FSplash->Handle(), ExpandFileName(FOptions.SplashPicture)))
+            Report(Format("Cannot write the splash picture %s", FOptions.SplashPicture.c_str()));
         FreeSplash();
     }
     Application->ProcessMessages();
@@ -299,6 +313,10 @@ void TIdeHost::LoadExperts() {
         return;
     }
     for (const std::string& value : values) LoadExpert(value);
+}
+
+void TIdeHost::LoadExtraExperts() {
+    for (const std::string& value : FOptions.Experts) LoadExpert(value);
 }
 
 void TIdeHost::LoadExpert(const std::string& Value) {

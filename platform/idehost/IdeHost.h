@@ -75,6 +75,15 @@ struct HostOptions {
     bool LoadExperts = true;
     // Reports also go to stderr.
     bool EchoMessages = false;
+    // Libraries loaded as "Experts" values naming them would, after the
+    // registry's.
+    std::vector<std::string> Experts;
+    // The splash's picture is written here (when not empty) once the
+    // experts have loaded, before the splash goes.
+    std::string SplashPicture;
+    // The experts' debug output (one line per parse run an add-in starts)
+    // goes to the report.
+    bool TraceRuns = false;
 };
 
 struct HostModule;
@@ -201,6 +210,7 @@ public:
 
 private:
     void LoadExperts();
+    void LoadExtraExperts();
     void LoadExpert(const std::string& Value);
     void ShowSplash();
     void FreeSplash();

@@ -1,10 +1,14 @@
 // idehost: the simulated IDE, driven by a command script (HostScript.h).
 //
-//     idehost [--ide-key KEY] [--root-dir DIR] [--no-experts] SCRIPT
+//     idehost [--ide-key KEY] [--root-dir DIR] [--no-experts]
+//             [--expert FILE]... [--splash FILE.png] [--trace-runs] SCRIPT
 //
 // The registry is the one MIRVANE_REGISTRY_DIR names; the experts are the
-// values of "<IDE key>\Experts" under HKEY_CURRENT_USER. Reports (experts
-// skipped, raised exceptions) go to stderr.
+// values of "<IDE key>\Experts" under HKEY_CURRENT_USER, then each --expert
+// library (loaded as such a value naming it would). --splash writes the
+// splash's picture once the experts loaded; --trace-runs reports each parse
+// run an add-in starts. Reports (experts skipped, raised exceptions, runs)
+// go to stderr.
 #include <cstdio>
 #include <string>
 
@@ -13,7 +17,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: idehost [--ide-key KEY] [--root-dir DIR] [--no-experts] SCRIPT\n");
+    std::fprintf(stderr,
+                 "usage: idehost [--ide-key KEY] [--root-dir DIR] [--no-experts] [--expert FILE]... "
+                 "[--splash FILE.png] [--trace-runs] SCRIPT\n");
     return 2;
 }
 
@@ -28,6 +34,9 @@ int main(int argc, char** argv) {
         if (a == "--ide-key" && i + 1 < argc) options.IdeKey = argv[++i];
         else if (a == "--root-dir" && i + 1 < argc) options.RootDir = argv[++i];
         else if (a == "--no-experts") options.LoadExperts = false;
+        else if (a == "--expert" && i + 1 < argc) options.Experts.push_back(argv[++i]);
+        else if (a == "--splash" && i + 1 < argc) options.SplashPicture = argv[++i];
+        else if (a == "--trace-runs") options.TraceRuns = true;
         else if (!a.empty() && a[0] != '-' && script.empty()) script = a;
         else return Usage();
     }

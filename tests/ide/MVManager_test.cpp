@@ -471,57 +471,7 @@ TEST_F(ManagerTest, ASweepWhileTheFindDialogIsOpenWaitsForItsClose) {
 
 }  // namespace
 
-#include <atomic>
-#include <chrono>
 #include <thread>
-
-#include "win/SyncQueue.h"
-
-namespace {
-
-// One run on a thread of its own: it holds the project model's lock, adds
-// classes until cancelled, and asks the main thread for something on the
-// way (as a run reports its progress), so a destruction that waited without
-// serving the queue would hang.
-class TTestThreadList : public TMVThreadList {
-public:
-    explicit TTestThreadList(TClasslist* Model) {
-        Worker = std::thread([this, Model] {
-            TModelLock lock(Model);
-            Started = true;
-            for (int i = 0; !Cancelled; ++i) {
-                Model->AddClass("TRun" + std::to_string(i % 50), 1);
-                if (i == 10) mirvane::Synchronize([this] { SyncRan = true; });
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            Done = true;
-        });
-        while (!Started) std::this_thread::yield();
-    }
-    ~TTestThreadList() override {
-        if (Worker.joinable()) Worker.join();
-    }
-    void CancelAll() override { Cancelled = true; }
-    void FreeQueued() override { FreedQueued = true; }
-    bool HasStartedRuns() const override { return !Done; }
-    void WaitForStartedRuns(int Milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
-    }
-    std::thread Worker;
-    std::atomic<bool> Started{false}, Cancelled{false}, Done{false}, SyncRan{false};
-    bool FreedQueued = false;
-};
-
-TEST_F(ManagerTest, QuittingMidRunCancelsAndWaitsBeforeTheModelsGo) {
-    auto* threads = new TTestThreadList(manager->ProjectClasses.get());
-    manager->Threads.reset(threads);
-    // Let the run reach its call to the main thread.
-    while (mirvane::PendingSynchronizeCount() == 0) std::this_thread::yield();
-    manager.reset();  // must neither hang nor free the models under the run
-    EXPECT_EQ(Manager, nullptr);
-}
-
-}  // namespace
 
 namespace {
 

@@ -49,17 +49,13 @@ TEST(InstallAndHost, HostLoadsTheInstalledLibrary) {
     ASSERT_TRUE(InstallExpert(kIdeKey, "C:\\Mirvane"));
     ASSERT_TRUE(std::filesystem::exists(dir.file("drives/c/Mirvane/mirvol.dll")));
 
-    const std::string script = dir.write("run.txt", "quit\n");
+    // The add-in shows its about box while it starts: answered here.
+    const std::string script = dir.write("run.txt", "form \"About Mirvane\" result OK\nquit\n");
     std::string errors;
     EXPECT_EQ(RunCapturing("'" + kBin + "/idehost' '" + script + "'", errors), 0) << errors;
-    // The library must be found and load with the host's platform library.
-    // Until the add-in has its entry point the host skips it for that
-    // reason only; any other reason is a failure of the installation.
-    std::istringstream lines(errors);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("is skipped") == std::string::npos) continue;
-        EXPECT_NE(line.find("mirvol.dll is skipped: it has no entry point"), std::string::npos) << line;
-    }
+    // The library must be found, load with the host's platform library and
+    // start through its entry point: the host skips nothing.
+    EXPECT_EQ(errors.find("is skipped"), std::string::npos) << errors;
 }
 
 }  // namespace

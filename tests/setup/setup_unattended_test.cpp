@@ -260,22 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UnattendedSetupTest, TheHostLoadsTheInstalledLibraryThroughTheExpertsValue) {
     Install();
     if (!fs::exists(bin / "idehost")) GTEST_FAIL() << "build the idehost target first";
-    RunResult r = RunProgram((bin / "idehost").string(), {work.write("script.txt", "quit\n")}, Env(""), work);
+    // The add-in shows its about box while it starts; the script answers
+    // it before the experts load.
+    RunResult r = RunProgram((bin / "idehost").string(),
+                             {work.write("script.txt", "form \"About Mirvane\" result OK\nquit\n")}, Env(""), work);
     ASSERT_EQ(r.Code, 0) << r.Errors;
-    // The host reports every library it skips, with the reason. The
-    // installed one is found and loaded; until the add-in's entry point
-    // exists it is skipped for that reason alone.
-    const std::string library = (Installed() / "mirvol.dll").string();
+    // The host reports every library it skips, with the reason: the
+    // installed one is found, loaded and started through its entry point.
     EXPECT_EQ(r.Errors.find("does not exist"), std::string::npos) << r.Errors;
-    const std::string prefix = "Expert library " + library + " is skipped: ";
-    size_t at = r.Errors.find(prefix);
-    if (at != std::string::npos) {
-        std::string reason = r.Errors.substr(at + prefix.size());
-        reason = reason.substr(0, reason.find('\n'));
-        EXPECT_EQ(reason, "it has no entry point INITEXPERT0017") << r.Errors;
-    } else {
-        EXPECT_EQ(r.Errors.find("is skipped"), std::string::npos) << r.Errors;
-    }
+    EXPECT_EQ(r.Errors.find("is skipped"), std::string::npos) << r.Errors;
+    EXPECT_EQ(r.Errors.find("was not answered"), std::string::npos) << r.Errors;
+    // It ran: at shutdown it closed its help file (HELP_QUIT), which the
+    // host reports.
+    EXPECT_NE(r.Errors.find("mirvol.hlp 2 0"), std::string::npos) << r.Errors;
 }
 
 }  // namespace

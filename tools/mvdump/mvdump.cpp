@@ -63,6 +63,7 @@
 #include "core/model/FieldDescriptionList.h"
 #include "core/model/IncludeFilesList.h"
 #include "core/model/MethodDescriptionList.h"
+#include "core/model/ModelDump.h"
 #include "core/model/ModelNames.h"
 #include "core/source/CPPParser.h"
 #include "core/source/ParserThread.h"
@@ -204,8 +205,6 @@ struct Dump {
     bool Failed = false;
     std::unordered_map<const TClassDescription*, size_t> DeclarationIndex;
     std::vector<TDeclarations> Declarations;
-    // Fields that share a declaration with others: where each name stands.
-    std::unordered_map<const TFieldDescription*, int32_t> FieldOrder;
 
     std::string Shown(const std::string& full) const {
         const std::string base = IncludeTrailingBackslash(Base);
@@ -339,10 +338,7 @@ struct Dump {
             ParseCPPText(&Model, file, text, false, includes);
         else
             ParsePascalText(&Model, file, text, false, kParseImplementation, includes);
-        for (TClassDescription* c : Model.ClassesOfFile(file)) {
-            NoteDeclaration(c, file);
-            NoteFieldOrder(c, file, text, 0);
-        }
+        for (TClassDescription* c : Model.ClassesOfFile(file)) NoteDeclaration(c, file);
     }
 
     void NoteDeclaration(const TClassDescription* c, const std::string& file) {
@@ -356,46 +352,6 @@ struct Dump {
             where.back().second = c->StartLine;
         else
             where.emplace_back(file, c->StartLine);
-    }
-
-    // Fields of one declaration ("TPoint FTopLeft, FBottomRight;") share
-    // their positions; the offset of each name in the declaration's text
-    // keeps them in the order written.
-    void NoteFieldOrder(TClassDescription* c, const std::string& file, const std::string& text, int depth) {
-        if (c->FileName() != file) return;  // a nested class of another file
-        std::vector<TFieldDescription*> fields;
-        for (int i = 0; i < c->Fields->Count(); ++i) fields.push_back(c->Fields->Items(i));
-        std::stable_sort(fields.begin(), fields.end(),
-                         [](const TFieldDescription* a, const TFieldDescription* b) { return a->StartPos < b->StartPos; });
-        for (size_t i = 0; i < fields.size();) {
-            size_t j = i + 1;
-            while (j < fields.size() && fields[j]->StartPos == fields[i]->StartPos) ++j;
-            for (size_t k = i; k < j; ++k) {
-                if (j - i > 1 && fields[k]->StartPos >= 0)
-                    FieldOrder[fields[k]] = NameOffset(text, fields[k]);
-                else
-                    FieldOrder.erase(fields[k]);
-            }
-            i = j;
-        }
-        if (c->NestedClasses && depth < kMaxDepth)
-            for (int i = 0; i < c->NestedClasses->Count(); ++i)
-                NoteFieldOrder(c->NestedClasses->Items(i), file, text, depth + 1);
-    }
-
-    // Where a field's name first stands as a whole word in its declaration;
-    // past the end when it is not found there.
-    static int32_t NameOffset(const std::string& text, const TFieldDescription* f) {
-        const size_t from = static_cast<size_t>(f->StartPos);
-        const size_t to = std::min(text.size(), f->EndPos >= f->StartPos ? static_cast<size_t>(f->EndPos) + 1 : text.size());
-        for (size_t at = text.find(f->Name, from); at != std::string::npos && at + f->Name.size() <= to;
-             at = text.find(f->Name, at + 1)) {
-            const bool before = at > 0 && mirvane::text::IsIdentChar(static_cast<unsigned char>(text[at - 1]));
-            const size_t end = at + f->Name.size();
-            const bool after = end < text.size() && mirvane::text::IsIdentChar(static_cast<unsigned char>(text[end]));
-            if (!before && !after) return static_cast<int32_t>(at);
-        }
-        return INT32_MAX;
     }
 
     // One line per class name that more than one file declared.
@@ -414,170 +370,28 @@ struct Dump {
 // ---------------------------------------------------------------------------
 // Output
 
-std::string Word(void (*fn)(uint8_t, std::string&), uint8_t code) {
-    std::string s;
-    fn(code, s);
-    return s;
-}
+using TModelDump = mirvane::model::TModelDump;
+using Member = TModelDump::Member;
 
-std::string VisibilityText(uint8_t visibility, uint8_t language) {
-    std::string s = mirvane::model::VisibilityWord(visibility, language);
-    return s.empty() ? "visibility " + std::to_string(visibility) : s;
-}
-
-std::vector<std::string> DirectiveWords(uint16_t directives, uint8_t language) {
-    std::vector<std::string> words;
-    for (int bit = 0; bit < 16; ++bit) {
-        if ((directives & (1u << bit)) == 0) continue;
-        std::string w;
-        DirectiveToStr(bit, language, w);
-        words.push_back(w.empty() ? "bit " + std::to_string(bit) : w);
-    }
-    return words;
-}
-
-struct Member {
-    int32_t Line, Pos;
-    int32_t Order;  // among fields of one declaration; -1 for the others
-    std::string Name, Visibility, Kind, Text;
-    std::vector<std::string> Directives;
-    std::string Message;
-    const TFieldDescription* Field = nullptr;
-};
-
-std::vector<Member> MembersOf(const TClassDescription* c, const Dump& d) {
-    std::vector<Member> out;
-    for (int i = 0; i < c->Fields->Count(); ++i) {
-        const TFieldDescription* f = c->Fields->Items(i);
-        const auto order = d.FieldOrder.find(f);
-        Member m{f->StartLine, f->StartPos, order == d.FieldOrder.end() ? -1 : order->second, f->Name,
-                 VisibilityText(f->Visibility, f->Language), f->IsPropertyDeclared() ? "property" : "field",
-                 f->GetDisplayText(dsWithType), {}, {}, f};
-        out.push_back(std::move(m));
-    }
-    for (int i = 0; i < c->Methods->Count(); ++i) {
-        const TMethodDescription* md = c->Methods->Items(i);
-        Member m{md->StartLine, md->StartPos, -1, md->Name, VisibilityText(md->Visibility, md->Language),
-                 Word(MethodKindToStr, md->Kind), md->GetDisplayText(dsWithParams),
-                 DirectiveWords(md->Directives, md->Language), md->MessageName, nullptr};
-        out.push_back(std::move(m));
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Member& a, const Member& b) {
-        if (a.Line != b.Line) return a.Line < b.Line;
-        if (a.Pos != b.Pos) return a.Pos < b.Pos;
-        if (a.Order != b.Order) return a.Order < b.Order;
-        return a.Name < b.Name;
-    });
-    return out;
-}
-
-// A property as its line shows it: the name with its index parameters and
-// the type as the language writes them, then the specifiers.
-std::string PropertyText(const TFieldDescription* f) {
-    const TPropertyDescription* p = f->PropertyInfo.get();
-    std::string name = f->Name;
-    if (!p->Params.empty()) name += "[" + p->Params + "]";
-    std::string s;
-    if (Trim(f->FieldType).empty())
-        s = name;
-    else
-        s = f->Language == lgCpp ? f->FieldType + " " + name : name + ": " + f->FieldType;
-    for (const auto& [word, value] : {std::pair<const char*, const std::string*>{"index", &p->Index},
-                                      {"read", &p->Read}, {"write", &p->Write}, {"stored", &p->Stored}}) {
-        if (!value->empty()) s.append(" ").append(word).append(" ").append(*value);
-    }
-    if (p->Default == "nodefault")
-        s += " nodefault";
-    else if (!p->Default.empty())
-        s += " default " + p->Default;
-    return s;
-}
-
-std::vector<const TClassDescription*> Sorted(const TCommonClassList* list, const Dump& d) {
-    std::vector<const TClassDescription*> out;
-    for (int i = 0; i < list->Count(); ++i) out.push_back(list->Items(i));
-    std::stable_sort(out.begin(), out.end(), [&d](const TClassDescription* a, const TClassDescription* b) {
-        const std::string fa = d.Shown(a->FileName()), fb = d.Shown(b->FileName());
-        if (fa != fb) return fa < fb;
-        if (a->StartLine != b->StartLine) return a->StartLine < b->StartLine;
-        return a->Name < b->Name;
-    });
-    return out;
-}
-
-std::string Ancestors(const TClassDescription* c) { return c->Ancestors->GetText(); }
-
-void PrintClass(std::ostream& out, const TClassDescription* c, const Dump& d, int depth) {
-    const std::string indent(static_cast<size_t>(depth) * 4, ' ');
-    out << indent << Word(ClassKindToStr, c->Kind) << ' ' << c->Name;
-    if (!c->TemplateArgs.empty()) out << " <" << c->TemplateArgs << '>';
-    const std::string ancestors = Ancestors(c);
-    if (!ancestors.empty()) out << " : " << ancestors;
-    if (!c->Guid.empty()) out << " [" << c->Guid << ']';
-    out << "  " << d.Shown(c->FileName()) << ':' << c->StartLine << '\n';
-    for (const Member& m : MembersOf(c, d)) {
-        out << indent << "  " << m.Visibility << ' ' << m.Kind << ' ';
-        if (m.Field && m.Field->IsPropertyDeclared())
-            out << PropertyText(m.Field);
-        else
-            out << m.Text;
-        for (const std::string& w : m.Directives) out << " [" << w << ']';
-        if (!m.Message.empty()) out << " (" << m.Message << ')';
-        out << "  line " << m.Line << '\n';
-    }
-    if (c->NestedClasses && depth < kMaxDepth)
-        for (const TClassDescription* n : Sorted(c->NestedClasses.get(), d)) PrintClass(out, n, d, depth + 1);
-}
-
-std::vector<const TProcDescription*> SortedRoutines(const Dump& d) {
-    std::vector<const TProcDescription*> out;
-    const TRoutineList* r = d.Model.Routines.get();
-    // Each routine's shown file name is worked out once, not per comparison.
-    struct Keyed {
-        std::string File;
-        const TProcDescription* Routine;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(r->Count());
-    for (int i = 0; i < r->Count(); ++i) keyed.push_back({d.Shown(r->Items(i)->FileName()), r->Items(i)});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.File != b.File) return a.File < b.File;
-        if (a.Routine->StartLine != b.Routine->StartLine) return a.Routine->StartLine < b.Routine->StartLine;
-        return a.Routine->Name < b.Routine->Name;
-    });
-    out.reserve(keyed.size());
-    for (const Keyed& k : keyed) out.push_back(k.Routine);
-    return out;
-}
-
-void PrintText(std::ostream& out, const Dump& d) {
-    for (const TClassDescription* c : Sorted(&d.Model, d)) PrintClass(out, c, d, 0);
-    for (const TProcDescription* r : SortedRoutines(d)) {
-        out << "routine " << Word(MethodKindToStr, r->Kind) << ' ' << r->GetDisplayText(dsWithParams);
-        for (const std::string& w : DirectiveWords(r->Directives, r->Language)) out << " [" << w << ']';
-        out << "  " << d.Shown(r->FileName()) << ':' << r->StartLine << '\n';
-    }
-}
-
-json ClassJson(const TClassDescription* c, const Dump& d, int depth) {
+json ClassJson(const TClassDescription* c, const TModelDump& d, int depth) {
     std::string language;
     LanguageToStr(c->Language, language);
     json j;
     j["name"] = c->Name;
-    j["kind"] = Word(ClassKindToStr, c->Kind);
+    j["kind"] = TModelDump::Word(ClassKindToStr, c->Kind);
     j["language"] = language;
     j["file"] = d.Shown(c->FileName());
     j["line"] = c->StartLine;
     json ancestors = json::array();
     for (int i = 0; i < c->Ancestors->Count(); ++i) {
         const TClassAncestor* a = c->Ancestors->Items(i);
-        ancestors.push_back({{"name", a->Name}, {"visibility", VisibilityText(a->Visibility, c->Language)}});
+        ancestors.push_back({{"name", a->Name}, {"visibility", TModelDump::VisibilityText(a->Visibility, c->Language)}});
     }
     j["ancestors"] = ancestors;
     if (!c->TemplateArgs.empty()) j["templateArgs"] = c->TemplateArgs;
     if (!c->Guid.empty()) j["guid"] = c->Guid;
     json members = json::array();
-    for (const Member& m : MembersOf(c, d)) {
+    for (const Member& m : d.MembersOf(c)) {
         json jm;
         jm["name"] = m.Name;
         jm["visibility"] = m.Visibility;
@@ -600,32 +414,33 @@ json ClassJson(const TClassDescription* c, const Dump& d, int depth) {
     j["members"] = members;
     if (c->NestedClasses && c->NestedClasses->Count() > 0 && depth < kMaxDepth) {
         json nested = json::array();
-        for (const TClassDescription* n : Sorted(c->NestedClasses.get(), d)) nested.push_back(ClassJson(n, d, depth + 1));
+        for (const TClassDescription* n : d.Sorted(c->NestedClasses.get())) nested.push_back(ClassJson(n, d, depth + 1));
         j["nested"] = nested;
     }
     return j;
 }
 
-void PrintJson(std::ostream& out, const Dump& d) {
+void PrintJson(std::ostream& out, const Dump& run) {
+    const TModelDump d(&run.Model, run.Base);
     json doc;
     json classes = json::array();
-    for (const TClassDescription* c : Sorted(&d.Model, d)) classes.push_back(ClassJson(c, d, 0));
+    for (const TClassDescription* c : d.Sorted(&run.Model)) classes.push_back(ClassJson(c, d, 0));
     doc["classes"] = classes;
     json routines = json::array();
-    for (const TProcDescription* r : SortedRoutines(d)) {
+    for (const TProcDescription* r : d.SortedRoutines()) {
         json jr;
         jr["name"] = r->Name;
-        jr["kind"] = Word(MethodKindToStr, r->Kind);
+        jr["kind"] = TModelDump::Word(MethodKindToStr, r->Kind);
         jr["text"] = r->GetDisplayText(dsWithParams);
         jr["file"] = d.Shown(r->FileName());
         jr["line"] = r->StartLine;
-        const std::vector<std::string> words = DirectiveWords(r->Directives, r->Language);
+        const std::vector<std::string> words = TModelDump::DirectiveWords(r->Directives, r->Language);
         if (!words.empty()) jr["directives"] = words;
         routines.push_back(std::move(jr));
     }
     doc["routines"] = routines;
     json errors = json::array();
-    for (const auto& [file, message] : d.Errors) errors.push_back({{"file", file}, {"message", message}});
+    for (const auto& [file, message] : run.Errors) errors.push_back({{"file", file}, {"message", message}});
     doc["errors"] = errors;
     // Bytes outside UTF-8 (Windows-1252 text) are replaced, not fatal.
     out << doc.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
@@ -765,7 +580,7 @@ int main(int argc, char** argv) {
         if (asJson)
             PrintJson(out, d);
         else
-            PrintText(out, d);
+            TModelDump(&d.Model, d.Base).PrintText(out);
         if (const int error = buffer.Finish()) {
             std::cerr << "mvdump: the output cannot be written: " << std::strerror(error) << "\n";
             return 1;

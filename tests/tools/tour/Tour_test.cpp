@@ -45,7 +45,7 @@ TEST(Tour, PicturesAreTheSameFromClonesInDifferentFoldersAndTheReadmeShowsTheScr
     CopyClone(b);
     ASSERT_EQ(RunTour(a, a / "out", dir.path() / "tmp-a"), 0);
     ASSERT_EQ(RunTour(b, b / "out", dir.path() / "tmp-b"), 0);
-    for (const char* picture : {"tour-editor.png", "tour-main.png", "tour-screen.png"}) {
+    for (const char* picture : {"tour-splash.png", "tour-editor.png", "tour-main.png", "tour-screen.png"}) {
         std::string first = ReadFileBytes((a / "out" / picture).string());
         EXPECT_FALSE(first.empty()) << picture;
         EXPECT_TRUE(first == ReadFileBytes((b / "out" / picture).string())) << picture << " differs";

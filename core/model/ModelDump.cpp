@@ -1,0 +1,226 @@
+#include "core/model/ModelDump.h"
+
+#include <algorithm>
+#include <climits>
+#include <sstream>
+
+#include "core/model/ClassDescription.h"
+#include "core/model/ClassList.h"
+#include "core/model/FieldDescriptionList.h"
+#include "core/model/MethodDescriptionList.h"
+#include "core/model/ModelNames.h"
+#include "core/util/SharedLoadMemoryStream.h"
+#include "core/util/TextScan.h"
+#include "vcl/SysUtils.h"
+
+namespace mirvane::model {
+
+namespace {
+
+// Nested classes are walked at most this deep, as everywhere in the model.
+constexpr int kMaxDepth = kMaxNesting;
+
+// Where a field's name first stands as a whole word in its declaration;
+// past the end when it is not found there.
+int32_t NameOffset(const std::string& Text, const TFieldDescription* F) {
+    const size_t from = static_cast<size_t>(F->StartPos);
+    if (from >= Text.size()) return INT32_MAX;
+    const size_t to =
+        std::min(Text.size(), F->EndPos >= F->StartPos ? static_cast<size_t>(F->EndPos) + 1 : Text.size());
+    for (size_t at = Text.find(F->Name, from); at != std::string::npos && at + F->Name.size() <= to;
+         at = Text.find(F->Name, at + 1)) {
+        const bool before = at > 0 && mirvane::text::IsIdentChar(static_cast<unsigned char>(Text[at - 1]));
+        const size_t end = at + F->Name.size();
+        const bool after = end < Text.size() && mirvane::text::IsIdentChar(static_cast<unsigned char>(Text[end]));
+        if (!before && !after) return static_cast<int32_t>(at);
+    }
+    return INT32_MAX;
+}
+
+}  // namespace
+
+TModelDump::TModelDump(const TClasslist* Model, std::string Base) : FModel(Model), FBase(std::move(Base)) {}
+
+std::string TModelDump::Shown(const std::string& Full) const {
+    const std::string base = IncludeTrailingBackslash(FBase);
+    if (!FBase.empty() && Full.compare(0, base.size(), base) == 0) return Full.substr(base.size());
+    return Full;
+}
+
+std::string TModelDump::Word(void (*Fn)(uint8_t, std::string&), uint8_t Code) {
+    std::string s;
+    Fn(Code, s);
+    return s;
+}
+
+std::string TModelDump::VisibilityText(uint8_t Visibility, uint8_t Language) {
+    std::string s = VisibilityWord(Visibility, Language);
+    return s.empty() ? "visibility " + std::to_string(Visibility) : s;
+}
+
+std::vector<std::string> TModelDump::DirectiveWords(uint16_t Directives, uint8_t Language) {
+    std::vector<std::string> words;
+    for (int bit = 0; bit < 16; ++bit) {
+        if ((Directives & (1u << bit)) == 0) continue;
+        std::string w;
+        DirectiveToStr(bit, Language, w);
+        words.push_back(w.empty() ? "bit " + std::to_string(bit) : w);
+    }
+    return words;
+}
+
+const std::string& TModelDump::FileText(const std::string& FileName) const {
+    if (FTextRead && FTextFile == FileName) return FText;
+    FTextRead = true;
+    FTextFile = FileName;
+    FText.clear();
+    try {
+        TSharedLoadMemoryStream stream;
+        stream.LoadFromFile(FileName);
+        FText.assign(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    } catch (const Exception&) {
+        // Without the text the fields keep their name order.
+    }
+    return FText;
+}
+
+void TModelDump::NoteFieldOrder(const TClassDescription* C) const {
+    std::vector<TFieldDescription*> fields;
+    for (int i = 0; i < C->Fields->Count(); ++i) fields.push_back(C->Fields->Items(i));
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const TFieldDescription* a, const TFieldDescription* b) { return a->StartPos < b->StartPos; });
+    for (size_t i = 0; i < fields.size();) {
+        size_t j = i + 1;
+        while (j < fields.size() && fields[j]->StartPos == fields[i]->StartPos) ++j;
+        if (j - i > 1 && fields[i]->StartPos >= 0) {
+            const std::string& text = FileText(C->FileName());
+            for (size_t k = i; k < j; ++k) FFieldOrder[fields[k]] = NameOffset(text, fields[k]);
+        }
+        i = j;
+    }
+}
+
+std::vector<TModelDump::Member> TModelDump::MembersOf(const TClassDescription* C) const {
+    NoteFieldOrder(C);
+    std::vector<Member> out;
+    for (int i = 0; i < C->Fields->Count(); ++i) {
+        const TFieldDescription* f = C->Fields->Items(i);
+        const auto order = FFieldOrder.find(f);
+        Member m{f->StartLine, f->StartPos, order == FFieldOrder.end() ? -1 : order->second, f->Name,
+                 VisibilityText(f->Visibility, f->Language), f->IsPropertyDeclared() ? "property" : "field",
+                 f->GetDisplayText(dsWithType), {}, {}, f};
+        out.push_back(std::move(m));
+    }
+    for (int i = 0; i < C->Methods->Count(); ++i) {
+        const TMethodDescription* md = C->Methods->Items(i);
+        Member m{md->StartLine, md->StartPos, -1, md->Name, VisibilityText(md->Visibility, md->Language),
+                 Word(MethodKindToStr, md->Kind), md->GetDisplayText(dsWithParams),
+                 DirectiveWords(md->Directives, md->Language), md->MessageName, nullptr};
+        out.push_back(std::move(m));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Member& a, const Member& b) {
+        if (a.Line != b.Line) return a.Line < b.Line;
+        if (a.Pos != b.Pos) return a.Pos < b.Pos;
+        if (a.Order != b.Order) return a.Order < b.Order;
+        return a.Name < b.Name;
+    });
+    return out;
+}
+
+std::string TModelDump::PropertyText(const TFieldDescription* F) {
+    const TPropertyDescription* p = F->PropertyInfo.get();
+    std::string name = F->Name;
+    if (!p->Params.empty()) name += "[" + p->Params + "]";
+    std::string s;
+    if (Trim(F->FieldType).empty())
+        s = name;
+    else
+        s = F->Language == lgCpp ? F->FieldType + " " + name : name + ": " + F->FieldType;
+    for (const auto& [word, value] : {std::pair<const char*, const std::string*>{"index", &p->Index},
+                                      {"read", &p->Read}, {"write", &p->Write}, {"stored", &p->Stored}}) {
+        if (!value->empty()) s.append(" ").append(word).append(" ").append(*value);
+    }
+    if (p->Default == "nodefault")
+        s += " nodefault";
+    else if (!p->Default.empty())
+        s += " default " + p->Default;
+    return s;
+}
+
+std::vector<const TClassDescription*> TModelDump::Sorted(const TCommonClassList* List) const {
+    struct Keyed {
+        std::string File;
+        const TClassDescription* Class;
+    };
+    std::vector<Keyed> keyed;
+    for (int i = 0; i < List->Count(); ++i) keyed.push_back({Shown(List->Items(i)->FileName()), List->Items(i)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.File != b.File) return a.File < b.File;
+        if (a.Class->StartLine != b.Class->StartLine) return a.Class->StartLine < b.Class->StartLine;
+        return a.Class->Name < b.Class->Name;
+    });
+    std::vector<const TClassDescription*> out;
+    out.reserve(keyed.size());
+    for (const Keyed& k : keyed) out.push_back(k.Class);
+    return out;
+}
+
+std::vector<const TProcDescription*> TModelDump::SortedRoutines() const {
+    const TRoutineList* r = FModel->Routines.get();
+    // Each routine's shown file name is worked out once, not per comparison.
+    struct Keyed {
+        std::string File;
+        const TProcDescription* Routine;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(r->Count());
+    for (int i = 0; i < r->Count(); ++i) keyed.push_back({Shown(r->Items(i)->FileName()), r->Items(i)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.File != b.File) return a.File < b.File;
+        if (a.Routine->StartLine != b.Routine->StartLine) return a.Routine->StartLine < b.Routine->StartLine;
+        return a.Routine->Name < b.Routine->Name;
+    });
+    std::vector<const TProcDescription*> out;
+    out.reserve(keyed.size());
+    for (const Keyed& k : keyed) out.push_back(k.Routine);
+    return out;
+}
+
+void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int Depth) const {
+    const std::string indent(static_cast<size_t>(Depth) * 4, ' ');
+    Out << indent << Word(ClassKindToStr, C->Kind) << ' ' << C->Name;
+    if (!C->TemplateArgs.empty()) Out << " <" << C->TemplateArgs << '>';
+    const std::string ancestors = C->Ancestors->GetText();
+    if (!ancestors.empty()) Out << " : " << ancestors;
+    if (!C->Guid.empty()) Out << " [" << C->Guid << ']';
+    Out << "  " << Shown(C->FileName()) << ':' << C->StartLine << '\n';
+    for (const Member& m : MembersOf(C)) {
+        Out << indent << "  " << m.Visibility << ' ' << m.Kind << ' ';
+        if (m.Field && m.Field->IsPropertyDeclared())
+            Out << PropertyText(m.Field);
+        else
+            Out << m.Text;
+        for (const std::string& w : m.Directives) Out << " [" << w << ']';
+        if (!m.Message.empty()) Out << " (" << m.Message << ')';
+        Out << "  line " << m.Line << '\n';
+    }
+    if (C->NestedClasses && Depth < kMaxDepth)
+        for (const TClassDescription* n : Sorted(C->NestedClasses.get())) PrintClass(Out, n, Depth + 1);
+}
+
+void TModelDump::PrintText(std::ostream& Out) const {
+    for (const TClassDescription* c : Sorted(FModel)) PrintClass(Out, c, 0);
+    for (const TProcDescription* r : SortedRoutines()) {
+        Out << "routine " << Word(MethodKindToStr, r->Kind) << ' ' << r->GetDisplayText(dsWithParams);
+        for (const std::string& w : DirectiveWords(r->Directives, r->Language)) Out << " [" << w << ']';
+        Out << "  " << Shown(r->FileName()) << ':' << r->StartLine << '\n';
+    }
+}
+
+std::string TModelDump::Text() const {
+    std::ostringstream out;
+    PrintText(out);
+    return out.str();
+}
+
+}  // namespace mirvane::model

@@ -1,0 +1,129 @@
+// The expert: the library's one object in the IDE. Its constructor brings
+// the add-in up in a fixed order (splash, settings, project polling, menu,
+// IDE notifier, about box, file types, manager, external model), its
+// destructor takes it down again when the IDE releases it. The expert
+// follows the project open in the IDE and has the manager parse it.
+//
+// The library's only export is INITEXPERT0017 (ToolsAPI.h's entry point).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolsapi/ToolsAPI.h"
+#include "vcl/Classes.h"
+
+class TClassBrowserExpert;
+class TTimer;
+
+class TAddInNotifier : public TIAddInNotifier {
+public:
+    explicit TAddInNotifier(TClassBrowserExpert* AExpert) : Expert(AExpert) {}
+    void FileNotification(TFileNotification NotifyCode, const std::string& FileName, bool& Cancel) override;
+    void EventNotification(TEventNotification NotifyCode, bool& Cancel) override;
+
+    TClassBrowserExpert* Expert;
+};
+
+class TProjectNotifier : public TIModuleNotifier {
+public:
+    explicit TProjectNotifier(TClassBrowserExpert* AExpert) : Expert(AExpert) {}
+    void Notify(TNotifyCode NotifyCode) override;
+    void ComponentRenamed(void* ComponentHandle, const std::string& OldName, const std::string& NewName) override;
+
+    TClassBrowserExpert* Expert;
+};
+
+class TClassBrowserExpert : public TIExpert {
+public:
+    TClassBrowserExpert();
+    ~TClassBrowserExpert() override;
+
+    std::string GetName() override;
+    std::string GetAuthor() override;
+    std::string GetComment() override;
+    std::string GetPage() override;
+    HICON GetGlyph() override;
+    TExpertStyle GetStyle() override;
+    TExpertState GetState() override;
+    std::string GetIDString() override;
+    std::string GetMenuText() override;
+    void Execute() override;
+
+    // Menu
+    void InstallMenu();
+    void RemoveMenu();
+    void UpdateMenuState();
+
+    // Project tracking
+    void CheckProjectChange(TObject* Sender);
+    void ProjectOpened(const std::string& FileName, bool Reopen);
+    void ProjectClosing();
+    void ProjectSaving();
+    void ReleaseProject(bool UpdateMenu);
+    static bool IsParsableProjectFile(const std::string& FileName);
+
+    // Indexes of the menu table; the slots not yet built stay none.
+    enum : int { miRoot = 0, miClassView = 2, MenuItemCount = 29 };
+    std::array<TIMenuItemIntf*, MenuItemCount> MenuItems{};
+    // Items added below the root through mirvane::expert::AddMenuEntry.
+    std::vector<TIMenuItemIntf*> ExtraMenuItems;
+    TAddInNotifier* AddInNotifier = nullptr;      // one count held
+    TProjectNotifier* ProjectNotifier = nullptr;  // one count held, or none
+    TIModuleInterface* ProjectModule = nullptr;   // one count held, or none
+    std::unique_ptr<TStringList> ProjectUnits;
+    std::string CurrentProject;
+    std::unique_ptr<TTimer> Timer;
+
+private:
+    void Start();
+    // Takes back what a failed start did, newest first; never saves.
+    void UndoStart();
+    static bool AddProjectUnit(void* Param, const std::string& FileName);
+};
+
+// The one expert, or none.
+extern TClassBrowserExpert* Expert;
+
+// Places the logo and the name label on the IDE's splash form (0 loading:
+// grey, 1 loaded: black); nothing without a splash form.
+void SetSplashState(int State);
+// Creates the manager when there is none yet.
+void CreateManager();
+
+extern "C" [[gnu::visibility("default")]] bool INITEXPERT0017(TIToolServices* AToolServices,
+                                                              TExpertRegisterProc RegisterProc,
+                                                              TExpertTerminateProc& Terminate);
+
+namespace mirvane::expert {
+
+inline constexpr const char SplashLogoName[] = "MVSplashLogo";
+inline constexpr const char SplashLabelName[] = "MVSplashNameLabel";
+// The tag by which the splash controls are the add-in's own.
+inline constexpr intptr_t SplashTag = 0x4D564E45;
+
+// An item that a command of its own puts below the add-in's root menu,
+// after the class view command; added before the expert starts.
+struct TMenuEntry {
+    std::string Name;
+    unsigned Caption = 0;  // resource string
+    std::function<void()> Click;
+};
+void AddMenuEntry(TMenuEntry Entry);
+
+// Called before each step of the expert's start ("create 1" .. "create 13")
+// and shutdown ("destroy 1" .. "destroy 10"); a hook that raises makes that
+// step fail. Answers the hook set before.
+using TStepHook = std::function<void(const std::string& Step)>;
+TStepHook SetStepHook(TStepHook Hook);
+
+enum : unsigned {
+    SClassViewMenu = 65249,
+    SRootMenu = 65279,
+    SProjectSettingsNotLoaded = 65535,
+};
+
+}  // namespace mirvane::expert

@@ -98,21 +98,21 @@ public:
     void ShowForm(TWindowKind Kind, bool NewWindow, bool Force);
     void ShowFormAs(TWindowKind Kind, bool NewWindow, bool Docked);
     void RedockForm(TWindowKind Kind);
-    void ShowClassView(bool NewWindow, bool Force) { ShowForm(TWindowKind::ClassView, NewWindow, Force); }
+    void ShowClassView(bool NewWindow, bool Force) override { ShowForm(TWindowKind::ClassView, NewWindow, Force); }
     void ShowContextBar(bool NewWindow, bool Force) { ShowForm(TWindowKind::ContextBar, NewWindow, Force); }
     void ShowClassHierarchy(bool NewWindow, bool Force) { ShowForm(TWindowKind::ClassHierarchy, NewWindow, Force); }
-    void RedockClassView() { RedockForm(TWindowKind::ClassView); }
+    void RedockClassView() override { RedockForm(TWindowKind::ClassView); }
     void RedockContextBar() { RedockForm(TWindowKind::ContextBar); }
     void RedockClassHierarchy() { RedockForm(TWindowKind::ClassHierarchy); }
     void ShowBrowseHistory();
     void ShowMethodViewer(TClassDescription* Class);
     void ShowInheritanceTree(const std::string& ClassName, TClasslist* ClassList);
-    void UpdateInheritanceTree(const std::string& ClassName, TClasslist* ClassList);
-    void ShowInfo(TObject* Object, const TPoint& Point);
-    void UpdateInfo(TObject* Object, const TPoint& Point);
+    void UpdateInheritanceTree(const std::string& ClassName, TClasslist* ClassList) override;
+    void ShowInfo(TObject* Object, const TPoint& Point) override;
+    void UpdateInfo(TObject* Object, const TPoint& Point) override;
     void ShowHelpExportManager();
     TEIPanel* AttachToEditor(TCustomDisplayForm* Form);
-    void CloseDockedForm(TDockableDisplayForm* Form);
+    void CloseDockedForm(TDockableDisplayForm* Form) override;
     void ToggleFormFocus(TCustomDisplayForm* Form);
     void RestoreWindows(bool Redock) override;
     void ClearWindows();

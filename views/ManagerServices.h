@@ -10,6 +10,7 @@ class TFilesList;
 class TObject;
 class TCustomDisplayForm;
 class TCustomDisplayFormList;
+class TDockableDisplayForm;
 struct TPoint;
 
 class TManagerServices {
@@ -24,6 +25,15 @@ public:
     virtual bool IsEditorIntegrationActive() = 0;
     virtual bool HasEditWindowManager() = 0;
     virtual TCustomDisplayFormList* FormList() = 0;
+    // The single-purpose windows that follow a browser's selection.
+    virtual void UpdateInheritanceTree(const std::string& ClassName, TClasslist* ClassList) = 0;
+    virtual void ShowInfo(TObject* Object, const TPoint& Point) = 0;
+    virtual void UpdateInfo(TObject* Object, const TPoint& Point) = 0;
+    // Docking the class view: the docked form is freed here, so a form
+    // calls these only from a posted message of its own.
+    virtual void CloseDockedForm(TDockableDisplayForm* Form) = 0;
+    virtual void ShowClassView(bool NewWindow, bool Force) = 0;
+    virtual void RedockClassView() = 0;
 };
 
 // What the manager asks of the single-purpose windows it opens.

@@ -1,0 +1,508 @@
+// The class browser over the copied example project in the simulated IDE,
+// with a manager made by the test: the trees it builds on show, lazy member
+// filling, the mouse and keys, the status bar, the private messages, and
+// docking and freeing it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controls/TreeViewExt.h"
+#include "core/model/ClassDescription.h"
+#include "core/model/ClassList.h"
+#include "core/model/FieldDescription.h"
+#include "core/model/FieldDescriptionList.h"
+#include "core/model/FilesList.h"
+#include "core/model/MethodDescription.h"
+#include "core/model/MethodDescriptionList.h"
+#include "core/model/ModelNames.h"
+#include "core/model/Representation.h"
+#include "core/project/ClassMemberFilter.h"
+#include "core/project/CurrentProjectSettings.h"
+#include "core/project/MVSettings.h"
+#include "core/source/ParserThread.h"
+#include "ide/MVManager.h"
+#include "integration/EIPanel.h"
+#include "support/Gui.h"
+#include "support/HostFixture.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "views/ClassBrowserForm.h"
+#include "views/ClassViewSync.h"
+#include "win/Window.h"
+
+namespace {
+
+using mirvane::test::HostFixture;
+
+class ClassBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<TMVSettings>("C:\\Builder\\bin\\bcb.exe");
+        Settings = settings.get();
+        Settings->ProjectSettings->SetProjectFile(f.ProjectFile());
+        Settings->ClassInfoFile = f.Dir().file("shared.cinfo");
+        Settings->OnTop = false;
+        manager = std::make_unique<TMVManager>();
+    }
+    void TearDown() override {
+        manager.reset();
+        delete FindIDEManager();
+        mirvane::ClearModalAnswers();
+        Settings = nullptr;
+    }
+    void ParseProject() {
+        for (const char* unit : {"Shapes/Shapes.cpp", "Commands.cpp", "MainForm.cpp"}) {
+            TStringList found;
+            ParseFileInThread(manager->ProjectClasses.get(), f.File(unit), &found, nullptr, nullptr);
+            manager->ProjectFiles->AddFile(f.File(unit));
+            for (int i = 0; i < found.Count(); ++i) manager->ProjectFiles->AddFile(found.Get(i));
+        }
+    }
+    TClassBrowser* Show() {
+        manager->ShowClassView(false, true);
+        auto* browser = dynamic_cast<TClassBrowser*>(manager->FindForm(TWindowKind::ClassView));
+        mirvane::test::Pump();
+        return browser;
+    }
+    TClassDescription* Class(const char* Name) { return manager->ProjectClasses->FindClass(Name); }
+    TTreeNode* NodeOf(TClassBrowser* Browser, TRepObject* Object) {
+        return ViewNode(Object, Browser->RepresentationSlot());
+    }
+    static std::vector<std::string> Children(TTreeNode* Node) {
+        std::vector<std::string> texts;
+        for (TTreeNode* c = Node ? Node->GetFirstChild() : nullptr; c; c = c->GetNextSibling())
+            texts.push_back(c->Text());
+        return texts;
+    }
+    static std::vector<std::string> Roots(TCustomTreeView* Tree) {
+        std::vector<std::string> texts;
+        for (TTreeNode* n = Tree->Items()->GetFirstNode(); n; n = n->GetNextSibling()) texts.push_back(n->Text());
+        return texts;
+    }
+    // A screen point in the middle of a node's label.
+    static POINT LabelPoint(TCustomTreeView* Tree, TTreeNode* Node) {
+        Node->MakeVisible();
+        TRect r = Node->DisplayRect(true);
+        return mirvane::test::ScreenPoint(Tree, r.left + r.Width() / 2, r.top + r.Height() / 2);
+    }
+    static std::string LineText(const std::string& Text, int Line) {
+        size_t at = 0;
+        for (int i = 1; i < Line && at != std::string::npos; ++i) {
+            at = Text.find('\n', at);
+            if (at != std::string::npos) ++at;
+        }
+        if (at == std::string::npos) return std::string();
+        size_t end = Text.find_first_of("\r\n", at);
+        return Text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    // Every message box answered with OK; what each said.
+    void CountMessages() {
+        for (int i = 0; i < 10; ++i)
+            mirvane::AddModalAnswer("", [this](TCustomForm* Form) {
+                if (auto* m = mirvane::AsMessageForm(Form)) messages.push_back(m->Message());
+                Form->SetModalResult(mrOk);
+            });
+    }
+
+    HostFixture f;
+    std::unique_ptr<TMVSettings> settings;
+    std::unique_ptr<TMVManager> manager;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ClassBrowserTest, AShowBuildsBothTreesWithTheirRootsFromTheModel) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->Visible());
+    EXPECT_FALSE(browser->IsDocked());
+    EXPECT_EQ(browser->Caption(), "Mirvane Pro");
+    EXPECT_EQ(Roots(browser->ClassTree), (std::vector<std::string>{"Sketchpad - Classes", "External Classes"}));
+    EXPECT_EQ(Roots(browser->FilesTree), (std::vector<std::string>{"Sketchpad - Files", "External Files"}));
+    // One node per class in the class list's order, then the routines.
+    std::vector<std::string> expected;
+    for (int i = 0; i < manager->ProjectClasses->Count(); ++i)
+        expected.push_back(manager->ProjectClasses->Items(i)->GetDisplayText(Settings->ClassViewStyle));
+    expected.push_back("Routines");
+    EXPECT_EQ(Children(browser->ClassTree->Items()->GetFirstNode()), expected);
+    EXPECT_EQ(Children(browser->FilesTree->Items()->GetFirstNode()).size(),
+              static_cast<size_t>(manager->ProjectFiles->Count()));
+    TTreeNode* shape = NodeOf(browser, Class("TShape"));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(shape->HasChildren());
+    EXPECT_EQ(shape->Count(), 0) << "members wait for the first expansion";
+}
+
+TEST_F(ClassBrowserTest, ClosingTheProjectLeavesTheBareRootsAndTheProductCaption) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    ASSERT_NE(browser, nullptr);
+    manager->CloseProject();
+    EXPECT_EQ(Roots(browser->ClassTree), (std::vector<std::string>{"Classes", "External Classes"}));
+    EXPECT_EQ(Roots(browser->FilesTree), (std::vector<std::string>{"Files", "External Files"}));
+    EXPECT_TRUE(Children(browser->ClassTree->Items()->GetFirstNode()).empty());
+    EXPECT_EQ(browser->Caption(), "Mirvane Pro");
+    // With the trees empty a project change creates no roots.
+    browser->ClearTrees(2);
+    browser->ProjectChanged();
+    EXPECT_EQ(browser->ClassTree->Items()->Count(), 0);
+}
+
+TEST_F(ClassBrowserTest, FirstExpansionFillsNestedClassesFieldsThenMethodsWithTheirImages) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    TClassDescription* stack = Class("TCommandStack");
+    ASSERT_NE(stack, nullptr);
+    TTreeNode* node = NodeOf(browser, stack);
+    ASSERT_NE(node, nullptr);
+    node->Expand(false);
+    ASSERT_TRUE(node->Expanded());
+    ASSERT_GT(node->Count(), 0);
+    // Kind rank of each child: 0 nested class, 1 field or property, 2 method.
+    std::vector<int> ranks;
+    for (TTreeNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
+        TObject* o = static_cast<TObject*>(c->Data());
+        int image = -1;
+        if (auto* cls = dynamic_cast<TClassDescription*>(o)) {
+            ranks.push_back(0);
+            image = GetClassImageIndex(cls);
+        } else if (auto* field = dynamic_cast<TFieldDescription*>(o)) {
+            ranks.push_back(1);
+            image = GetFieldImageIndex(field);
+        } else if (auto* method = dynamic_cast<TMethodDescription*>(o)) {
+            ranks.push_back(2);
+            image = GetMethodImageIndex(method);
+        }
+        EXPECT_EQ(c->ImageIndex(), image) << c->Text();
+        EXPECT_EQ(c->SelectedIndex(), image) << c->Text();
+    }
+    ASSERT_FALSE(ranks.empty());
+    EXPECT_EQ(ranks.front(), 0) << "TIterator first";
+    EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
+    EXPECT_EQ(ranks.back(), 2);
+    EXPECT_TRUE(MembersFilled(stack, browser->RepresentationSlot()));
+}
+
+TEST_F(ClassBrowserTest, EveryMemberFilteredShowsTheMessageOncePerExpansion) {
+    ParseProject();
+    Settings->MemberFilter->Shown.fill(false);
+    CountMessages();
+    TClassBrowser* browser = Show();
+    TTreeNode* node = NodeOf(browser, Class("TShape"));
+    ASSERT_NE(node, nullptr);
+    for (int round = 1; round <= 2; ++round) {
+        node->Expand(false);
+        EXPECT_TRUE(messages.size() < static_cast<size_t>(round)) << "no box inside the expansion";
+        mirvane::test::Pump();
+        ASSERT_EQ(messages.size(), static_cast<size_t>(round));
+        EXPECT_EQ(messages.back(), "All members of this class are filtered!\r\nTo disable a filter use the filter toolbar.");
+        EXPECT_TRUE(node->HasChildren()) << "the button stays";
+        EXPECT_FALSE(node->Expanded());
+        EXPECT_FALSE(MembersFilled(Class("TShape"), browser->RepresentationSlot()));
+    }
+    // A selection of a member does not show it.
+    TClassDescription* stack = Class("TCommandStack");
+    ASSERT_GT(stack->Methods->Count(), 0);
+    browser->SelectObject(stack->Methods->Items(0));
+    mirvane::test::Pump();
+    EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(ClassBrowserTest, ADoubleClickOnAClassLabelOpensTheClassWithoutExpanding) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    TTreeNode* node = NodeOf(browser, Class("TShape"));
+    ASSERT_NE(node, nullptr);
+    mirvane::test::DoubleClick(LabelPoint(browser->ClassTree, node));
+    f.Host().WaitIdle();
+    EXPECT_FALSE(node->Expanded());
+    EXPECT_EQ(browser->ClassTree->Selected(), node);
+    const std::string file = f.Host().FileOnView();
+    ASSERT_FALSE(file.empty());
+    auto buffer = f.Host().Buffer(file);
+    ASSERT_NE(buffer, nullptr);
+    int line = buffer->Cursor().Line;
+    std::string text = f.Host().BufferText(file);
+    // A class opens where it is declared, whichever way it is asked for.
+    EXPECT_NE(file.find("Shapes.h"), std::string::npos) << file;
+    EXPECT_EQ(line, Class("TShape")->StartLine);
+    EXPECT_EQ(LineText(text, line).find("class TShape"), 0u) << LineText(text, line);
+    EXPECT_EQ(buffer->Top().Line, std::max(1, line - Settings->EditorJumpOffSet));
+}
+
+TEST_F(ClassBrowserTest, KeysOfTheClassTree) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    struct Recorder : TClassBrowserCommands {
+        std::vector<std::string> log;
+        void CopyOrInsertDeclaration(TClassBrowser*, bool Ctrl, bool Shift, bool Alt) override {
+            log.push_back(std::string("copy") + (Ctrl ? " ctrl" : "") + (Shift ? " shift" : "") + (Alt ? " alt" : ""));
+        }
+        void ShowProperties(TClassBrowser*) override { log.push_back("properties"); }
+    } recorder;
+    TClassBrowserCommands* before = SetClassBrowserCommands(&recorder);
+    TTreeNode* node = NodeOf(browser, Class("TShape"));
+    browser->ClassTree->SetSelected(node);
+    browser->ClassTree->SetFocus();
+    mirvane::test::Pump();
+    using mirvane::test::Key;
+    Key(VK_RETURN, TShiftState{ssCtrl});
+    Key(VK_RETURN, TShiftState{ssCtrl, ssShift});
+    Key(VK_RETURN, TShiftState{ssAlt});
+    SetClassBrowserCommands(before);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"copy ctrl", "copy ctrl shift", "properties"}));
+    // A method: Enter opens its implementation, Shift+Enter its declaration.
+    node->Expand(false);
+    TClassDescription* shape = Class("TShape");
+    TMethodDescription* moveBy = shape->Methods->FindMethod("MoveBy");
+    ASSERT_NE(moveBy, nullptr);
+    browser->ClassTree->SetSelected(NodeOf(browser, moveBy));
+    Key(VK_RETURN, TShiftState{ssShift});
+    f.Host().WaitIdle();
+    EXPECT_NE(f.Host().FileOnView().find("Shapes.h"), std::string::npos);
+    browser->ClassTree->SetFocus();
+    Key(VK_RETURN);
+    f.Host().WaitIdle();
+    EXPECT_NE(f.Host().FileOnView().find("Shapes.cpp"), std::string::npos);
+    std::string file = f.Host().FileOnView();
+    EXPECT_EQ(LineText(f.Host().BufferText(file), f.Host().Buffer(file)->Cursor().Line).find("void TShape::MoveBy"), 0u);
+}
+
+TEST_F(ClassBrowserTest, F5ResyncsTheProjectSideKeepingNodesExpansionAndSelection) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    TClassDescription* shape = Class("TShape");
+    TTreeNode* shapeNode = NodeOf(browser, shape);
+    TTreeNode* stackNode = NodeOf(browser, Class("TCommandStack"));
+    stackNode->Expand(false);
+    TTreeNode* member = stackNode->GetLastChild();
+    browser->ClassTree->SetSelected(member);
+    // A field joins TShape, as a save re-parses it.
+    shapeNode->Expand(false);
+    size_t before = Children(shapeNode).size();
+    ASSERT_GT(before, 0u);
+    shape->Fields->AddField("FNew", shape->Language, 0, "int");
+    browser->ClassTree->SetFocus();
+    mirvane::test::Key(VK_F5);
+    EXPECT_EQ(NodeOf(browser, shape), shapeNode);
+    EXPECT_EQ(NodeOf(browser, Class("TCommandStack")), stackNode);
+    EXPECT_TRUE(stackNode->Expanded());
+    EXPECT_EQ(browser->ClassTree->Selected(), member);
+    EXPECT_EQ(Children(shapeNode).size(), before + 1);
+}
+
+TEST_F(ClassBrowserTest, ARunHoldingTheModelRefusesExpansionAndKeepsTheButton) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    TTreeNode* node = NodeOf(browser, Class("TShape"));
+    ASSERT_NE(node, nullptr);
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    std::thread run([&] {
+        TModelLock lock(manager->ProjectClasses.get());
+        std::unique_lock<std::mutex> l(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return held; });
+    }
+    manager->NotifyParseProgress(manager->ProjectClasses.get(), "Sketchpad", 1, 3);
+    EXPECT_TRUE(browser->StatusBar->Visible());
+    EXPECT_EQ(browser->StatusBar->SimpleText(), "Parsing Project Sketchpad");
+    manager->NotifyParseProgress(manager->ExternalClasses.get(), "Sketchpad", 2, 3);
+    EXPECT_EQ(browser->StatusBar->SimpleText(), "Parsing Project Sketchpad") << "external parsing shows nothing";
+    node->Expand(false);
+    EXPECT_FALSE(node->Expanded());
+    EXPECT_TRUE(node->HasChildren());
+    EXPECT_EQ(node->Count(), 0);
+    {
+        std::lock_guard<std::mutex> l(m);
+        release = true;
+    }
+    cv.notify_all();
+    run.join();
+    manager->NotifyParseProgress(manager->ProjectClasses.get(), "Sketchpad", 3, 3);
+    EXPECT_FALSE(browser->StatusBar->Visible());
+    EXPECT_EQ(browser->StatusBar->SimpleText(), "Ready");
+    node->Expand(false);
+    EXPECT_TRUE(node->Expanded());
+}
+
+TEST_F(ClassBrowserTest, SelectingAFieldOfACollapsedClassExpandsItAndTurnsToTheClassesPage) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    browser->PageControl->SetActivePage(browser->FilesTabSheet);
+    TClassDescription* stack = Class("TCommandStack");
+    TClassDescription* nested = stack->GetNestedClasses()->Items(0);
+    ASSERT_GT(nested->Fields->Count() + nested->Methods->Count(), 0);
+    TRepObject* target = nested->Methods->Count() > 0 ? static_cast<TRepObject*>(nested->Methods->Items(0))
+                                                      : static_cast<TRepObject*>(nested->Fields->Items(0));
+    EXPECT_EQ(NodeOf(browser, target), nullptr);
+    browser->SelectObject(target);
+    TTreeNode* node = NodeOf(browser, target);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(browser->ClassTree->Selected(), node);
+    EXPECT_TRUE(NodeOf(browser, stack)->Expanded());
+    EXPECT_TRUE(NodeOf(browser, nested)->Expanded());
+    EXPECT_EQ(browser->PageControl->ActivePage(), browser->ClassesTabSheet);
+}
+
+TEST_F(ClassBrowserTest, RemovedClassesAndFilesLoseTheirNodes) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    const std::string header = f.File("Shapes/Shapes.h");
+    TTreeNode* shapeNode = NodeOf(browser, Class("TShape"));
+    ASSERT_NE(shapeNode, nullptr);
+    manager->RemoveFile(header, true);
+    EXPECT_EQ(manager->ProjectClasses->FindClass("TShape"), nullptr);
+    for (TTreeNode* n = browser->ClassTree->Items()->GetFirstNode(); n; n = n->GetNext())
+        EXPECT_NE(n->Text().find("TShape"), 0u) << n->Text();
+    for (TTreeNode* n = browser->FilesTree->Items()->GetFirstNode(); n; n = n->GetNext())
+        EXPECT_NE(n->Text(), "Shapes.h");
+}
+
+TEST_F(ClassBrowserTest, TheActivePageSettingIsTakenModuloThePageCount) {
+    for (auto [stored, page] : {std::pair{-1, 1}, std::pair{5, 1}, std::pair{4, 0}, std::pair{-4, 0}}) {
+        Settings->ProjectSettings->ClassViewActivePage = stored;
+        TClassBrowser* browser = Show();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->PageControl->ActivePageIndex(), page) << stored;
+        browser->Free();
+    }
+}
+
+TEST_F(ClassBrowserTest, TheFilterToolbarMessageActsOnlyWithItsGuardInBothParameters) {
+    int made = 0;
+    TFilterToolbarFactory before = SetFilterToolbarFactory([&made](TComponent* Owner) -> TCustomForm* {
+        ++made;
+        auto* form = mirvane::Make<TForm>(Owner);
+        form->SetCaption("Filter toolbar");
+        return form;
+    });
+    TClassBrowser* browser = Show();
+    HWND wnd = browser->Handle();
+    const auto guard = static_cast<WPARAM>(TClassBrowser::kGuard);
+    SendMessageA(wnd, TClassBrowser::WM_SHOWFILTERTOOLBAR, guard, 0);
+    SendMessageA(wnd, TClassBrowser::WM_SHOWFILTERTOOLBAR, 0, static_cast<LPARAM>(guard));
+    SendMessageA(wnd, TClassBrowser::WM_SHOWFILTERTOOLBAR, guard + 1, static_cast<LPARAM>(guard + 1));
+    EXPECT_EQ(made, 0);
+    SendMessageA(wnd, TClassBrowser::WM_SHOWFILTERTOOLBAR, guard, static_cast<LPARAM>(guard));
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(browser->FilterToolbar, nullptr);
+    SendMessageA(wnd, TClassBrowser::WM_SHOWFILTERTOOLBAR, guard, static_cast<LPARAM>(guard));
+    EXPECT_EQ(made, 1) << "an open toolbar comes to the front";
+    // The toolbar goes with its browser.
+    TCustomForm* toolbar = browser->FilterToolbar;
+    browser->Free();
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) EXPECT_NE(Screen->CustomForms(i), toolbar);
+    SetFilterToolbarFactory(before);
+}
+
+TEST_F(ClassBrowserTest, TheMinimumTrackingSizeIs170By200) {
+    TClassBrowser* browser = Show();
+    MINMAXINFO info{};
+    SendMessageA(browser->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 170);
+    EXPECT_EQ(info.ptMinTrackSize.y, 200);
+}
+
+TEST_F(ClassBrowserTest, F1OpensHelpContext100) {
+    TClassBrowser* browser = Show();
+    browser->ClassTree->SetFocus();
+    mirvane::test::Key(VK_F1);
+    ASSERT_FALSE(f.Host().Messages().empty());
+    const std::string& last = f.Host().Messages().back();
+    EXPECT_EQ(last.rfind("WinHelp ", 0), 0u) << last;
+    EXPECT_NE(last.find(" 100"), std::string::npos) << last;
+}
+
+class DockedClassBrowserTest : public ClassBrowserTest {
+protected:
+    TClassBrowser* ShowDocked() {
+        Settings->ProjectSettings->Placements->Find("ClassView")->Docked = true;
+        return Show();
+    }
+    int FormsListed() { return manager->Forms->Count(); }
+};
+
+TEST_F(DockedClassBrowserTest, ThePanelIsPreparedForTheBrowser) {
+    TClassBrowser* browser = ShowDocked();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->IsDocked());
+    TEIPanel* panel = browser->Panel();
+    EXPECT_TRUE(panel->SplitterVisible());
+    EXPECT_EQ(panel->TitleBarCaption(), "Mirvane");
+    EXPECT_EQ(panel->TitleBarAlign(), talLeft);
+    EXPECT_EQ(panel->TitleBarPopupMenu(), browser->DockFormPM);
+    TTitleBarButtonIDs expected{tbbeX, tbbeLeft, tbbeRight, tbbeTop, tbbeFloat, tbbeMinMax, tbbeHelp};
+    EXPECT_TRUE(panel->TitleBarButtonVisible() == expected);
+    EXPECT_TRUE(panel->TitleBarButtonEnabled() == expected);
+    // The dock menu reads "&Float" while docked.
+    mirvane::AddPopupAnswer("DockFormPM", [](TPopupMenu*) -> TMenuItem* { return nullptr; });
+    browser->DockFormPM->Popup(0, 0);
+    EXPECT_EQ(browser->DockToEditorItem->Caption(), "&Float");
+    EXPECT_TRUE(browser->AlignLeftItem->Enabled());
+}
+
+TEST_F(DockedClassBrowserTest, FloatingFromTheDockMenuIsPostedAndLeavesOneFloatingBrowser) {
+    TClassBrowser* browser = ShowDocked();
+    ASSERT_TRUE(browser && browser->IsDocked());
+    browser->DockToEditorItem->Click();
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), browser) << "nothing is freed inside the handler";
+    f.Host().WaitIdle();
+    auto* floating = dynamic_cast<TClassBrowser*>(manager->FindForm(TWindowKind::ClassView));
+    ASSERT_NE(floating, nullptr);
+    EXPECT_FALSE(floating->IsDocked());
+    EXPECT_TRUE(floating->Visible());
+    mirvane::AddPopupAnswer("DockFormPM", [](TPopupMenu*) -> TMenuItem* { return nullptr; });
+    floating->DockFormPM->Popup(0, 0);
+    EXPECT_EQ(floating->DockToEditorItem->Caption(), "&Dock to Editor");
+}
+
+TEST_F(DockedClassBrowserTest, ABrowserFreedWithItsPanelGivesBackItsSlotToolbarAndListEntry) {
+    int made = 0;
+    TFilterToolbarFactory before = SetFilterToolbarFactory([&made](TComponent* Owner) -> TCustomForm* {
+        ++made;
+        return mirvane::Make<TForm>(Owner);
+    });
+    int slots = RepresentationManager()->SlotCount();
+    int listed = FormsListed();
+    TClassBrowser* browser = ShowDocked();
+    ASSERT_TRUE(browser && browser->IsDocked());
+    ParseProject();
+    manager->NotifyClassListChanged(manager->ProjectClasses.get(), "");
+    browser->ShowFilterToolbar();
+    TCustomForm* toolbar = browser->FilterToolbar;
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(RepresentationManager()->SlotCount(), slots + 1);
+    HWND panel = browser->Panel()->Handle();
+    PostEIPanelClose(panel);
+    f.Host().WaitIdle();
+    EXPECT_FALSE(IsWindow(panel));
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
+    EXPECT_EQ(FormsListed(), listed);
+    EXPECT_EQ(RepresentationManager()->SlotCount(), slots);
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) EXPECT_NE(Screen->CustomForms(i), toolbar);
+    // No model object keeps a node of the freed browser.
+    TClassDescription* shape = Class("TShape");
+    ASSERT_NE(shape, nullptr);
+    for (int i = 0; i < shape->Representations()->EntryCount(); ++i)
+        if (TRepresentation* r = shape->Representations()->Entry(i)) {
+            EXPECT_EQ(r->Data, nullptr);
+        }
+    SetFilterToolbarFactory(before);
+}
+
+}  // namespace

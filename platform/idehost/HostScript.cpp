@@ -41,6 +41,7 @@ const std::map<std::string, VerbInfo>& Verbs() {
         {"key", {1, 1}},        {"undo", {0, 0}},        {"menu", {1, 1}},     {"newwindow", {0, 0}},
         {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
         {"dump", {2, 2}},       {"quit", {0, 0}},
+        {"click", {2, 64}},     {"dblclick", {2, 64}},   {"rightclick", {2, 64}}, {"keyto", {2, 2}},
     };
     return verbs;
 }
@@ -135,13 +136,6 @@ TShortCut KeyOf(const std::string& Text) {
     return static_cast<TShortCut>(mods | it->second);
 }
 
-TCustomForm* FindForm(const std::string& Name) {
-    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
-        TCustomForm* f = Screen->CustomForms(i);
-        if (SameText(f->Name(), Name) || f->Caption() == Name || SameText(f->ClassName(), Name)) return f;
-    }
-    return nullptr;
-}
 
 // The window a dump names, as pictures name them; "screen" is every visible
 // form. Empty when there is none.
@@ -152,16 +146,24 @@ std::vector<TCustomForm*> DumpTargets(TIdeHost& Host, const std::string& Target)
             if (Screen->CustomForms(i)->Visible()) forms.push_back(Screen->CustomForms(i));
         return forms;
     }
-    TCustomForm* form = nullptr;
-    if (SameText(Target, "main")) form = Host.MainForm();
-    else if (SameText(Target, "editor")) form = Host.ActiveEditWindow();
-    else if (SameText(Target, "splash")) form = Host.SplashForm();
-    else form = FindForm(Target);
-    if (form != nullptr) forms.push_back(form);
+    if (TCustomForm* form = ScriptWindow(Host, Target)) forms.push_back(form);
     return forms;
 }
 
 }  // namespace
+
+TCustomForm* ScriptWindow(TIdeHost& Host, const std::string& Name) {
+    if (SameText(Name, "main")) return Host.MainForm();
+    if (SameText(Name, "editor")) return Host.ActiveEditWindow();
+    if (SameText(Name, "splash")) return Host.SplashForm();
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        TCustomForm* f = Screen->CustomForms(i);
+        if (SameText(f->Name(), Name) || f->Caption() == Name || SameText(f->ClassName(), Name)) return f;
+    }
+    return nullptr;
+}
+
+TShortCut ScriptKey(const std::string& Text) { return KeyOf(Text); }
 
 bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, std::string& Error) {
     Commands.clear();
@@ -233,6 +235,11 @@ bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, 
         }
         if (cmd.Verb == "key" && KeyOf(cmd.Args[0]) == 0) {
             Error = Format("%d: unknown key \"%s\"", number, cmd.Args[0].c_str());
+            return false;
+        }
+        std::string verbReason;
+        if (!CheckWindowVerb(cmd.Verb, cmd.Args, verbReason)) {
+            Error = Format("%d: %s", number, verbReason.c_str());
             return false;
         }
         if (cmd.Verb == "answer" && !Buttons().count(UpperCase(cmd.Args[1]))) {
@@ -380,11 +387,7 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         std::string path = ExpandFileName(arg(1));
         FHost.WaitIdle();
         if (SameText(target, "screen")) return SaveScreenPicture(path) || fail("cannot write " + path);
-        TCustomForm* form = nullptr;
-        if (SameText(target, "main")) form = FHost.MainForm();
-        else if (SameText(target, "editor")) form = FHost.ActiveEditWindow();
-        else if (SameText(target, "splash")) form = FHost.SplashForm();
-        else form = FindForm(target);
+        TCustomForm* form = ScriptWindow(FHost, target);
         if (!form) return fail("no window " + target);
         return SaveWindowPicture(form->Handle(), path) || fail("cannot write " + path);
     } else if (v == "dump") {
@@ -399,6 +402,9 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         out << text;
         out.close();
         return static_cast<bool>(out) || fail("cannot write " + path);
+    } else if (v == "click" || v == "dblclick" || v == "rightclick" || v == "keyto") {
+        FHost.WaitIdle();
+        return RunWindowVerb(FHost, v, C.Args, Reason);
     } else if (v == "quit") {
         Quit = true;
         return true;

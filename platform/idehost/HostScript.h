@@ -33,6 +33,24 @@
 //     dump WINDOW FILE.txt             the window's controls as text
 //                                      (vcl/ControlDump.h); WINDOW as for
 //                                      picture, "screen": every visible form
+//     click WINDOW TARGET [MODIFIERS]  a left click as a user gives it;
+//     dblclick WINDOW TARGET [MODS]    dblclick two, rightclick the right
+//     rightclick WINDOW TARGET [MODS]  button (an unanswered popup menu it
+//                                      opens is dismissed). TARGET: a
+//                                      control's name; NAME:/root/child/...
+//                                      the label of a tree node by its
+//                                      captions (collapsed parents are
+//                                      expanded by their buttons); dockbutton
+//                                      the dock button in a floating
+//                                      dockable form's caption; panel:N
+//                                      button N of the title bar of the
+//                                      docking panel the form sits in.
+//                                      MODIFIERS: "Ctrl", "Shift+Alt", ...
+//                                      held around the click. An unquoted
+//                                      TARGET may hold blanks (runs of
+//                                      blanks count as one)
+//     keyto WINDOW KEY                 a key (as for key) to the window's
+//                                      focused control
 //     quit                             stop here
 //
 // Words are separated by blanks; a word with blanks goes in double quotes
@@ -81,6 +99,19 @@ private:
     TIdeHost& FHost;
     std::string FBase;
 };
+
+// The window a script names: main, editor, splash, or a form's name,
+// caption or class; null when there is none.
+TCustomForm* ScriptWindow(TIdeHost& Host, const std::string& Name);
+// A key as the key command takes it ("Ctrl+Z", "Return"); 0 when unknown.
+TShortCut ScriptKey(const std::string& Text);
+
+// The window verbs (HostScriptGui.cpp). Check: false with Reason for words
+// that cannot make the verb's arguments. Run: false with Reason when the
+// window or target is not there.
+bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason);
+bool RunWindowVerb(TIdeHost& Host, const std::string& Verb, const std::vector<std::string>& Args,
+                   std::string& Reason);
 
 // A screen picture: every visible top-level window over the desktop.
 bool SaveScreenPicture(const std::string& Path);

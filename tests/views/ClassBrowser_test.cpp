@@ -506,3 +506,65 @@ TEST_F(DockedClassBrowserTest, ABrowserFreedWithItsPanelGivesBackItsSlotToolbarA
 }
 
 }  // namespace
+
+#include "idehost/HostScript.h"
+
+namespace {
+
+// The browser driven by the host's script, as the README's tour drives it.
+class ClassBrowserScriptTest : public ClassBrowserTest {
+protected:
+    bool Run(const std::string& Text) {
+        std::vector<mirvane::idehost::ScriptCommand> commands;
+        error.clear();
+        if (!mirvane::idehost::ParseScript(Text, commands, error)) return false;
+        mirvane::idehost::ScriptRunner runner(f.Host(), f.ProjectFolder());
+        return runner.Run(commands, error);
+    }
+    std::string error;
+};
+
+TEST_F(ClassBrowserScriptTest, DockedByItsCaptionButtonAndFloatedByThePanelsFloatButton) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    ASSERT_TRUE(browser && !browser->IsDocked());
+    ASSERT_TRUE(browser->CanDock());
+    ASSERT_TRUE(Run("click ClassBrowser dockbutton\nwait\n")) << error;
+    auto* docked = dynamic_cast<TClassBrowser*>(manager->FindForm(TWindowKind::ClassView));
+    ASSERT_NE(docked, nullptr);
+    EXPECT_TRUE(docked->IsDocked());
+    EXPECT_TRUE(Settings->ProjectSettings->Placements->Find("ClassView")->Docked);
+    EXPECT_EQ(Roots(docked->ClassTree), (std::vector<std::string>{"Sketchpad - Classes", "External Classes"}));
+    ASSERT_TRUE(Run("click ClassBrowser panel:5\nwait\n")) << error;
+    auto* floating = dynamic_cast<TClassBrowser*>(manager->FindForm(TWindowKind::ClassView));
+    ASSERT_NE(floating, nullptr);
+    EXPECT_FALSE(floating->IsDocked());
+    EXPECT_TRUE(floating->Visible());
+    EXPECT_FALSE(Settings->ProjectSettings->Placements->Find("ClassView")->Docked);
+}
+
+TEST_F(ClassBrowserScriptTest, NodePathsAndKeysReachTheTreeAsAUsersWould) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    struct Recorder : TClassBrowserCommands {
+        int properties = 0;
+        void ShowProperties(TClassBrowser*) override { ++properties; }
+    } recorder;
+    TClassBrowserCommands* before = SetClassBrowserCommands(&recorder);
+    ASSERT_TRUE(Run("dblclick ClassBrowser ClassTree:/Sketchpad - Classes/TShape\n"
+                    "keyto ClassBrowser Alt+Return\n"))
+        << error;
+    SetClassBrowserCommands(before);
+    TTreeNode* node = NodeOf(browser, Class("TShape"));
+    EXPECT_EQ(browser->ClassTree->Selected(), node);
+    EXPECT_FALSE(node->Expanded());
+    EXPECT_NE(f.Host().FileOnView().find("Shapes.h"), std::string::npos);
+    EXPECT_EQ(recorder.properties, 1);
+    // A nested class through its collapsed owner.
+    ASSERT_TRUE(Run("click ClassBrowser \"ClassTree:/Sketchpad - Classes/TCommandStack/TIterator\"\n")) << error;
+    ASSERT_NE(browser->ClassTree->Selected(), nullptr);
+    EXPECT_EQ(browser->ClassTree->Selected()->Text().rfind("TIterator", 0), 0u);
+    EXPECT_TRUE(NodeOf(browser, Class("TCommandStack"))->Expanded());
+}
+
+}  // namespace

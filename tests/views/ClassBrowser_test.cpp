@@ -568,3 +568,189 @@ TEST_F(ClassBrowserScriptTest, NodePathsAndKeysReachTheTreeAsAUsersWould) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds a model's lock on a thread of its own, as a parse run does, until
+// released.
+class HeldModel {
+public:
+    explicit HeldModel(TClasslist* Model) {
+        FThread = std::thread([this, Model] {
+            TModelLock lock(Model);
+            std::unique_lock<std::mutex> l(FMutex);
+            FHeld = true;
+            FChanged.notify_all();
+            FChanged.wait(l, [this] { return FRelease; });
+        });
+        std::unique_lock<std::mutex> l(FMutex);
+        FChanged.wait(l, [this] { return FHeld; });
+    }
+    ~HeldModel() { Release(); }
+    void Release() {
+        if (!FThread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> l(FMutex);
+            FRelease = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    bool FHeld = false;
+    bool FRelease = false;
+    std::thread FThread;
+};
+
+TEST_F(ClassBrowserTest, AShowDuringARunFillsTheExternalSideNowAndTheProjectSideAtTheCompletion) {
+    ParseProject();
+    TStringList found;
+    ParseFileInThread(manager->ExternalClasses.get(), f.File("Palette.pas"), &found, nullptr, nullptr);
+    manager->ExternalFiles->AddFile(f.File("Palette.pas"));
+    ASSERT_GT(manager->ExternalClasses->Count(), 0);
+    HeldModel run(manager->ProjectClasses.get());
+    TClassBrowser* browser = Show();
+    ASSERT_NE(browser, nullptr);
+    TTreeNode* projectRoot = browser->ClassTree->Items()->GetFirstNode();
+    ASSERT_NE(projectRoot, nullptr);
+    EXPECT_EQ(projectRoot->Count(), 0);
+    EXPECT_GT(projectRoot->GetNextSibling()->Count(), 0) << "the external side at once";
+    EXPECT_GT(browser->FilesTree->Items()->GetFirstNode()->GetNextSibling()->Count(), 0);
+    run.Release();
+    manager->NotifyClassListChanged(manager->ProjectClasses.get(), "");
+    manager->NotifyFilesListChanged(manager->ProjectFiles.get(), "");
+    EXPECT_GT(projectRoot->Count(), 0);
+    EXPECT_NE(NodeOf(browser, Class("TShape")), nullptr);
+    EXPECT_GT(browser->FilesTree->Items()->GetFirstNode()->Count(), 0);
+}
+
+TEST_F(ClassBrowserTest, ClosingTheDockedBrowserWhileARunHoldsTheModelIsClean) {
+    ParseProject();
+    Settings->ProjectSettings->Placements->Find("ClassView")->Docked = true;
+    TClassBrowser* browser = Show();
+    ASSERT_TRUE(browser && browser->IsDocked());
+    TTreeNode* node = NodeOf(browser, Class("TShape"));
+    ASSERT_NE(node, nullptr);
+    HeldModel run(manager->ProjectClasses.get());
+    node->Expand(false);
+    EXPECT_FALSE(node->Expanded());
+    EXPECT_TRUE(node->HasChildren());
+    HWND panel = browser->Panel()->Handle();
+    PostEIPanelClose(panel);
+    f.Host().WaitIdle();
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
+    run.Release();
+    TRepresentations* records = Class("TShape")->Representations();
+    for (int i = 0; i < records->EntryCount(); ++i) {
+        if (TRepresentation* r = records->Entry(i)) {
+            EXPECT_EQ(r->Data, nullptr) << "no record keeps a node of the freed browser";
+        }
+    }
+}
+
+TEST_F(ClassBrowserTest, TheRoutinesNodeFillsOnItsFirstExpansion) {
+    ParseProject();
+    ASSERT_GT(manager->ProjectClasses->Routines->Count(), 0);
+    TClassBrowser* browser = Show();
+    TTreeNode* routines = NodeOf(browser, manager->ProjectClasses->Routines.get());
+    ASSERT_NE(routines, nullptr);
+    EXPECT_EQ(routines->Text(), "Routines");
+    routines->Expand(false);
+    EXPECT_TRUE(routines->Expanded());
+    EXPECT_EQ(routines->Count(), manager->ProjectClasses->Routines->Count());
+    EXPECT_EQ(NodeObject(routines->GetFirstChild()), manager->ProjectClasses->Routines->Items(0));
+}
+
+TEST_F(ClassBrowserTest, FileRootsShowImage0CollapsedAnd1Expanded) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    TTreeNode* root = browser->FilesTree->Items()->GetFirstNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->ImageIndex(), 0);
+    root->Expand(false);
+    EXPECT_EQ(root->ImageIndex(), 1);
+    EXPECT_EQ(root->SelectedIndex(), 1);
+    root->Collapse(false);
+    EXPECT_EQ(root->ImageIndex(), 0);
+    EXPECT_EQ(root->SelectedIndex(), 0);
+}
+
+// An inheritance window that records what it is asked to show.
+class TRecordingInheritance : public TCustomDisplayForm, public TInheritanceTreeWindow {
+public:
+    TRecordingInheritance(TComponent* AOwner, std::vector<std::string>* ALog)
+        : TCustomDisplayForm(AOwner), Log(ALog) {}
+    void ShowClassTree(const std::string& ClassName, TClasslist*, bool Activate) override {
+        Log->push_back(ClassName + (Activate ? " shown" : ""));
+    }
+    std::vector<std::string>* Log;
+};
+
+TEST_F(ClassBrowserTest, TheInheritanceWindowFollowsTheSelectedClass) {
+    std::vector<std::string> log;
+    TWindowFactory before = RegisterWindowKind(TWindowKind::InheritanceTree, [&log](TComponent* Owner) {
+        return mirvane::Make<TRecordingInheritance>(Owner, &log);
+    });
+    ParseProject();
+    TClassBrowser* browser = Show();
+    manager->ShowInheritanceTree("TRectShape", manager->ProjectClasses.get());
+    TTreeNode* shape = NodeOf(browser, Class("TShape"));
+    browser->ClassTree->SetSelected(shape);
+    shape->Expand(false);
+    browser->ClassTree->SetSelected(shape->GetFirstChild());  // a member: no change
+    browser->ClassTree->SetSelected(NodeOf(browser, Class("TEllipseShape")));
+    RegisterWindowKind(TWindowKind::InheritanceTree, before);
+    EXPECT_EQ(log, (std::vector<std::string>{"TRectShape shown", "TShape", "TEllipseShape"}));
+}
+
+TEST_F(ClassBrowserTest, ARightClickSelectsTheNodeUnderThePointerFirst) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    TTreeNode* node = NodeOf(browser, Class("TRectShape"));
+    ASSERT_NE(browser->ClassTree->Selected(), node);
+    bool popped = false;
+    mirvane::AddPopupAnswer("ClassesPM", [&](TPopupMenu*) -> TMenuItem* {
+        popped = browser->ClassTree->Selected() == node;
+        return nullptr;
+    });
+    mirvane::test::Click(LabelPoint(browser->ClassTree, node), mirvane::MouseButton::Right);
+    EXPECT_TRUE(popped);
+}
+
+TEST_F(DockedClassBrowserTest, TheAlignItemsMoveThePanelAndItsTitleBarAndCloseFreesThePanel) {
+    TClassBrowser* browser = ShowDocked();
+    ASSERT_TRUE(browser && browser->IsDocked());
+    TEIPanel* panel = browser->Panel();
+    browser->AlignTopItem->Click();
+    EXPECT_EQ(panel->Align(), alTop);
+    EXPECT_EQ(panel->TitleBarAlign(), talTop);
+    browser->AlignRightItem->Click();
+    EXPECT_EQ(panel->Align(), alRight);
+    EXPECT_EQ(panel->TitleBarAlign(), talLeft);
+    HWND wnd = panel->Handle();
+    browser->CloseItem->Click();
+    EXPECT_TRUE(IsWindow(wnd)) << "the panel goes through its posted message";
+    f.Host().WaitIdle();
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
+}
+
+TEST_F(DockedClassBrowserTest, TheTitleBarFollowsTheOptionWhenTheDockStateChanges) {
+    TClassBrowser* browser = ShowDocked();
+    ASSERT_TRUE(browser && browser->IsDocked());
+    TEIPanel* panel = browser->Panel();
+    ASSERT_TRUE(panel->TitleBarVisible());
+    Settings->ShowDockedClassViewTitlebar = false;
+    manager->NotifyDockStateChanged(true);
+    EXPECT_FALSE(panel->TitleBarVisible());
+    Settings->ShowDockedClassViewTitlebar = true;
+    Settings->SetTitlebarColor(clRed);
+    manager->NotifyDockStateChanged(true);
+    EXPECT_TRUE(panel->TitleBarVisible());
+    EXPECT_EQ(panel->TitleBarColor(), clRed);
+}
+
+}  // namespace

@@ -36,87 +36,13 @@
 #include "vcl/Menus.h"
 #include "views/ClassBrowserForm.h"
 #include "views/ClassViewSync.h"
+#include "views/ClassBrowserFixture.h"
 #include "win/Window.h"
 
 namespace {
 
-using mirvane::test::HostFixture;
-
-class ClassBrowserTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        settings = std::make_unique<TMVSettings>("C:\\Builder\\bin\\bcb.exe");
-        Settings = settings.get();
-        Settings->ProjectSettings->SetProjectFile(f.ProjectFile());
-        Settings->ClassInfoFile = f.Dir().file("shared.cinfo");
-        Settings->OnTop = false;
-        manager = std::make_unique<TMVManager>();
-    }
-    void TearDown() override {
-        manager.reset();
-        delete FindIDEManager();
-        mirvane::ClearModalAnswers();
-        Settings = nullptr;
-    }
-    void ParseProject() {
-        for (const char* unit : {"Shapes/Shapes.cpp", "Commands.cpp", "MainForm.cpp"}) {
-            TStringList found;
-            ParseFileInThread(manager->ProjectClasses.get(), f.File(unit), &found, nullptr, nullptr);
-            manager->ProjectFiles->AddFile(f.File(unit));
-            for (int i = 0; i < found.Count(); ++i) manager->ProjectFiles->AddFile(found.Get(i));
-        }
-    }
-    TClassBrowser* Show() {
-        manager->ShowClassView(false, true);
-        auto* browser = dynamic_cast<TClassBrowser*>(manager->FindForm(TWindowKind::ClassView));
-        mirvane::test::Pump();
-        return browser;
-    }
-    TClassDescription* Class(const char* Name) { return manager->ProjectClasses->FindClass(Name); }
-    TTreeNode* NodeOf(TClassBrowser* Browser, TRepObject* Object) {
-        return ViewNode(Object, Browser->RepresentationSlot());
-    }
-    static std::vector<std::string> Children(TTreeNode* Node) {
-        std::vector<std::string> texts;
-        for (TTreeNode* c = Node ? Node->GetFirstChild() : nullptr; c; c = c->GetNextSibling())
-            texts.push_back(c->Text());
-        return texts;
-    }
-    static std::vector<std::string> Roots(TCustomTreeView* Tree) {
-        std::vector<std::string> texts;
-        for (TTreeNode* n = Tree->Items()->GetFirstNode(); n; n = n->GetNextSibling()) texts.push_back(n->Text());
-        return texts;
-    }
-    // A screen point in the middle of a node's label.
-    static POINT LabelPoint(TCustomTreeView* Tree, TTreeNode* Node) {
-        Node->MakeVisible();
-        TRect r = Node->DisplayRect(true);
-        return mirvane::test::ScreenPoint(Tree, r.left + r.Width() / 2, r.top + r.Height() / 2);
-    }
-    static std::string LineText(const std::string& Text, int Line) {
-        size_t at = 0;
-        for (int i = 1; i < Line && at != std::string::npos; ++i) {
-            at = Text.find('\n', at);
-            if (at != std::string::npos) ++at;
-        }
-        if (at == std::string::npos) return std::string();
-        size_t end = Text.find_first_of("\r\n", at);
-        return Text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    }
-    // Every message box answered with OK; what each said.
-    void CountMessages() {
-        for (int i = 0; i < 10; ++i)
-            mirvane::AddModalAnswer("", [this](TCustomForm* Form) {
-                if (auto* m = mirvane::AsMessageForm(Form)) messages.push_back(m->Message());
-                Form->SetModalResult(mrOk);
-            });
-    }
-
-    HostFixture f;
-    std::unique_ptr<TMVSettings> settings;
-    std::unique_ptr<TMVManager> manager;
-    std::vector<std::string> messages;
-};
+using mirvane::test::ClassBrowserTest;
+using mirvane::test::HeldModel;
 
 TEST_F(ClassBrowserTest, AShowBuildsBothTreesWithTheirRootsFromTheModel) {
     ParseProject();
@@ -570,40 +496,6 @@ TEST_F(ClassBrowserScriptTest, NodePathsAndKeysReachTheTreeAsAUsersWould) {
 }  // namespace
 
 namespace {
-
-// Holds a model's lock on a thread of its own, as a parse run does, until
-// released.
-class HeldModel {
-public:
-    explicit HeldModel(TClasslist* Model) {
-        FThread = std::thread([this, Model] {
-            TModelLock lock(Model);
-            std::unique_lock<std::mutex> l(FMutex);
-            FHeld = true;
-            FChanged.notify_all();
-            FChanged.wait(l, [this] { return FRelease; });
-        });
-        std::unique_lock<std::mutex> l(FMutex);
-        FChanged.wait(l, [this] { return FHeld; });
-    }
-    ~HeldModel() { Release(); }
-    void Release() {
-        if (!FThread.joinable()) return;
-        {
-            std::lock_guard<std::mutex> l(FMutex);
-            FRelease = true;
-        }
-        FChanged.notify_all();
-        FThread.join();
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    bool FHeld = false;
-    bool FRelease = false;
-    std::thread FThread;
-};
 
 TEST_F(ClassBrowserTest, AShowDuringARunFillsTheExternalSideNowAndTheProjectSideAtTheCompletion) {
     ParseProject();

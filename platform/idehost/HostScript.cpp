@@ -150,6 +150,15 @@ std::vector<TCustomForm*> DumpTargets(TIdeHost& Host, const std::string& Target)
     return forms;
 }
 
+// The file on view with its cursor and top line, as "dump editor" ends.
+std::string EditorViewLine(TIdeHost& Host) {
+    const std::string file = Host.FileOnView();
+    std::shared_ptr<EditBuffer> buffer = file.empty() ? nullptr : Host.Buffer(file);
+    if (!buffer) return "view none\n";
+    return Format("view \"%s\" cursor %d,%d top %d\n", file, buffer->Cursor().Line, buffer->Cursor().Col,
+                  buffer->Top().Line);
+}
+
 }  // namespace
 
 TCustomForm* ScriptWindow(TIdeHost& Host, const std::string& Name) {
@@ -267,6 +276,12 @@ std::string ScriptRunner::Resolve(const std::string& FileName) const {
 }
 
 void ScriptRunner::RegisterAnswers(const std::vector<ScriptCommand>& Commands) {
+    // The dialogs the answers close are listed with the host's reports.
+    std::weak_ptr<TIdeHost*> link = FHost.Link();
+    mirvane::SetAnswerReportHook([link](const std::string& Line) {
+        if (auto host = link.lock())
+            if (*host) (*host)->Report(Line);
+    });
     for (const ScriptCommand& cmd : Commands) {
         std::string caption = cmd.Args.size() > 0 && cmd.Args[0] != "*" ? cmd.Args[0] : std::string();
         // Dialog answers go the answer files' way, in the script's order.
@@ -398,6 +413,7 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         if (forms.empty()) return fail("no window " + target);
         std::string text;
         for (TCustomForm* f : forms) text += mirvane::DumpControls(f);
+        if (SameText(target, "editor")) text += EditorViewLine(FHost);
         std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
         out << text;
         out.close();

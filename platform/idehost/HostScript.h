@@ -32,7 +32,9 @@
 //                                      or a form's name, caption or class
 //     dump WINDOW FILE.txt             the window's controls as text
 //                                      (vcl/ControlDump.h); WINDOW as for
-//                                      picture, "screen": every visible form
+//                                      picture, "screen": every visible form;
+//                                      "editor" ends in the line
+//                                      view "FILE" cursor LINE,COLUMN top LINE
 //     click WINDOW TARGET [MODIFIERS]  a left click as a user gives it;
 //     dblclick WINDOW TARGET [MODS]    dblclick two, rightclick the right
 //     rightclick WINDOW TARGET [MODS]  button (an unanswered popup menu it
@@ -59,7 +61,8 @@
 // anything runs. Dialog answers are registered in order before the host
 // starts, so an expert may show a dialog while it loads; they go the way of
 // answer files (vcl/AnswerFile.h), and the program also loads the file that
-// MIRVANE_ANSWERS names. A command that
+// MIRVANE_ANSWERS names; each message dialog an answer closes is reported
+// as `message <type> "<caption>": <text>` (vcl/AnswerFile.h). A command that
 // fails at run time stops the script; either way the report names the line
 // and the reason ("script.txt:4: cannot open file x.cpp").
 #pragma once

@@ -35,6 +35,11 @@ TIdleEvent gOldIdle;
 
 void Report(const std::string& Text) { std::fprintf(stderr, "answers: %s\n", Text.c_str()); }
 
+AnswerReportHook& ReportHook() {
+    static AnswerReportHook hook;
+    return hook;
+}
+
 // Splits one line into words; quoted words keep blanks, "" is one quote.
 bool SplitWords(const std::string& Line, std::vector<std::string>& Words, std::string& Error) {
     size_t i = 0;
@@ -112,6 +117,7 @@ void AnswerMessage(TCustomForm* Form, const AnswerEntry& Entry) {
         return;
     }
     Report("\"" + dialog->Message() + "\" -> " + named->Name);
+    if (AnswerReportHook hook = ReportHook()) hook(MessageReportLine(dialog->DlgType(), dialog->Caption(), dialog->Message()));
     button->Click();
 }
 
@@ -230,6 +236,18 @@ void OnIdle(TObject*, bool& Done) {
 }
 
 }  // namespace
+
+AnswerReportHook SetAnswerReportHook(AnswerReportHook Hook) {
+    AnswerReportHook before = std::move(ReportHook());
+    ReportHook() = std::move(Hook);
+    return before;
+}
+
+std::string MessageReportLine(TMsgDlgType DlgType, const std::string& Caption, const std::string& Text) {
+    static const char* const kinds[] = {"warning", "error", "information", "confirmation", "custom"};
+    const char* kind = DlgType >= mtWarning && DlgType <= mtCustom ? kinds[DlgType] : "custom";
+    return std::string("message ") + kind + " \"" + Caption + "\": " + Text;
+}
 
 bool ParseAnswers(const std::string& Text, std::vector<AnswerEntry>& Entries, std::string& Error) {
     std::vector<AnswerEntry> out;

@@ -32,8 +32,11 @@
 // that window and is reported on standard error.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "vcl/Dialogs.h"
 
 namespace mirvane {
 
@@ -73,5 +76,13 @@ bool UnattendedFailed();
 
 // Answers registered from files and not used yet.
 int PendingFileAnswers();
+
+// Who hears of each message dialog an answer closes: the hook gets
+// `message <type> "<caption>": <text>` (type information, warning, error,
+// confirmation or custom). Answers the hook installed before; nil: nobody.
+using AnswerReportHook = std::function<void(const std::string& Line)>;
+AnswerReportHook SetAnswerReportHook(AnswerReportHook Hook);
+// That line for a message dialog.
+std::string MessageReportLine(TMsgDlgType DlgType, const std::string& Caption, const std::string& Text);
 
 }  // namespace mirvane

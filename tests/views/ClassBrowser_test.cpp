@@ -445,6 +445,7 @@ protected:
         error.clear();
         if (!mirvane::idehost::ParseScript(Text, commands, error)) return false;
         mirvane::idehost::ScriptRunner runner(f.Host(), f.ProjectFolder());
+        runner.RegisterAnswers(commands);
         return runner.Run(commands, error);
     }
     std::string error;
@@ -643,6 +644,27 @@ TEST_F(DockedClassBrowserTest, TheTitleBarFollowsTheOptionWhenTheDockStateChange
     manager->NotifyDockStateChanged(true);
     EXPECT_TRUE(panel->TitleBarVisible());
     EXPECT_EQ(panel->TitleBarColor(), clRed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassBrowserScriptTest, EachExpansionOfAFullyFilteredClassReportsTheMessageOnce) {
+    ParseProject();
+    Settings->MemberFilter->Shown.fill(false);
+    Show();
+    const std::string text = "All members of this class are filtered!\r\nTo disable a filter use the filter toolbar.";
+    ASSERT_TRUE(Run("answer * OK\nanswer * OK\n"
+                    "click ClassBrowser \"ClassTree:/Sketchpad - Classes/TShape\"\n"
+                    "keyto ClassBrowser Right\nwait\nkeyto ClassBrowser Right\nwait\n"))
+        << error;
+    int reported = 0;
+    for (const std::string& m : f.Host().Messages())
+        if (m.rfind("message information \"", 0) == 0 && m.size() >= text.size() &&
+            m.compare(m.size() - text.size(), text.size(), text) == 0)
+            ++reported;
+    EXPECT_EQ(reported, 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
@@ -63,6 +64,15 @@ public:
             Log.push_back(std::string("click") + (GetKeyState(VK_CONTROL) < 0 ? " ctrl" : "") +
                           (GetKeyState(VK_SHIFT) < 0 ? " shift" : ""));
         };
+        Ask = new TButton(this);
+        Ask->SetName("AskBTN");
+        Ask->SetParent(this);
+        Ask->SetBounds(90, 8, 75, 25);
+        Ask->OnClick = [this](TObject*) {
+            Log.push_back(MessageDlg("Go on?\r\nReally", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrNo
+                              ? "no"
+                              : "yes");
+        };
         Tree = new TTreeView(this);
         Tree->SetName("Tree");
         Tree->SetParent(this);
@@ -101,6 +111,7 @@ public:
         SetActiveControl(Tree);
     }
     TButton* Button;
+    TButton* Ask;
     TTreeView* Tree;
     TPopupMenu* Menu;
     TEdit* Edit;
@@ -120,6 +131,7 @@ protected:
         error.clear();
         if (!ParseScript(Text, commands, error)) return false;
         ScriptRunner runner(f.Host(), f.ProjectFolder());
+        runner.RegisterAnswers(commands);
         return runner.Run(commands, error);
     }
 
@@ -177,6 +189,13 @@ TEST_F(HostScriptGui, ARightClickOpensThePopupAndAnUnansweredOneIsDismissed) {
 TEST_F(HostScriptGui, KeytoSendsTheKeyToTheFocusedControlAltAsASystemKey) {
     ASSERT_TRUE(Run("keyto VerbForm Alt+Return\nkeyto VerbForm Ctrl+Return\nkeyto VerbForm Return\n")) << error;
     EXPECT_EQ(form->Log, (std::vector<std::string>{"return alt", "return ctrl", "return"}));
+}
+
+TEST_F(HostScriptGui, EachMessageAnAnswerClosesIsReportedWithItsTypeCaptionAndText) {
+    ASSERT_TRUE(Run("answer * No\nclick VerbForm AskBTN\n")) << error;
+    EXPECT_EQ(form->Log, (std::vector<std::string>{"no"}));
+    ASSERT_FALSE(f.Host().Messages().empty());
+    EXPECT_EQ(f.Host().Messages().back(), "message confirmation \"Confirm\": Go on?\r\nReally");
 }
 
 }  // namespace

@@ -117,25 +117,7 @@ bool ParseInt(const std::string& S, int& Value) {
     return true;
 }
 
-// Key names the shortcut texts know, plus those a script wants.
-TShortCut KeyOf(const std::string& Text) {
-    static const std::map<std::string, WORD> extra = {
-        {"RETURN", VK_RETURN}, {"BACKSPACE", VK_BACK}, {"SPACE", VK_SPACE}, {"PAGEUP", VK_PRIOR},
-        {"PAGEDOWN", VK_NEXT}, {"TAB", VK_TAB},        {"ESCAPE", VK_ESCAPE}};
-    TShortCut sc = TextToShortCut(Text);
-    if (sc) return sc;
-    std::string upper = UpperCase(Text);
-    size_t plus = upper.rfind('+');
-    std::string key = plus == std::string::npos ? upper : upper.substr(plus + 1);
-    auto it = extra.find(key);
-    if (it == extra.end()) return 0;
-    TShortCut mods = 0;
-    if (upper.find("CTRL+") != std::string::npos) mods |= scCtrl;
-    if (upper.find("SHIFT+") != std::string::npos) mods |= scShift;
-    if (upper.find("ALT+") != std::string::npos) mods |= scAlt;
-    return static_cast<TShortCut>(mods | it->second);
-}
-
+TShortCut KeyOf(const std::string& Text) { return mirvane::KeyFromText(Text); }
 
 // The window a dump names, as pictures name them; "screen" is every visible
 // form. Empty when there is none.

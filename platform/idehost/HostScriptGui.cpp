@@ -6,6 +6,7 @@
 
 #include "idehost/HostScript.h"
 #include "vcl/Buttons.h"
+#include "vcl/AnswerFile.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Menus.h"
 #include "vcl/SysUtils.h"
@@ -71,13 +72,6 @@ bool ParseClickArgs(const std::vector<std::string>& Args, ClickArgs& Out, std::s
     return true;
 }
 
-void HoldKeys(TShiftState Shift, bool Down) {
-    if (Shift.Contains(ssCtrl)) mirvane::InputKey(VK_CONTROL, Down);
-    if (Shift.Contains(ssShift)) mirvane::InputKey(VK_SHIFT, Down);
-    if (Shift.Contains(ssAlt)) mirvane::InputKey(VK_MENU, Down);
-    Application->ProcessMessages();
-}
-
 // A control of the form by name, through the control tree.
 TControl* FindControl(TWinControl* Root, const std::string& Name) {
     std::vector<TWinControl*> work{Root};
@@ -100,7 +94,7 @@ POINT CenterOf(TControl* Control, const TRect& R) {
 
 void MouseClick(POINT At, MouseButton Button, int Presses, TShiftState Shift) {
     mirvane::ForgetDoubleClick();
-    HoldKeys(Shift, true);
+    mirvane::HoldModifierKeys(Shift, true);
     mirvane::InputMouseMove(At);
     Application->ProcessMessages();
     for (int i = 0; i < Presses; ++i) {
@@ -109,7 +103,7 @@ void MouseClick(POINT At, MouseButton Button, int Presses, TShiftState Shift) {
         mirvane::InputMouseButton(Button, false, At);
         Application->ProcessMessages();
     }
-    HoldKeys(Shift, false);
+    mirvane::HoldModifierKeys(Shift, false);
 }
 
 // Expands a node as a user does: a click on its button; answers whether
@@ -254,23 +248,10 @@ bool RunKeyTo(TIdeHost& Host, const std::string& Window, const std::string& KeyT
         Reason = "no window " + Window;
         return false;
     }
-    TWinControl* control = form->ActiveControl();
-    if (!control) control = form;
-    if (!control->CanFocus()) {
+    if (!mirvane::PressKeyIn(form, ScriptKey(KeyText))) {
         Reason = "window " + Window + " cannot take the focus";
         return false;
     }
-    if (GetFocus() != control->Handle()) control->SetFocus();
-    Application->ProcessMessages();
-    WORD key = 0;
-    TShiftState shift;
-    ShortCutToKey(ScriptKey(KeyText), key, shift);
-    HoldKeys(shift, true);
-    mirvane::InputKey(key, true);
-    Application->ProcessMessages();
-    mirvane::InputKey(key, false);
-    Application->ProcessMessages();
-    HoldKeys(shift, false);
     return true;
 }
 

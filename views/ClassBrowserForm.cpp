@@ -327,8 +327,6 @@ TClassBrowser::~TClassBrowser() {
     }
 }
 
-void TClassBrowser::AfterConstruction() { TDockableDisplayForm::AfterConstruction(); }
-
 void TClassBrowser::BeforeDestruction() {
     // Also when freed without its close handler (a docked browser goes
     // with its panel): the toolbar goes, and the trees let go of the model

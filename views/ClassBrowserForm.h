@@ -73,7 +73,6 @@ class TClassBrowser : public TDockableDisplayForm {
 public:
     explicit TClassBrowser(TComponent* AOwner);
     ~TClassBrowser() override;
-    void AfterConstruction() override;
     void BeforeDestruction() override;
 
     // Display-form operations

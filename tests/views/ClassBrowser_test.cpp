@@ -668,3 +668,37 @@ TEST_F(ClassBrowserScriptTest, EachExpansionOfAFullyFilteredClassReportsTheMessa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassBrowserTest, TheCloseItemOfAFloatingBrowserFreesItOnlyAfterItsHandler) {
+    TClassBrowser* browser = Show();
+    ASSERT_NE(browser, nullptr);
+    browser->CloseItem->Click();
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), browser) << "the release is posted";
+    f.Host().WaitIdle();
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
+}
+
+TEST_F(ClassBrowserTest, AFloatingBrowserStaysOnTopByTheOption) {
+    for (bool onTop : {false, true}) {
+        Settings->OnTop = onTop;
+        TClassBrowser* browser = Show();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ((GetWindowLongPtrA(browser->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, onTop);
+        browser->Free();
+    }
+}
+
+TEST_F(ClassBrowserScriptTest, ThePanelsCloseButtonHidesThePlacementAndFreesTheBrowser) {
+    Settings->ProjectSettings->Placements->Find("ClassView")->Docked = true;
+    TClassBrowser* browser = Show();
+    ASSERT_TRUE(browser && browser->IsDocked());
+    TWindowPlacementSettings* placement = Settings->ProjectSettings->Placements->Find("ClassView");
+    EXPECT_TRUE(placement->Visible);
+    ASSERT_TRUE(Run("click ClassBrowser panel:0\nwait\n")) << error;
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
+    EXPECT_FALSE(placement->Visible);
+}
+
+}  // namespace

@@ -5,9 +5,8 @@
 namespace {
 
 [[maybe_unused]] const bool registered = [] {
-    RegisterWindowKind(TWindowKind::ClassView, [](TComponent* Owner) -> TCustomDisplayForm* {
-        return mirvane::Make<TClassBrowser>(Owner);
-    });
+    RegisterWindowKind(TWindowKind::ClassView,
+                       [](TComponent* Owner) -> TCustomDisplayForm* { return mirvane::Make<TClassBrowser>(Owner); });
     return true;
 }();
 

@@ -16,8 +16,6 @@
 #include "core/model/MethodDescriptionList.h"
 #include "core/project/FilterList.h"
 #include "core/project/MVSettings.h"
-#include "views/ClassViewSync.h"
-#include "views/ManagerServices.h"
 #include "vcl/Buttons.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
@@ -27,6 +25,8 @@
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "views/ClassViewSync.h"
+#include "views/ManagerServices.h"
 #include "win/Resources.h"
 #include "win/Window.h"
 
@@ -266,9 +266,9 @@ void TClassBrowser::BuildMenus() {
                       {"DomainManagerItem", "D&omain Manager..."},
                       {"", "-"}});
     TMenuItem* node = AddItem(this, ClassesPM->Items(), "NodeItem", "&Node");
-    for (const auto& [name, caption] : {std::pair{"ExpandItem", "&Expand"}, std::pair{"CollapseItem", "&Collapse"},
-                                        std::pair{"ExpandAllItem", "Expand &all"},
-                                        std::pair{"CollapseAllItem", "C&ollapse all"}})
+    for (const auto& [name, caption] :
+         {std::pair{"ExpandItem", "&Expand"}, std::pair{"CollapseItem", "&Collapse"},
+          std::pair{"ExpandAllItem", "Expand &all"}, std::pair{"CollapseAllItem", "C&ollapse all"}})
         command(AddItem(this, node, name, caption));
     command(AddItem(this, ClassesPM->Items(), "ClassPropertiesItem", "&Properties..."));
     ClassFilteringItem = ClassesPM->Items()->Items(8);
@@ -294,8 +294,9 @@ void TClassBrowser::BuildMenus() {
 
     ClassFilterPM = menu("ClassFilterPM");
     ClassFilterPM->SetAutoPopup(false);
-    items(ClassFilterPM,
-          {{"EditFilterItem", "&Edit Filter..."}, {"AddFilterItem", "&Add Filter..."}, {"DeleteFilterItem", "&Delete Filter"}});
+    items(ClassFilterPM, {{"EditFilterItem", "&Edit Filter..."},
+                          {"AddFilterItem", "&Add Filter..."},
+                          {"DeleteFilterItem", "&Delete Filter"}});
 
     DockFormPM = menu("DockFormPM");
     DockFormPM->OnPopup = [this](TObject*) { DockFormPMPopup(); };
@@ -597,9 +598,8 @@ void TClassBrowser::ParseProgress(TClasslist* ClassList, std::string ProjectName
         return;
     }
     if (SideOf(ClassList) != 0) return;
-    StatusBar->SetSimpleText(ProjectName.empty()
-                                 ? mirvane::LoadStr(SParsingProject)
-                                 : Format(mirvane::LoadStr(SParsingProjectNamed).c_str(), ProjectName));
+    StatusBar->SetSimpleText(ProjectName.empty() ? mirvane::LoadStr(SParsingProject)
+                                                 : Format(mirvane::LoadStr(SParsingProjectNamed).c_str(), ProjectName));
     if (IsDocked()) StatusBar->SetSizeGrip(false);
     StatusBar->SetVisible(true);
     StatusBar->Repaint();
@@ -845,7 +845,8 @@ void TClassBrowser::TreeMouseDown(TTreeViewExt* Tree, TMouseButton Button, TShif
 void TClassBrowser::ClassTreeDblClick() {
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     if (ctrl) {
-        ClassBrowserCommands()->CopyOrInsertDeclaration(this, true, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0);
+        ClassBrowserCommands()->CopyOrInsertDeclaration(this, true, GetKeyState(VK_SHIFT) < 0,
+                                                        GetKeyState(VK_MENU) < 0);
         return;
     }
     TObject* object = NodeObject(ClassTree->Selected());
@@ -949,8 +950,7 @@ void TClassBrowser::SelectObject(TRepObject* ModelObject) {
         // The routine list itself, or an object of no model.
         if (TManagerServices* services = ManagerServices())
             for (bool project : {true, false})
-                if (services->GetClassList(project) &&
-                    services->GetClassList(project)->Routines.get() == ModelObject)
+                if (services->GetClassList(project) && services->GetClassList(project)->Routines.get() == ModelObject)
                     model = services->GetClassList(project);
     }
     if (!model) return;

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "idehost/HostScript.h"
-#include "vcl/Buttons.h"
 #include "vcl/AnswerFile.h"
+#include "vcl/Buttons.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Menus.h"
 #include "vcl/SysUtils.h"
@@ -268,8 +268,7 @@ bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Ar
     return ParseClickArgs(Args, args, Reason);
 }
 
-bool RunWindowVerb(TIdeHost& Host, const std::string& Verb, const std::vector<std::string>& Args,
-                   std::string& Reason) {
+bool RunWindowVerb(TIdeHost& Host, const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason) {
     if (Verb == "keyto") return RunKeyTo(Host, Args.at(0), Args.at(1), Reason);
     ClickArgs args;
     if (!ParseClickArgs(Args, args, Reason)) return false;

@@ -34,9 +34,9 @@
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "views/ClassBrowserFixture.h"
 #include "views/ClassBrowserForm.h"
 #include "views/ClassViewSync.h"
-#include "views/ClassBrowserFixture.h"
 #include "win/Window.h"
 
 namespace {
@@ -129,7 +129,8 @@ TEST_F(ClassBrowserTest, EveryMemberFilteredShowsTheMessageOncePerExpansion) {
         EXPECT_TRUE(messages.size() < static_cast<size_t>(round)) << "no box inside the expansion";
         mirvane::test::Pump();
         ASSERT_EQ(messages.size(), static_cast<size_t>(round));
-        EXPECT_EQ(messages.back(), "All members of this class are filtered!\r\nTo disable a filter use the filter toolbar.");
+        EXPECT_EQ(messages.back(),
+                  "All members of this class are filtered!\r\nTo disable a filter use the filter toolbar.");
         EXPECT_TRUE(node->HasChildren()) << "the button stays";
         EXPECT_FALSE(node->Expanded());
         EXPECT_FALSE(MembersFilled(Class("TShape"), browser->RepresentationSlot()));
@@ -199,7 +200,8 @@ TEST_F(ClassBrowserTest, KeysOfTheClassTree) {
     f.Host().WaitIdle();
     EXPECT_NE(f.Host().FileOnView().find("Shapes.cpp"), std::string::npos);
     std::string file = f.Host().FileOnView();
-    EXPECT_EQ(LineText(f.Host().BufferText(file), f.Host().Buffer(file)->Cursor().Line).find("void TShape::MoveBy"), 0u);
+    EXPECT_EQ(LineText(f.Host().BufferText(file), f.Host().Buffer(file)->Cursor().Line).find("void TShape::MoveBy"),
+              0u);
 }
 
 TEST_F(ClassBrowserTest, F5ResyncsTheProjectSideKeepingNodesExpansionAndSelection) {
@@ -478,8 +480,9 @@ TEST_F(ClassBrowserScriptTest, NodePathsAndKeysReachTheTreeAsAUsersWould) {
         void ShowProperties(TClassBrowser*) override { ++properties; }
     } recorder;
     TClassBrowserCommands* before = SetClassBrowserCommands(&recorder);
-    ASSERT_TRUE(Run("dblclick ClassBrowser ClassTree:/Sketchpad - Classes/TShape\n"
-                    "keyto ClassBrowser Alt+Return\n"))
+    ASSERT_TRUE(
+        Run("dblclick ClassBrowser ClassTree:/Sketchpad - Classes/TShape\n"
+            "keyto ClassBrowser Alt+Return\n"))
         << error;
     SetClassBrowserCommands(before);
     TTreeNode* node = NodeOf(browser, Class("TShape"));
@@ -574,8 +577,7 @@ TEST_F(ClassBrowserTest, FileRootsShowImage0CollapsedAnd1Expanded) {
 // An inheritance window that records what it is asked to show.
 class TRecordingInheritance : public TCustomDisplayForm, public TInheritanceTreeWindow {
 public:
-    TRecordingInheritance(TComponent* AOwner, std::vector<std::string>* ALog)
-        : TCustomDisplayForm(AOwner), Log(ALog) {}
+    TRecordingInheritance(TComponent* AOwner, std::vector<std::string>* ALog) : TCustomDisplayForm(AOwner), Log(ALog) {}
     void ShowClassTree(const std::string& ClassName, TClasslist*, bool Activate) override {
         Log->push_back(ClassName + (Activate ? " shown" : ""));
     }
@@ -655,9 +657,10 @@ TEST_F(ClassBrowserScriptTest, EachExpansionOfAFullyFilteredClassReportsTheMessa
     Settings->MemberFilter->Shown.fill(false);
     Show();
     const std::string text = "All members of this class are filtered!\r\nTo disable a filter use the filter toolbar.";
-    ASSERT_TRUE(Run("answer * OK\nanswer * OK\n"
-                    "click ClassBrowser \"ClassTree:/Sketchpad - Classes/TShape\"\n"
-                    "keyto ClassBrowser Right\nwait\nkeyto ClassBrowser Right\nwait\n"))
+    ASSERT_TRUE(
+        Run("answer * OK\nanswer * OK\n"
+            "click ClassBrowser \"ClassTree:/Sketchpad - Classes/TShape\"\n"
+            "keyto ClassBrowser Right\nwait\nkeyto ClassBrowser Right\nwait\n"))
         << error;
     int reported = 0;
     for (const std::string& m : f.Host().Messages())

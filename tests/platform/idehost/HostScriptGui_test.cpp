@@ -40,8 +40,7 @@ TEST_P(HostScriptGuiParse, ABadLineStopsWithItsNumberAndTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostScriptGuiParse,
     ::testing::Values(BadLine{"click Browser\n", "1: click takes 2 to 64 arguments, not 1"},
-                      BadLine{"dblclick Browser panel:8\n",
-                              "1: panel buttons are panel:0 to panel:7, not \"panel:8\""},
+                      BadLine{"dblclick Browser panel:8\n", "1: panel buttons are panel:0 to panel:7, not \"panel:8\""},
                       BadLine{"rightclick Browser panel:x Ctrl\n",
                               "1: panel buttons are panel:0 to panel:7, not \"panel:x\""},
                       BadLine{"click Browser :/Root\n", "1: a tree path needs the tree's name before \":/\""},
@@ -69,9 +68,8 @@ public:
         Ask->SetParent(this);
         Ask->SetBounds(90, 8, 75, 25);
         Ask->OnClick = [this](TObject*) {
-            Log.push_back(MessageDlg("Go on?\r\nReally", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrNo
-                              ? "no"
-                              : "yes");
+            Log.push_back(
+                MessageDlg("Go on?\r\nReally", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrNo ? "no" : "yes");
         };
         Tree = new TTreeView(this);
         Tree->SetName("Tree");

@@ -24,6 +24,7 @@
 #include "core/model/Representation.h"
 #include "core/project/ClassMemberFilter.h"
 #include "core/project/CurrentProjectSettings.h"
+#include "core/project/FilterList.h"
 #include "core/project/MVSettings.h"
 #include "core/source/ParserThread.h"
 #include "ide/MVManager.h"
@@ -702,6 +703,58 @@ TEST_F(ClassBrowserScriptTest, ThePanelsCloseButtonHidesThePlacementAndFreesTheB
     ASSERT_TRUE(Run("click ClassBrowser panel:0\nwait\n")) << error;
     EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
     EXPECT_FALSE(placement->Visible);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassBrowserTest, TheCurrentClassFilterAppliesToTheSidesItNamesAndAClearedListSwitchesItOff) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    TFilterList* filters = Settings->ProjectSettings->ClassFilters.get();
+    auto filter = std::make_unique<TFilterDescription>();
+    filter->Name = "Shapes";
+    filter->Add(TFilter::ftClassName, "Shape", TFilter::fmContains);
+    filter->ApplyToExternals = false;
+    filters->Current = filters->Add(std::move(filter));
+    Settings->ProjectSettings->FilterClasses = true;
+    manager->NotifyClassListChanged(manager->ProjectClasses.get(), "");
+    std::vector<std::string> shown = Children(browser->ClassTree->Items()->GetFirstNode());
+    ASSERT_FALSE(shown.empty());
+    for (const std::string& caption : shown)
+        EXPECT_TRUE(caption.find("Shape") != std::string::npos || caption == "Routines") << caption;
+    EXPECT_NE(NodeOf(browser, Class("TShape")), nullptr);
+    EXPECT_EQ(NodeOf(browser, Class("TCommandStack")), nullptr);
+    // Cleared: filtering is off, the next fill shows every class again.
+    browser->ClassFilteringItem->SetChecked(true);
+    manager->NotifyClassListCleared(manager->ProjectClasses.get());
+    EXPECT_FALSE(Settings->ProjectSettings->FilterClasses);
+    EXPECT_EQ(filters->Current, -1);
+    EXPECT_FALSE(browser->ClassFilteringItem->Checked());
+    EXPECT_FALSE(browser->ClassFilterPanel->Visible());
+    manager->NotifyClassListChanged(manager->ProjectClasses.get(), "");
+    EXPECT_NE(NodeOf(browser, Class("TCommandStack")), nullptr);
+}
+
+TEST_F(ClassBrowserTest, AProjectChangeRetitlesTheProjectRootsOnly) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    manager->SetCurrentProject(f.File("Other.bpr"));
+    EXPECT_EQ(Roots(browser->ClassTree), (std::vector<std::string>{"Other - Classes", "External Classes"}));
+    EXPECT_EQ(Roots(browser->FilesTree), (std::vector<std::string>{"Other - Files", "External Files"}));
+    EXPECT_NE(NodeOf(browser, Class("TShape")), nullptr) << "the nodes stay";
+}
+
+TEST_F(ClassBrowserTest, WithTheIntegrationOffTheDockMenuOffersNothing) {
+    Settings->UseEditorIntegration = false;
+    TClassBrowser* browser = Show();
+    mirvane::AddPopupAnswer("DockFormPM", [](TPopupMenu*) -> TMenuItem* { return nullptr; });
+    browser->DockFormPM->Popup(0, 0);
+    for (TMenuItem* item : {browser->DockToEditorItem, browser->CloseItem, browser->HelpItem, browser->AlignLeftItem,
+                            browser->AlignRightItem, browser->AlignTopItem})
+        EXPECT_FALSE(item->Enabled()) << item->Name();
+    EXPECT_FALSE(browser->CanDock());
 }
 
 }  // namespace

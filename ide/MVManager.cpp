@@ -22,6 +22,9 @@
 #include "core/source/ParserThread.h"
 #include "ide/Navigation.h"
 #include "integration/EIPanel.h"
+#include "views/ClassBrowserForm.h"
+#include "views/InfoDLG.h"
+#include "views/InheritanceTreeDLG.h"
 #include "vcl/Dialogs.h"
 #include "vcl/IniFiles.h"
 #include "vcl/SysUtils.h"
@@ -93,6 +96,7 @@ TMVManager::~TMVManager() {
     // A run still going would use the models freed below.
     StopRuns();
     Threads.reset();
+    if (TCustomDisplayForm* info = InfoWindow()) info->Free();
     Forms->FreeAll();
     Forms.reset();
     if (ManagerServices() == this) SetManagerServices(nullptr);
@@ -453,6 +457,17 @@ TWindowFactory RegisterWindowKind(TWindowKind Kind, TWindowFactory Create) {
     return before;
 }
 
+namespace {
+// The windows built so far; a test may register its own in their place.
+[[maybe_unused]] const bool kBuiltWindowsRegistered = [] {
+    RegisterWindowKind(TWindowKind::ClassView, [](TComponent* Owner) { return mirvane::Make<TClassBrowser>(Owner); });
+    RegisterWindowKind(TWindowKind::Info, [](TComponent* Owner) { return mirvane::Make<TInfoDLG>(Owner); });
+    RegisterWindowKind(TWindowKind::InheritanceTree,
+                       [](TComponent* Owner) { return mirvane::Make<TInheritanceTreeDLG>(Owner); });
+    return true;
+}();
+}  // namespace
+
 TCustomDisplayForm* TMVManager::FindForm(TWindowKind Kind) {
     // A freed form has left the list; its entry goes before an address is
     // reused.
@@ -559,36 +574,34 @@ void TMVManager::ShowMethodViewer(TClassDescription* Class) {
     form->Show();
 }
 
-void TMVManager::ShowInheritanceTree(const std::string& ClassName, TClasslist* ClassList) {
+void TMVManager::ShowInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) {
     TCustomDisplayForm* form = FindForm(TWindowKind::InheritanceTree);
     if (!form) form = CreateForm(TWindowKind::InheritanceTree);
-    if (auto* tree = dynamic_cast<TInheritanceTreeWindow*>(form)) tree->ShowClassTree(ClassName, ClassList, true);
+    if (auto* tree = dynamic_cast<TInheritanceTreeWindow*>(form)) tree->ShowClassTree(ClassName, View, true);
 }
 
-void TMVManager::UpdateInheritanceTree(const std::string& ClassName, TClasslist* ClassList) {
+void TMVManager::UpdateInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) {
     if (auto* tree = dynamic_cast<TInheritanceTreeWindow*>(FindForm(TWindowKind::InheritanceTree)))
-        tree->ShowClassTree(ClassName, ClassList, false);
+        tree->ShowClassTree(ClassName, View, false);
 }
 
-TCustomDisplayForm* TMVManager::InfoWindow() {
-    if (!FInfo) return nullptr;
-    for (int i = 0; i < Screen->CustomFormCount(); ++i)
-        if (Screen->CustomForms(i) == FInfo) return FInfo;
-    FInfo = nullptr;
-    return nullptr;
-}
+TCustomDisplayForm* TMVManager::InfoWindow() { return FInfo; }
 
-void TMVManager::ShowInfo(TObject* Object, const TPoint& Point) {
+void TMVManager::ShowInfo(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                          TFilesList* FilesList) {
     if (!InfoWindow()) {
         auto factory = Factories().find(TWindowKind::Info);
         if (factory == Factories().end() || !factory->second) return;
         FInfo = factory->second(Application);
+        if (FInfo) FInfo->DestroyNotify = [this](TCustomDisplayForm*) { FInfo = nullptr; };
     }
-    if (auto* info = dynamic_cast<TInfoWindow*>(FInfo)) info->ShowInfoFor(Object, Point);
+    UpdateInfo(Object, ClassList, View, Point, FilesList);
 }
 
-void TMVManager::UpdateInfo(TObject* Object, const TPoint& Point) {
-    if (auto* info = dynamic_cast<TInfoWindow*>(InfoWindow())) info->ShowInfoFor(Object, Point);
+void TMVManager::UpdateInfo(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                            TFilesList* FilesList) {
+    if (auto* info = dynamic_cast<TInfoWindow*>(InfoWindow()))
+        info->ShowInfoFor(Object, ClassList, View, Point, FilesList);
 }
 
 void TMVManager::ShowHelpExportManager() {

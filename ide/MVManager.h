@@ -106,10 +106,12 @@ public:
     void RedockClassHierarchy() { RedockForm(TWindowKind::ClassHierarchy); }
     void ShowBrowseHistory();
     void ShowMethodViewer(TClassDescription* Class);
-    void ShowInheritanceTree(const std::string& ClassName, TClasslist* ClassList);
-    void UpdateInheritanceTree(const std::string& ClassName, TClasslist* ClassList) override;
-    void ShowInfo(TObject* Object, const TPoint& Point) override;
-    void UpdateInfo(TObject* Object, const TPoint& Point) override;
+    void ShowInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) override;
+    void UpdateInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) override;
+    void ShowInfo(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                  TFilesList* FilesList) override;
+    void UpdateInfo(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                    TFilesList* FilesList) override;
     void ShowHelpExportManager();
     TEIPanel* AttachToEditor(TCustomDisplayForm* Form);
     void CloseDockedForm(TDockableDisplayForm* Form) override;
@@ -149,8 +151,7 @@ private:
     void StopRuns();
     // The kind of each window CreateForm made.
     std::map<TCustomDisplayForm*, TWindowKind> FKinds;
-    // The info window, which is not in Forms; checked against the screen's
-    // forms before each use, as it may have been closed.
+    // The info window, which is not in Forms; it clears this when freed.
     TCustomDisplayForm* FInfo = nullptr;
     TCustomDisplayForm* InfoWindow();
     // Empties the external model under its lock, announced first.

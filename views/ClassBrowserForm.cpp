@@ -886,8 +886,7 @@ void TClassBrowser::TreeChange(TTreeViewExt* Tree, TTreeNode* Node) {
     if (Tree == ClassTree)
         if (auto* cls = dynamic_cast<TClassDescription*>(object)) {
             std::string name = cls->Name;
-            TClasslist* model = ModelOf(cls);
-            if (TManagerServices* services = ManagerServices()) services->UpdateInheritanceTree(name, model);
+            if (TManagerServices* services = ManagerServices()) services->UpdateInheritanceTree(name, this);
         }
     ShowInfoForNode(object, Tree, project, false);
 }
@@ -900,7 +899,7 @@ void TClassBrowser::PageControlChange() {
     ShowInfoForNode(NodeObject(node), tree, IsProjectNode(node), false);
 }
 
-void TClassBrowser::ShowInfoForNode(TObject* Object, TTreeViewExt* Tree, bool, bool Explicit) {
+void TClassBrowser::ShowInfoForNode(TObject* Object, TTreeViewExt* Tree, bool IsProject, bool Explicit) {
     TManagerServices* services = ManagerServices();
     if (!services) return;
     TPoint point(Left(), Top());
@@ -911,8 +910,10 @@ void TClassBrowser::ShowInfoForNode(TObject* Object, TTreeViewExt* Tree, bool, b
             point.y += r.Height();
         }
     }
-    if (Explicit) services->ShowInfo(Object, point);
-    else services->UpdateInfo(Object, point);
+    TClasslist* classes = services->GetClassList(IsProject);
+    TFilesList* files = services->GetFilesList(IsProject);
+    if (Explicit) services->ShowInfo(Object, classes, this, point, files);
+    else services->UpdateInfo(Object, classes, this, point, files);
 }
 
 // ---------------------------------------------------------------------------

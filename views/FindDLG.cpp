@@ -217,7 +217,7 @@ void TFindDLG::FillClasses() {
     AddClassItems(ClassList);
 }
 
-bool TFindDLG::Execute(TWinControl* ACaller, TClasslist* AClassList, const std::string& StartText,
+void TFindDLG::Prepare(TWinControl* ACaller, TClasslist* AClassList, const std::string& StartText,
                        TClassDescription* SelectClass) {
     Caller = ACaller;
     SetCaption(mirvane::LoadStr(SFind));
@@ -235,6 +235,11 @@ bool TFindDLG::Execute(TWinControl* ACaller, TClasslist* AClassList, const std::
     ClassesCOB->SetItemIndex(selected < 0 ? 0 : selected);
     AutoStart = !Trim(StartText).empty();
     PostMessageA(Handle(), WM_STARTSEARCH, 0, 0);
+}
+
+bool TFindDLG::Execute(TWinControl* ACaller, TClasslist* AClassList, const std::string& StartText,
+                       TClassDescription* SelectClass) {
+    Prepare(ACaller, AClassList, StartText, SelectClass);
     bool ok = false;
     try {
         ok = ShowModal() == mrOk;

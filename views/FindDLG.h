@@ -44,6 +44,10 @@ public:
 
     bool Execute(TWinControl* ACaller, TClasslist* AClassList, const std::string& StartText,
                  TClassDescription* SelectClass);
+    // Execute's inputs, captions and options without showing the dialog;
+    // a start text searches once the queue runs.
+    void Prepare(TWinControl* ACaller, TClasslist* AClassList, const std::string& StartText,
+                 TClassDescription* SelectClass);
     bool ChooseAmong(TWinControl* ACaller, TClasslist* AClassList, const std::string& ACaption,
                      const std::string& Name);
 

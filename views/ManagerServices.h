@@ -25,15 +25,22 @@ public:
     virtual bool IsEditorIntegrationActive() = 0;
     virtual bool HasEditWindowManager() = 0;
     virtual TCustomDisplayFormList* FormList() = 0;
-    // The single-purpose windows that follow a browser's selection.
-    virtual void UpdateInheritanceTree(const std::string& ClassName, TClasslist* ClassList) = 0;
-    virtual void ShowInfo(TObject* Object, const TPoint& Point) = 0;
-    virtual void UpdateInfo(TObject* Object, const TPoint& Point) = 0;
+    // The one info popup: Show creates it when absent, Update only refreshes
+    // an open one. View is the window whose selection "..." changes.
+    virtual void ShowInfo(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                          TFilesList* FilesList) = 0;
+    virtual void UpdateInfo(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                            TFilesList* FilesList) = 0;
+    // The one inheritance window, created or only refreshed; View is the
+    // window its links select classes in.
+    virtual void ShowInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) = 0;
+    virtual void UpdateInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) = 0;
     // Docking the class view: the docked form is freed here, so a form
-    // calls these only from a posted message of its own.
-    virtual void CloseDockedForm(TDockableDisplayForm* Form) = 0;
-    virtual void ShowClassView(bool NewWindow, bool Force) = 0;
-    virtual void RedockClassView() = 0;
+    // calls these only from a posted message of its own. A stand-in
+    // without an editor to dock into does nothing.
+    virtual void CloseDockedForm(TDockableDisplayForm*) {}
+    virtual void ShowClassView(bool /*NewWindow*/, bool /*Force*/) {}
+    virtual void RedockClassView() {}
 };
 
 // What the manager asks of the single-purpose windows it opens.
@@ -41,7 +48,7 @@ class TClassDescription;
 class TInheritanceTreeWindow {
 public:
     virtual ~TInheritanceTreeWindow() = default;
-    virtual void ShowClassTree(const std::string& ClassName, TClasslist* ClassList, bool Activate) = 0;
+    virtual void ShowClassTree(const std::string& ClassName, TCustomDisplayForm* View, bool Activate) = 0;
 };
 class TMethodViewerWindow {
 public:
@@ -52,7 +59,8 @@ public:
 class TInfoWindow {
 public:
     virtual ~TInfoWindow() = default;
-    virtual void ShowInfoFor(TObject* Object, const TPoint& Point) = 0;
+    virtual void ShowInfoFor(TObject* Object, TClasslist* ClassList, TCustomDisplayForm* View, const TPoint& Point,
+                             TFilesList* FilesList) = 0;
 };
 class THelpExportWindow {
 public:

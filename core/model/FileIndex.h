@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vcl/SysUtils.h"
@@ -32,11 +33,7 @@ public:
     FileIndex& operator=(const FileIndex&) = delete;
 
     void Add(T* Object) {
-        std::string key = Key(Object->FileName());
-        // A parse adds a file's objects one after another: the same bytes
-        // find the last entry without a collated search.
-        Entry* entry = FLast && key == FLast->first ? FLast : &*FBuckets.try_emplace(std::move(key)).first;
-        FLast = entry;
+        Entry* entry = EntryOf(Key(Object->FileName()));
         Object->FileLink.Bucket = entry;
         Object->FileLink.Pos = static_cast<uint32_t>(entry->second.size());
         entry->second.push_back(Object);
@@ -51,10 +48,10 @@ public:
             b[pos] = b.back();
             b[pos]->FileLink.Pos = pos;
             b.pop_back();
-            if (b.empty()) {
-                if (FLast == entry) FLast = nullptr;
-                FBuckets.erase(FBuckets.find(entry->first));
-            }
+            // A recent entry stays while empty: a parse renames each new
+            // object from its first file to its own, emptying and refilling
+            // the same two entries.
+            if (b.empty() && !IsRecent(entry)) FBuckets.erase(FBuckets.find(entry->first));
         }
         Object->FileLink = {};
     }
@@ -62,7 +59,7 @@ public:
     // The objects of a file, or nil when it has none.
     const Bucket* Find(const std::string& FileName) const {
         auto it = FBuckets.find(Key(FileName));
-        return it == FBuckets.end() ? nullptr : &it->second;
+        return it == FBuckets.end() || it->second.empty() ? nullptr : &it->second;
     }
 
     // Forgets every object (their links are cleared).
@@ -70,7 +67,7 @@ public:
         for (auto& [name, b] : FBuckets)
             for (T* o : b) o->FileLink = {};
         FBuckets.clear();
-        FLast = nullptr;
+        FRecent[0] = FRecent[1] = nullptr;
     }
 
     // Either separator names the same folder.
@@ -86,8 +83,29 @@ private:
     };
     using Map = std::map<std::string, Bucket, Less>;
     using Entry = typename Map::value_type;
+
+    bool IsRecent(const Entry* E) const { return E == FRecent[0] || E == FRecent[1]; }
+
+    // The two entries the last adds used answer the same bytes without a
+    // collated search of the map; a parse adds a file's objects in a row.
+    Entry* EntryOf(std::string Key) {
+        if (FRecent[0] && FRecent[0]->first == Key) return FRecent[0];
+        if (FRecent[1] && FRecent[1]->first == Key) {
+            std::swap(FRecent[0], FRecent[1]);
+            return FRecent[0];
+        }
+        Entry* entry = &*FBuckets.try_emplace(std::move(Key)).first;
+        // The entry dropped from the recent pair goes when nothing is left in it.
+        Entry* dropped = FRecent[1];
+        FRecent[1] = FRecent[0];
+        FRecent[0] = entry;
+        if (dropped && dropped != entry && dropped != FRecent[1] && dropped->second.empty())
+            FBuckets.erase(FBuckets.find(dropped->first));
+        return entry;
+    }
+
     Map FBuckets;
-    Entry* FLast = nullptr;  // the entry the last Add used
+    Entry* FRecent[2] = {nullptr, nullptr};
 };
 
 }  // namespace mirvane::model

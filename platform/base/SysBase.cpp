@@ -391,8 +391,18 @@ bool FastCollate(const std::string& a, const std::string& b, bool withCase, int&
         result = 0;
         return true;
     }
+    // Equal leading bytes weigh the same on every level and sit at the same
+    // places, so the comparison starts behind them: paths share long
+    // leading folders, often with a mark in them ("x86_64-linux-gnu").
+    size_t start = 0;
+    for (uint64_t x, y; start + 8 <= n; start += 8) {
+        std::memcpy(&x, p + start, 8);
+        std::memcpy(&y, q + start, 8);
+        if (x != y) break;
+    }
+    while (start < n && p[start] == q[start]) ++start;
     int caseOrder = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = start; i < n; ++i) {
         const uint16_t x = kFast.base[p[i]];
         const uint16_t y = kFast.base[q[i]];
         if (x == 0 || y == 0) return false;

@@ -610,7 +610,7 @@ class TSingleForm : public TCustomDisplayForm,
                     public THelpExportWindow {
 public:
     TSingleForm(TComponent* AOwner, std::vector<std::string>* ALog) : TCustomDisplayForm(AOwner), Log(ALog) {}
-    void ShowClassTree(const std::string& ClassName, TClasslist*, bool Activate) override {
+    void ShowClassTree(const std::string& ClassName, TCustomDisplayForm*, bool Activate) override {
         Log->push_back("tree " + ClassName + (Activate ? " activate" : ""));
     }
     std::string ShownClassName() const override { return Shown; }
@@ -618,7 +618,9 @@ public:
         Shown = Class->Name;
         Log->push_back("methods " + Shown);
     }
-    void ShowInfoFor(TObject*, const TPoint& P) override { Log->push_back("info " + std::to_string(P.x)); }
+    void ShowInfoFor(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint& P, TFilesList*) override {
+        Log->push_back("info " + std::to_string(P.x));
+    }
     void StartExport() override { Log->push_back("export"); }
     std::vector<std::string>* Log;
     std::string Shown;
@@ -647,15 +649,16 @@ TEST_F(ManagerSingleWindowsTest, EachWindowIsOpenedOnceAndReused) {
     TClassDescription* rect = manager->ProjectClasses->FindClass("TRectShape");
     TClassDescription* shape = manager->ProjectClasses->FindClass("TShape");
     ASSERT_TRUE(rect && shape);
-    manager->UpdateInheritanceTree("TShape", manager->ProjectClasses.get());  // none open: nothing
-    manager->ShowInheritanceTree("TShape", manager->ProjectClasses.get());
-    manager->UpdateInheritanceTree("TRectShape", manager->ProjectClasses.get());
+    manager->UpdateInheritanceTree("TShape", nullptr);  // none open: nothing
+    manager->ShowInheritanceTree("TShape", nullptr);
+    manager->UpdateInheritanceTree("TRectShape", nullptr);
     manager->ShowMethodViewer(rect);
     manager->ShowMethodViewer(rect);  // the open viewer of that class
     manager->ShowMethodViewer(shape);
-    manager->UpdateInfo(rect, TPoint(1, 1));  // none open: nothing
-    manager->ShowInfo(rect, TPoint(5, 5));
-    manager->UpdateInfo(rect, TPoint(7, 7));
+    TClasslist* model = manager->ProjectClasses.get();
+    manager->UpdateInfo(rect, model, nullptr, TPoint(1, 1), nullptr);  // none open: nothing
+    manager->ShowInfo(rect, model, nullptr, TPoint(5, 5), nullptr);
+    manager->UpdateInfo(rect, model, nullptr, TPoint(7, 7), nullptr);
     manager->ShowHelpExportManager();
     manager->ShowHelpExportManager();
     const std::vector<std::string> expected = {"tree TShape activate", "tree TRectShape", "methods TRectShape",

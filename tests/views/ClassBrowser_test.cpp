@@ -579,8 +579,8 @@ TEST_F(ClassBrowserTest, FileRootsShowImage0CollapsedAnd1Expanded) {
 class TRecordingInheritance : public TCustomDisplayForm, public TInheritanceTreeWindow {
 public:
     TRecordingInheritance(TComponent* AOwner, std::vector<std::string>* ALog) : TCustomDisplayForm(AOwner), Log(ALog) {}
-    void ShowClassTree(const std::string& ClassName, TClasslist*, bool Activate) override {
-        Log->push_back(ClassName + (Activate ? " shown" : ""));
+    void ShowClassTree(const std::string& ClassName, TCustomDisplayForm* View, bool Activate) override {
+        Log->push_back(ClassName + (Activate ? " shown" : "") + (View && View->Name() == "ClassBrowser" ? " linked" : ""));
     }
     std::vector<std::string>* Log;
 };
@@ -592,14 +592,14 @@ TEST_F(ClassBrowserTest, TheInheritanceWindowFollowsTheSelectedClass) {
     });
     ParseProject();
     TClassBrowser* browser = Show();
-    manager->ShowInheritanceTree("TRectShape", manager->ProjectClasses.get());
+    manager->ShowInheritanceTree("TRectShape", nullptr);
     TTreeNode* shape = NodeOf(browser, Class("TShape"));
     browser->ClassTree->SetSelected(shape);
     shape->Expand(false);
     browser->ClassTree->SetSelected(shape->GetFirstChild());  // a member: no change
     browser->ClassTree->SetSelected(NodeOf(browser, Class("TEllipseShape")));
     RegisterWindowKind(TWindowKind::InheritanceTree, before);
-    EXPECT_EQ(log, (std::vector<std::string>{"TRectShape shown", "TShape", "TEllipseShape"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"TRectShape shown", "TShape linked", "TEllipseShape linked"}));
 }
 
 TEST_F(ClassBrowserTest, ARightClickSelectsTheNodeUnderThePointerFirst) {

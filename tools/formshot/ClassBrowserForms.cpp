@@ -50,12 +50,10 @@ public:
     bool IsEditorIntegrationActive() override { return true; }
     bool HasEditWindowManager() override { return true; }
     TCustomDisplayFormList* FormList() override { return nullptr; }
-    void UpdateInheritanceTree(const std::string&, TClasslist*) override {}
-    void ShowInfo(TObject*, const TPoint&) override {}
-    void UpdateInfo(TObject*, const TPoint&) override {}
-    void CloseDockedForm(TDockableDisplayForm*) override {}
-    void ShowClassView(bool, bool) override {}
-    void RedockClassView() override {}
+    void ShowInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
+    void UpdateInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
+    void ShowInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
+    void UpdateInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
 
     TClasslist Project;
     TClasslist External;

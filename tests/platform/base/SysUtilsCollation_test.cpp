@@ -176,3 +176,26 @@ TEST(CollationQuickPass, PlainNamesTakeTheDocumentedOrder) {
 }
 
 }  // namespace
+
+// Paths share long leading folders that may hold marks and upper-half
+// bytes; the quick pass starts behind what both share and must still answer
+// as the tables do for every tail behind it, including tails that tie on
+// the first level.
+TEST(CollationQuickPass, LongSharedLeadsWithMarksAgree) {
+    const std::string alphabet = std::string("aAb-'") + "\xE9\xE6";
+    std::vector<std::string> tails{""};
+    for (size_t begin = 0, length = 0; length < 2; ++length) {
+        size_t end = tails.size();
+        for (size_t i = begin; i < end; ++i)
+            for (char c : alphabet) tails.push_back(tails[i] + c);
+        begin = end;
+    }
+    Checker checker;
+    for (const std::string lead : {"/usr/include/x86_64-linux-gnu/qt5/", "co-op's \xE9t\xE9/", "abcdefg", "abcdefgh"})
+        for (const auto& a : tails)
+            for (const auto& b : tails) {
+                checker.Check(lead + a, lead + b);
+                checker.Check(lead + a, lead.substr(0, lead.size() - 1) + b);
+            }
+    checker.Expect();
+}

@@ -37,13 +37,18 @@ TEST(SetupArchiveBuild, HoldsTheAddInAsMirvolDllAndItsDocuments) {
         names.push_back(name);
         ExtractEntry(dir.str() + "/", &archive);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"mirvol.dll", "readme.txt", "license.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"mirvol.dll", "readme.txt", "license.txt", "c++types.lst",
+                                               "messages.lst"}));
     EXPECT_EQ(archive.Position(), archive.Size());
     const std::string library = ReadFileBytes(dir.file("mirvol.dll"));
     ASSERT_FALSE(library.empty());
     EXPECT_EQ(library, ReadFileBytes(kBin + "/libmirvol.so"));
     EXPECT_NE(ReadFileBytes(dir.file("readme.txt")).find("Mirvane"), std::string::npos);
     EXPECT_NE(ReadFileBytes(dir.file("license.txt")).find("Oskvale"), std::string::npos);
+    // The lists the member dialogs read beside the installed library.
+    EXPECT_EQ(ReadFileBytes(dir.file("c++types.lst")), ReadFileBytes(kBin + "/c++types.lst"));
+    EXPECT_NE(ReadFileBytes(dir.file("c++types.lst")).find("\r\nAnsiString\r\n"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(dir.file("messages.lst")).find("\r\nWM_PAINT\r\n"), std::string::npos);
 
     TInstallEnvironmentSet env;
     env.LoadFromFile(kBin + "/setup.inf");

@@ -1,0 +1,77 @@
+#include "core/model/FileIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mirvane::model::FileIndex;
+using mirvane::model::FileIndexLink;
+
+struct Item {
+    std::string File;
+    FileIndexLink FileLink;
+    const std::string& FileName() const { return File; }
+};
+
+size_t CountOf(const FileIndex<Item>& Index, const std::string& File) {
+    const auto* b = Index.Find(File);
+    return b ? b->size() : 0;
+}
+
+// A parse adds each object under the file it started in, then renames it to
+// its own: the entries emptied on the way must neither leak objects into
+// Find nor lose the ones still there.
+TEST(FileIndex, RenamingEachObjectAfterItsAddKeepsEveryFileExact) {
+    FileIndex<Item> index;
+    std::vector<std::unique_ptr<Item>> items;
+    const std::vector<std::string> files = {"/p/A.pas", "/p/b.pas", "/p/c.inc"};
+    for (int i = 0; i < 30; ++i) {
+        auto it = std::make_unique<Item>();
+        index.Add(it.get());  // empty name first
+        index.Remove(it.get());
+        it->File = files[static_cast<size_t>(i) % files.size()];
+        index.Add(it.get());
+        items.push_back(std::move(it));
+    }
+    EXPECT_EQ(CountOf(index, ""), 0u);
+    for (const std::string& f : files) EXPECT_EQ(CountOf(index, f), 10u) << f;
+    // Either separator and either case name the same file.
+    EXPECT_EQ(CountOf(index, "\\p\\a.PAS"), 10u);
+
+    for (auto& it : items)
+        if (it->File == "/p/b.pas") index.Remove(it.get());
+    EXPECT_EQ(index.Find("/p/b.pas"), nullptr);
+    EXPECT_EQ(CountOf(index, "/p/A.pas"), 10u);
+    EXPECT_EQ(CountOf(index, "/p/c.inc"), 10u);
+    for (auto& it : items) {
+        if (it->File == "/p/b.pas") {
+            EXPECT_EQ(it->FileLink.Bucket, nullptr);
+        }
+    }
+}
+
+// Emptied entries that fell out of use go; one that comes back again is a
+// fresh entry whose objects are found.
+TEST(FileIndex, AnEmptiedFileCanBeFilledAgain) {
+    FileIndex<Item> index;
+    Item a{"/x/one.h", {}}, b{"/x/two.h", {}}, c{"/x/three.h", {}}, d{"/x/one.h", {}};
+    index.Add(&a);
+    index.Remove(&a);
+    index.Add(&b);
+    index.Add(&c);  // "one.h" leaves the recent pair while empty
+    EXPECT_EQ(index.Find("/x/one.h"), nullptr);
+    index.Add(&d);
+    ASSERT_NE(index.Find("/x/one.h"), nullptr);
+    EXPECT_EQ(index.Find("/x/one.h")->front(), &d);
+    index.Clear();
+    EXPECT_EQ(index.Find("/x/two.h"), nullptr);
+    EXPECT_EQ(b.FileLink.Bucket, nullptr);
+    index.Add(&b);
+    EXPECT_EQ(CountOf(index, "/x/TWO.h"), 1u);
+}
+
+}  // namespace

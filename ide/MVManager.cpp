@@ -22,6 +22,7 @@
 #include "core/source/ParserThread.h"
 #include "ide/Navigation.h"
 #include "integration/EIPanel.h"
+#include "views/ClassBrowserForm.h"
 #include "views/InfoDLG.h"
 #include "views/InheritanceTreeDLG.h"
 #include "vcl/Dialogs.h"
@@ -608,6 +609,7 @@ TWindowFactory RegisterWindowKind(TWindowKind Kind, TWindowFactory Create) {
 namespace {
 // The windows built so far; a test may register its own in their place.
 [[maybe_unused]] const bool kBuiltWindowsRegistered = [] {
+    RegisterWindowKind(TWindowKind::ClassView, [](TComponent* Owner) { return mirvane::Make<TClassBrowser>(Owner); });
     RegisterWindowKind(TWindowKind::Info, [](TComponent* Owner) { return mirvane::Make<TInfoDLG>(Owner); });
     RegisterWindowKind(TWindowKind::InheritanceTree,
                        [](TComponent* Owner) { return mirvane::Make<TInheritanceTreeDLG>(Owner); });

@@ -113,10 +113,10 @@ public:
     void ShowForm(TWindowKind Kind, bool NewWindow, bool Force);
     void ShowFormAs(TWindowKind Kind, bool NewWindow, bool Docked);
     void RedockForm(TWindowKind Kind);
-    void ShowClassView(bool NewWindow, bool Force) { ShowForm(TWindowKind::ClassView, NewWindow, Force); }
+    void ShowClassView(bool NewWindow, bool Force) override { ShowForm(TWindowKind::ClassView, NewWindow, Force); }
     void ShowContextBar(bool NewWindow, bool Force) { ShowForm(TWindowKind::ContextBar, NewWindow, Force); }
     void ShowClassHierarchy(bool NewWindow, bool Force) { ShowForm(TWindowKind::ClassHierarchy, NewWindow, Force); }
-    void RedockClassView() { RedockForm(TWindowKind::ClassView); }
+    void RedockClassView() override { RedockForm(TWindowKind::ClassView); }
     void RedockContextBar() { RedockForm(TWindowKind::ContextBar); }
     void RedockClassHierarchy() { RedockForm(TWindowKind::ClassHierarchy); }
     void ShowBrowseHistory();
@@ -129,7 +129,7 @@ public:
                     TFilesList* FilesList) override;
     void ShowHelpExportManager();
     TEIPanel* AttachToEditor(TCustomDisplayForm* Form);
-    void CloseDockedForm(TDockableDisplayForm* Form);
+    void CloseDockedForm(TDockableDisplayForm* Form) override;
     void ToggleFormFocus(TCustomDisplayForm* Form);
     void RestoreWindows(bool Redock) override;
     void ClearWindows();

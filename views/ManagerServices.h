@@ -12,6 +12,7 @@ class TObject;
 class TCustomDisplayForm;
 class TCustomDisplayFormList;
 class TCustomRepresentationDisplayForm;
+class TDockableDisplayForm;
 struct TPoint;
 
 class TManagerServices {
@@ -38,6 +39,12 @@ public:
     // window its links select classes in.
     virtual void ShowInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) = 0;
     virtual void UpdateInheritanceTree(const std::string& ClassName, TCustomDisplayForm* View) = 0;
+    // Docking the class view: the docked form is freed here, so a form
+    // calls these only from a posted message of its own. A stand-in
+    // without an editor to dock into does nothing.
+    virtual void CloseDockedForm(TDockableDisplayForm*) {}
+    virtual void ShowClassView(bool /*NewWindow*/, bool /*Force*/) {}
+    virtual void RedockClassView() {}
 };
 
 // What the manager asks of the single-purpose windows it opens.

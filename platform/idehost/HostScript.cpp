@@ -44,6 +44,7 @@ const std::map<std::string, VerbInfo>& Verbs() {
         {"key", {1, 1}},        {"undo", {0, 0}},        {"menu", {1, 1}},     {"newwindow", {0, 0}},
         {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
         {"dump", {2, 2}},       {"quit", {0, 0}},
+        {"click", {2, 64}},     {"dblclick", {2, 64}},   {"rightclick", {2, 64}}, {"keyto", {2, 2}},
     };
     return verbs;
 }
@@ -119,32 +120,7 @@ bool ParseInt(const std::string& S, int& Value) {
     return true;
 }
 
-// Key names the shortcut texts know, plus those a script wants.
-TShortCut KeyOf(const std::string& Text) {
-    static const std::map<std::string, WORD> extra = {
-        {"RETURN", VK_RETURN}, {"BACKSPACE", VK_BACK}, {"SPACE", VK_SPACE}, {"PAGEUP", VK_PRIOR},
-        {"PAGEDOWN", VK_NEXT}, {"TAB", VK_TAB},        {"ESCAPE", VK_ESCAPE}};
-    TShortCut sc = TextToShortCut(Text);
-    if (sc) return sc;
-    std::string upper = UpperCase(Text);
-    size_t plus = upper.rfind('+');
-    std::string key = plus == std::string::npos ? upper : upper.substr(plus + 1);
-    auto it = extra.find(key);
-    if (it == extra.end()) return 0;
-    TShortCut mods = 0;
-    if (upper.find("CTRL+") != std::string::npos) mods |= scCtrl;
-    if (upper.find("SHIFT+") != std::string::npos) mods |= scShift;
-    if (upper.find("ALT+") != std::string::npos) mods |= scAlt;
-    return static_cast<TShortCut>(mods | it->second);
-}
-
-TCustomForm* FindForm(const std::string& Name) {
-    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
-        TCustomForm* f = Screen->CustomForms(i);
-        if (SameText(f->Name(), Name) || f->Caption() == Name || SameText(f->ClassName(), Name)) return f;
-    }
-    return nullptr;
-}
+TShortCut KeyOf(const std::string& Text) { return mirvane::KeyFromText(Text); }
 
 // The window a dump names, as pictures name them; "screen" is every visible
 // form. Empty when there is none.
@@ -155,16 +131,33 @@ std::vector<TCustomForm*> DumpTargets(TIdeHost& Host, const std::string& Target)
             if (Screen->CustomForms(i)->Visible()) forms.push_back(Screen->CustomForms(i));
         return forms;
     }
-    TCustomForm* form = nullptr;
-    if (SameText(Target, "main")) form = Host.MainForm();
-    else if (SameText(Target, "editor")) form = Host.ActiveEditWindow();
-    else if (SameText(Target, "splash")) form = Host.SplashForm();
-    else form = FindForm(Target);
-    if (form != nullptr) forms.push_back(form);
+    if (TCustomForm* form = ScriptWindow(Host, Target)) forms.push_back(form);
     return forms;
 }
 
+// The file on view with its cursor and top line, as "dump editor" ends.
+std::string EditorViewLine(TIdeHost& Host) {
+    const std::string file = Host.FileOnView();
+    std::shared_ptr<EditBuffer> buffer = file.empty() ? nullptr : Host.Buffer(file);
+    if (!buffer) return "view none\n";
+    return Format("view \"%s\" cursor %d,%d top %d\n", file, buffer->Cursor().Line, buffer->Cursor().Col,
+                  buffer->Top().Line);
+}
+
 }  // namespace
+
+TCustomForm* ScriptWindow(TIdeHost& Host, const std::string& Name) {
+    if (SameText(Name, "main")) return Host.MainForm();
+    if (SameText(Name, "editor")) return Host.ActiveEditWindow();
+    if (SameText(Name, "splash")) return Host.SplashForm();
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        TCustomForm* f = Screen->CustomForms(i);
+        if (SameText(f->Name(), Name) || f->Caption() == Name || SameText(f->ClassName(), Name)) return f;
+    }
+    return nullptr;
+}
+
+TShortCut ScriptKey(const std::string& Text) { return KeyOf(Text); }
 
 bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, std::string& Error) {
     Commands.clear();
@@ -238,6 +231,11 @@ bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, 
             Error = Format("%d: unknown key \"%s\"", number, cmd.Args[0].c_str());
             return false;
         }
+        std::string verbReason;
+        if (!CheckWindowVerb(cmd.Verb, cmd.Args, verbReason)) {
+            Error = Format("%d: %s", number, verbReason.c_str());
+            return false;
+        }
         if (cmd.Verb == "answer" && !Buttons().count(UpperCase(cmd.Args[1]))) {
             Error = Format("%d: unknown button \"%s\"", number, cmd.Args[1].c_str());
             return false;
@@ -263,6 +261,12 @@ std::string ScriptRunner::Resolve(const std::string& FileName) const {
 }
 
 void ScriptRunner::RegisterAnswers(const std::vector<ScriptCommand>& Commands) {
+    // The dialogs the answers close are listed with the host's reports.
+    std::weak_ptr<TIdeHost*> link = FHost.Link();
+    mirvane::SetAnswerReportHook([link](const std::string& Line) {
+        if (auto host = link.lock())
+            if (*host) (*host)->Report(Line);
+    });
     for (const ScriptCommand& cmd : Commands) {
         std::string caption = cmd.Args.size() > 0 && cmd.Args[0] != "*" ? cmd.Args[0] : std::string();
         // Dialog answers go the answer files' way, in the script's order.
@@ -383,11 +387,7 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         std::string path = ExpandFileName(arg(1));
         FHost.WaitIdle();
         if (SameText(target, "screen")) return SaveScreenPicture(path) || fail("cannot write " + path);
-        TCustomForm* form = nullptr;
-        if (SameText(target, "main")) form = FHost.MainForm();
-        else if (SameText(target, "editor")) form = FHost.ActiveEditWindow();
-        else if (SameText(target, "splash")) form = FHost.SplashForm();
-        else form = FindForm(target);
+        TCustomForm* form = ScriptWindow(FHost, target);
         if (!form) return fail("no window " + target);
         return SaveWindowPicture(form->Handle(), path) || fail("cannot write " + path);
     } else if (v == "dump") {
@@ -398,10 +398,14 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         if (forms.empty()) return fail("no window " + target);
         std::string text;
         for (TCustomForm* f : forms) text += mirvane::DumpControls(f);
+        if (SameText(target, "editor")) text += EditorViewLine(FHost);
         std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
         out << text;
         out.close();
         return static_cast<bool>(out) || fail("cannot write " + path);
+    } else if (v == "click" || v == "dblclick" || v == "rightclick" || v == "keyto") {
+        FHost.WaitIdle();
+        return RunWindowVerb(FHost, v, C.Args, Reason);
     } else if (v == "quit") {
         Quit = true;
         return true;

@@ -37,7 +37,27 @@
 //                                      or a form's name, caption or class
 //     dump WINDOW FILE.txt             the window's controls as text
 //                                      (vcl/ControlDump.h); WINDOW as for
-//                                      picture, "screen": every visible form
+//                                      picture, "screen": every visible form;
+//                                      "editor" ends in the line
+//                                      view "FILE" cursor LINE,COLUMN top LINE
+//     click WINDOW TARGET [MODIFIERS]  a left click as a user gives it;
+//     dblclick WINDOW TARGET [MODS]    dblclick two, rightclick the right
+//     rightclick WINDOW TARGET [MODS]  button (an unanswered popup menu it
+//                                      opens is dismissed). TARGET: a
+//                                      control's name; NAME:/root/child/...
+//                                      the label of a tree node by its
+//                                      captions (collapsed parents are
+//                                      expanded by their buttons); dockbutton
+//                                      the dock button in a floating
+//                                      dockable form's caption; panel:N
+//                                      button N of the title bar of the
+//                                      docking panel the form sits in.
+//                                      MODIFIERS: "Ctrl", "Shift+Alt", ...
+//                                      held around the click. An unquoted
+//                                      TARGET may hold blanks (runs of
+//                                      blanks count as one)
+//     keyto WINDOW KEY                 a key (as for key) to the window's
+//                                      focused control
 //     quit                             stop here
 //
 // Words are separated by blanks; a word with blanks goes in double quotes
@@ -46,7 +66,8 @@
 // anything runs. Dialog answers are registered in order before the host
 // starts, so an expert may show a dialog while it loads; they go the way of
 // answer files (vcl/AnswerFile.h), and the program also loads the file that
-// MIRVANE_ANSWERS names. A command that
+// MIRVANE_ANSWERS names; each message dialog an answer closes is reported
+// as `message <type> "<caption>": <text>` (vcl/AnswerFile.h). A command that
 // fails at run time stops the script; either way the report names the line
 // and the reason ("script.txt:4: cannot open file x.cpp").
 #pragma once
@@ -92,6 +113,19 @@ private:
     std::string FBase;
     int FRunWatchdogSeconds = 120;
 };
+
+// The window a script names: main, editor, splash, or a form's name,
+// caption or class; null when there is none.
+TCustomForm* ScriptWindow(TIdeHost& Host, const std::string& Name);
+// A key as the key command takes it ("Ctrl+Z", "Return"); 0 when unknown.
+TShortCut ScriptKey(const std::string& Text);
+
+// The window verbs (HostScriptGui.cpp). Check: false with Reason for words
+// that cannot make the verb's arguments. Run: false with Reason when the
+// window or target is not there.
+bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason);
+bool RunWindowVerb(TIdeHost& Host, const std::string& Verb, const std::vector<std::string>& Args,
+                   std::string& Reason);
 
 // A screen picture: every visible top-level window over the desktop.
 bool SaveScreenPicture(const std::string& Path);

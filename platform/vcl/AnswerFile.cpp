@@ -3,15 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
 #include "vcl/ComCtrls.h"
+#include "vcl/ControlDump.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "win/Paths.h"
 #include "win/Window.h"
 
 namespace mirvane {
@@ -34,6 +37,11 @@ bool gResetHooked = false;
 TIdleEvent gOldIdle;
 
 void Report(const std::string& Text) { std::fprintf(stderr, "answers: %s\n", Text.c_str()); }
+
+AnswerReportHook& ReportHook() {
+    static AnswerReportHook hook;
+    return hook;
+}
 
 // Splits one line into words; quoted words keep blanks, "" is one quote.
 bool SplitWords(const std::string& Line, std::vector<std::string>& Words, std::string& Error) {
@@ -112,6 +120,7 @@ void AnswerMessage(TCustomForm* Form, const AnswerEntry& Entry) {
         return;
     }
     Report("\"" + dialog->Message() + "\" -> " + named->Name);
+    if (AnswerReportHook hook = ReportHook()) hook(MessageReportLine(dialog->DlgType(), dialog->Caption(), dialog->Message()));
     button->Click();
 }
 
@@ -119,6 +128,24 @@ void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
     for (const AnswerStep& step : Entry.Steps) {
         if (step.Verb == "result") {
             Form->SetModalResult(FindButton(step.Name)->Result);
+            continue;
+        }
+        if (step.Verb == "key") {
+            if (!PressKeyIn(Form, KeyFromText(step.Name))) {
+                Refuse(Form, Entry, "the window \"" + Form->Caption() + "\" cannot take the key " + step.Name);
+                return;
+            }
+            if (Form->FormState().Contains(fsModal) ? Form->ModalResult() != mrNone : !Form->Visible()) return;
+            continue;
+        }
+        if (step.Verb == "dump") {
+            std::ofstream out(HostPath(step.Name), std::ios::binary | std::ios::trunc);
+            out << DumpControls(Form);
+            out.close();
+            if (!out) {
+                Refuse(Form, Entry, "cannot write " + step.Name);
+                return;
+            }
             continue;
         }
         auto* control = dynamic_cast<TControl*>(Form->FindComponent(step.Name));
@@ -231,6 +258,62 @@ void OnIdle(TObject*, bool& Done) {
 
 }  // namespace
 
+TShortCut KeyFromText(const std::string& Text) {
+    static const std::map<std::string, WORD> extra = {
+        {"RETURN", VK_RETURN}, {"BACKSPACE", VK_BACK}, {"SPACE", VK_SPACE}, {"PAGEUP", VK_PRIOR},
+        {"PAGEDOWN", VK_NEXT}, {"TAB", VK_TAB},        {"ESCAPE", VK_ESCAPE}};
+    TShortCut sc = TextToShortCut(Text);
+    if (sc) return sc;
+    std::string upper = UpperCase(Text);
+    size_t plus = upper.rfind('+');
+    std::string key = plus == std::string::npos ? upper : upper.substr(plus + 1);
+    auto it = extra.find(key);
+    if (it == extra.end()) return 0;
+    TShortCut mods = 0;
+    if (upper.find("CTRL+") != std::string::npos) mods |= scCtrl;
+    if (upper.find("SHIFT+") != std::string::npos) mods |= scShift;
+    if (upper.find("ALT+") != std::string::npos) mods |= scAlt;
+    return static_cast<TShortCut>(mods | it->second);
+}
+
+bool PressKeyIn(TCustomForm* Form, TShortCut Key) {
+    if (!Form || Key == 0) return false;
+    TWinControl* control = Form->ActiveControl();
+    if (!control) control = Form;
+    if (!control->CanFocus()) return false;
+    if (GetFocus() != control->Handle()) control->SetFocus();
+    Application->ProcessMessages();
+    WORD key = 0;
+    TShiftState shift;
+    ShortCutToKey(Key, key, shift);
+    HoldModifierKeys(shift, true);
+    InputKey(key, true);
+    Application->ProcessMessages();
+    InputKey(key, false);
+    Application->ProcessMessages();
+    HoldModifierKeys(shift, false);
+    return true;
+}
+
+void HoldModifierKeys(TShiftState Shift, bool Down) {
+    if (Shift.Contains(ssCtrl)) InputKey(VK_CONTROL, Down);
+    if (Shift.Contains(ssShift)) InputKey(VK_SHIFT, Down);
+    if (Shift.Contains(ssAlt)) InputKey(VK_MENU, Down);
+    Application->ProcessMessages();
+}
+
+AnswerReportHook SetAnswerReportHook(AnswerReportHook Hook) {
+    AnswerReportHook before = std::move(ReportHook());
+    ReportHook() = std::move(Hook);
+    return before;
+}
+
+std::string MessageReportLine(TMsgDlgType DlgType, const std::string& Caption, const std::string& Text) {
+    static const char* const kinds[] = {"warning", "error", "information", "confirmation", "custom"};
+    const char* kind = DlgType >= mtWarning && DlgType <= mtCustom ? kinds[DlgType] : "custom";
+    return std::string("message ") + kind + " \"" + Caption + "\": " + Text;
+}
+
 bool ParseAnswers(const std::string& Text, std::vector<AnswerEntry>& Entries, std::string& Error) {
     std::vector<AnswerEntry> out;
     int lineNo = 0;
@@ -289,6 +372,15 @@ bool ParseAnswers(const std::string& Text, std::vector<AnswerEntry>& Entries, st
                         step.Value = words[i++];
                 } else if (step.Verb == "click") {
                     if (i + 1 >= words.size()) return fail("click takes a name");
+                    step.Name = words[i + 1];
+                    i += 2;
+                } else if (step.Verb == "key") {
+                    if (i + 1 >= words.size() || KeyFromText(words[i + 1]) == 0)
+                        return fail("key takes a key such as Return or Ctrl+Z");
+                    step.Name = words[i + 1];
+                    i += 2;
+                } else if (step.Verb == "dump") {
+                    if (i + 1 >= words.size() || words[i + 1].empty()) return fail("dump takes a file name");
                     step.Name = words[i + 1];
                     i += 2;
                 } else if (step.Verb == "result") {

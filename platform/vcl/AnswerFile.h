@@ -23,6 +23,10 @@
 //                            a list view, as a user's choice does
 //         radio NAME [INDEX] checks a radio button, or the item INDEX
 //                            (from 0) of a radio group
+//         key KEY            a key with its modifiers ("Ctrl+Z", "Return",
+//                            "Alt+Down") to the form's focused control
+//         dump FILE          writes the form's controls as text
+//                            (vcl/ControlDump.h) to FILE, as it is then
 //         result RESULT      the modal result (OK, Cancel, Yes, No, ...)
 //
 // Words are separated by blanks or tabs; a text in double quotes may hold
@@ -32,13 +36,17 @@
 // that window and is reported on standard error.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "vcl/Dialogs.h"
+#include "vcl/Menus.h"
 
 namespace mirvane {
 
 struct AnswerStep {
-    std::string Verb;  // set, check, click, select, radio, result
+    std::string Verb;  // set, check, click, select, radio, key, dump, result
     std::string Name;
     std::string Value;
 };
@@ -73,5 +81,26 @@ bool UnattendedFailed();
 
 // Answers registered from files and not used yet.
 int PendingFileAnswers();
+
+// A key as answers and scripts write it: the shortcut texts ("Ctrl+Z",
+// "F11", "Shift+End") and "Return", "Backspace", "Space", "PageUp",
+// "PageDown", "Tab", "Escape" with modifiers; 0 when unknown.
+TShortCut KeyFromText(const std::string& Text);
+// Presses and releases the key, its modifiers held around it (Alt gives
+// WM_SYSKEYDOWN), at the form's focused control (its active control, else
+// the form), focused first; the queue runs. False when that control cannot
+// take the focus.
+bool PressKeyIn(TCustomForm* Form, TShortCut Key);
+// Presses (Down) or releases Ctrl, Shift and Alt as Shift names them, as
+// real input; the queue runs.
+void HoldModifierKeys(TShiftState Shift, bool Down);
+
+// Who hears of each message dialog an answer closes: the hook gets
+// `message <type> "<caption>": <text>` (type information, warning, error,
+// confirmation or custom). Answers the hook installed before; nil: nobody.
+using AnswerReportHook = std::function<void(const std::string& Line)>;
+AnswerReportHook SetAnswerReportHook(AnswerReportHook Hook);
+// That line for a message dialog.
+std::string MessageReportLine(TMsgDlgType DlgType, const std::string& Caption, const std::string& Text);
 
 }  // namespace mirvane

@@ -28,11 +28,31 @@ TEST(HostScriptDump, WritesTheEditWindowsControls) {
     ASSERT_TRUE(RunScript(f, "project Sketchpad.bpr\nopen Palette.pas\ndump editor " + out + "\n", error)) << error;
     TEditWindow* window = f.Host().EditWindow(0);
     const std::string text = ReadFileBytes(out);
-    EXPECT_EQ(text, mirvane::DumpControls(window));
+    // The editor's dump ends in the file on view with its cursor and top.
+    EXPECT_EQ(text, mirvane::DumpControls(window) + "view \"" + f.File("Palette.pas") + "\" cursor 1,1 top 1\n");
     EXPECT_EQ(text.rfind("TEditWindow ", 0), 0u) << text;
     for (const char* part : {"\n  TTabControl TabControl \"\" visible ", "\n    TEditControl EditControl \"\" visible ",
                              "\n  TMessageView MessageView \"\" visible ", "\n  TStatusBar StatusBar \"\" visible "})
         EXPECT_NE(text.find(part), std::string::npos) << part << " missing from\n" << text;
+}
+
+TEST(HostScriptDump, TheEditorsDumpFollowsTheCursorAndTopLine) {
+    HostFixture f;
+    std::string error;
+    const std::string out = f.Dir().file("e.txt");
+    ASSERT_TRUE(RunScript(f, "project Sketchpad.bpr\nopen Shapes\\Shapes.h\ncursor 60 7\ndump editor " + out + "\n", error))
+        << error;
+    const std::string text = ReadFileBytes(out);
+    auto buffer = f.Host().Buffer(f.Host().FileOnView());
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_GT(buffer->Top().Line, 1) << "line 60 is below the first page";
+    const std::string line = "view \"" + f.Host().FileOnView() + "\" cursor 60,7 top " +
+                             std::to_string(buffer->Top().Line) + "\n";
+    ASSERT_GE(text.size(), line.size());
+    EXPECT_EQ(text.substr(text.size() - line.size()), line);
+    // A dump of another window has no such line.
+    ASSERT_TRUE(RunScript(f, "dump main " + out + "\n", error)) << error;
+    EXPECT_EQ(ReadFileBytes(out).find("\nview "), std::string::npos);
 }
 
 TEST(HostScriptDump, AnUnknownWindowOrAnUnwritableFileStopsTheScript) {

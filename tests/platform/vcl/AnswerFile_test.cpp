@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -59,6 +62,9 @@ TEST(AnswerFileParseTest, AMalformedLineIsReportedWithItsNumberAndNothingIsKept)
                    Case{"form x check Box maybe", "line 1: check takes on or off"},
                    Case{"form x result Help", "line 1: result takes"},
                    Case{"form x jump Y", "line 1: unknown step"},
+                   Case{"form x key Hyper+Q", "line 1: key takes a key such as Return or Ctrl+Z"},
+                   Case{"form x key", "line 1: key takes a key"},
+                   Case{"form x dump", "line 1: dump takes a file name"},
                    Case{"message Yes\r\rform \"open", "line 3: a quoted text is not closed"},
                    Case{"press OK", "line 1: unknown answer"}}) {
         std::vector<AnswerEntry> e{AnswerEntry{}};
@@ -165,6 +171,45 @@ TEST_F(AnswerFileRunTest, SelectAndRadioChooseAsAUserDoes) {
     // An item the control lacks cancels the window.
     EXPECT_EQ(make()->ShowModal(), mrCancel);
     EXPECT_TRUE(mirvane::UnattendedFailed());
+}
+
+TEST_F(AnswerFileRunTest, KeysGoToTheFocusedControlAndADumpShowsTheFormAsItIsThen) {
+    const std::string before = dir.file("before.txt");
+    const std::string after = dir.file("after.txt");
+    Load("form \"Keys\" dump \"" + before + "\" key Alt+Return key Ctrl+Z set NameEdit \"typed\" dump \"" + after +
+         "\" key Escape\n");
+    auto* form = mirvane::Make<TForm>(Application);
+    form->SetCaption("Keys");
+    form->SetBounds(10, 10, 200, 100);
+    auto* edit = new TEdit(form);
+    edit->SetName("NameEdit");
+    edit->SetParent(form);
+    std::vector<std::string> keys;
+    edit->OnKeyDown = [&keys, form](TObject*, WORD& Key, TShiftState Shift) {
+        if (Key == VK_RETURN) keys.push_back(Shift.Contains(ssAlt) ? "Alt+Return" : "Return");
+        if (Key == 'Z') keys.push_back(Shift.Contains(ssCtrl) ? "Ctrl+Z" : "Z");
+        if (Key == VK_ESCAPE) form->SetModalResult(mrCancel);
+    };
+    form->SetActiveControl(edit);
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Alt+Return", "Ctrl+Z"}));
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+    std::ifstream in1(before), in2(after);
+    std::string first((std::istreambuf_iterator<char>(in1)), {}), second((std::istreambuf_iterator<char>(in2)), {});
+    EXPECT_NE(first.find("TEdit NameEdit \"\""), std::string::npos) << first;
+    EXPECT_NE(second.find("TEdit NameEdit \"typed\""), std::string::npos) << second;
+}
+
+TEST(AnswerFileKeys, ScriptKeyNamesWithTheirModifiers) {
+    struct Case {
+        const char* Text;
+        TShortCut Key;
+    };
+    for (const Case& c : {Case{"Return", VK_RETURN}, Case{"Alt+Return", static_cast<TShortCut>(scAlt | VK_RETURN)},
+                          Case{"ctrl+shift+pageup", static_cast<TShortCut>(scCtrl | scShift | VK_PRIOR)},
+                          Case{"Ctrl+Z", ShortCut('Z', TShiftState{ssCtrl})}, Case{"F5", VK_F5},
+                          Case{"Hyper+Q", 0}, Case{"", 0}})
+        EXPECT_EQ(mirvane::KeyFromText(c.Text), c.Key) << c.Text;
 }
 
 TEST_F(AnswerFileRunTest, AMissingFileIsAnError) {

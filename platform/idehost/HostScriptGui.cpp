@@ -1,0 +1,278 @@
+// The script's window verbs: clicks on controls, tree node labels, caption
+// and title-bar buttons, and keys to a window's focused control. Every
+// action is real input through the queue, aimed as a user's would be.
+#include <algorithm>
+#include <memory>
+
+#include "idehost/HostScript.h"
+#include "vcl/AnswerFile.h"
+#include "vcl/Buttons.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Menus.h"
+#include "vcl/SysUtils.h"
+#include "win/Window.h"
+
+namespace mirvane::idehost {
+
+namespace {
+
+struct ClickArgs {
+    std::string Window;
+    std::string Target;
+    TShiftState Shift;
+};
+
+// "Ctrl", "Shift+Alt", ...: false for any other word.
+bool ParseModifiers(const std::string& Text, TShiftState& Shift) {
+    Shift = {};
+    if (Text.empty()) return false;
+    std::string upper = UpperCase(Text);
+    size_t start = 0;
+    while (start <= upper.size()) {
+        size_t plus = upper.find('+', start);
+        std::string part = upper.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        if (part == "CTRL") Shift.Include(ssCtrl);
+        else if (part == "SHIFT") Shift.Include(ssShift);
+        else if (part == "ALT") Shift.Include(ssAlt);
+        else return false;
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    return true;
+}
+
+// WINDOW, then the target (the words between, joined by one blank), then
+// modifiers when the last of three or more words reads as such.
+bool ParseClickArgs(const std::vector<std::string>& Args, ClickArgs& Out, std::string& Reason) {
+    if (Args.size() < 2) {
+        Reason = "a window and a target are needed";
+        return false;
+    }
+    Out.Window = Args[0];
+    size_t end = Args.size();
+    TShiftState shift;
+    if (Args.size() >= 3 && ParseModifiers(Args.back(), shift)) {
+        Out.Shift = shift;
+        --end;
+    }
+    Out.Target.clear();
+    for (size_t i = 1; i < end; ++i) Out.Target += (i > 1 ? " " : "") + Args[i];
+    if (Out.Target.rfind("panel:", 0) == 0) {
+        const std::string n = Out.Target.substr(6);
+        if (n.size() != 1 || n[0] < '0' || n[0] > '7') {
+            Reason = "panel buttons are panel:0 to panel:7, not \"" + Out.Target + "\"";
+            return false;
+        }
+    }
+    size_t colon = Out.Target.find(":/");
+    if (colon == 0) {
+        Reason = "a tree path needs the tree's name before \":/\"";
+        return false;
+    }
+    return true;
+}
+
+// A control of the form by name, through the control tree.
+TControl* FindControl(TWinControl* Root, const std::string& Name) {
+    std::vector<TWinControl*> work{Root};
+    while (!work.empty()) {
+        TWinControl* c = work.back();
+        work.pop_back();
+        for (int i = 0; i < c->ControlCount(); ++i) {
+            TControl* child = c->Controls(i);
+            if (SameText(child->Name(), Name)) return child;
+            if (auto* w = dynamic_cast<TWinControl*>(child)) work.push_back(w);
+        }
+    }
+    return nullptr;
+}
+
+POINT CenterOf(TControl* Control, const TRect& R) {
+    TPoint p = Control->ClientToScreen(TPoint(R.left + R.Width() / 2, R.top + R.Height() / 2));
+    return POINT{p.x, p.y};
+}
+
+void MouseClick(POINT At, MouseButton Button, int Presses, TShiftState Shift) {
+    mirvane::ForgetDoubleClick();
+    mirvane::HoldModifierKeys(Shift, true);
+    mirvane::InputMouseMove(At);
+    Application->ProcessMessages();
+    for (int i = 0; i < Presses; ++i) {
+        mirvane::InputMouseButton(Button, true, At);
+        Application->ProcessMessages();
+        mirvane::InputMouseButton(Button, false, At);
+        Application->ProcessMessages();
+    }
+    mirvane::HoldModifierKeys(Shift, false);
+}
+
+// Expands a node as a user does: a click on its button; answers whether
+// it is expanded now.
+bool ExpandByButton(TCustomTreeView* Tree, TTreeNode* Node) {
+    if (Node->Expanded()) return true;
+    Node->MakeVisible();
+    TRect row = Node->DisplayRect(false);
+    TRect label = Node->DisplayRect(true);
+    int y = row.top + row.Height() / 2;
+    int first = -1, last = -1;
+    for (int x = std::max(0, row.left); x < label.left; ++x) {
+        if (!Tree->GetHitTestInfoAt(x, y).Contains(htOnButton)) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    if (first < 0) {
+        // No button on view (buttons hidden): the keyboard's way.
+        Node->Expand(false);
+        return Node->Expanded();
+    }
+    int x = (first + last) / 2;
+    MouseClick(CenterOf(Tree, TRect(x, y, x + 1, y + 1)), MouseButton::Left, 1, {});
+    return Node->Expanded();
+}
+
+// The node a path of captions names ("/root/child/..."), its parents
+// expanded on the way; null with Reason.
+TTreeNode* FindNodeByPath(TCustomTreeView* Tree, const std::string& Path, std::string& Reason) {
+    std::vector<std::string> parts;
+    size_t start = 1;
+    while (start <= Path.size()) {
+        size_t slash = Path.find('/', start);
+        parts.push_back(Path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    TTreeNode* node = nullptr;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (node && !ExpandByButton(Tree, node)) {
+            Reason = "node \"" + node->Text() + "\" does not expand";
+            return nullptr;
+        }
+        TTreeNode* child = node ? node->GetFirstChild() : Tree->Items()->GetFirstNode();
+        while (child && child->Text() != parts[i]) child = child->GetNextSibling();
+        if (!child) {
+            Reason = "no node \"" + parts[i] + "\"" + (node ? " below \"" + node->Text() + "\"" : std::string());
+            return nullptr;
+        }
+        node = child;
+    }
+    if (!node) Reason = "an empty tree path";
+    return node;
+}
+
+// The screen point a target names; false with Reason.
+bool TargetPoint(TCustomForm* Form, const std::string& Target, POINT& At, std::string& Reason) {
+    if (Target == "dockbutton") {
+        // Where a dockable display form paints its dock button: the small
+        // caption button's place left of the close button.
+        RECT r{};
+        if (Form->Parent() != nullptr || !Form->Visible() || !GetWindowRect(Form->Handle(), &r)) {
+            Reason = "window " + Form->Name() + " is not floating";
+            return false;
+        }
+        int f = GetSystemMetrics(SM_CXFRAME);
+        int s = GetSystemMetrics(SM_CXSMSIZE);
+        int h = GetSystemMetrics(SM_CYSMSIZE);
+        At = POINT{r.right - f - 2 * s + s / 2 - 1, r.top + f + h / 2};
+        return true;
+    }
+    if (Target.rfind("panel:", 0) == 0) {
+        int n = Target[6] - '0';
+        TWinControl* panel = Form->Parent();
+        std::vector<TSpeedButton*> buttons;
+        for (int i = 0; panel && i < panel->ComponentCount(); ++i)
+            if (auto* b = dynamic_cast<TSpeedButton*>(panel->Components(i))) buttons.push_back(b);
+        if (!panel || n >= static_cast<int>(buttons.size())) {
+            Reason = "window " + Form->Name() + " sits in no docking panel";
+            return false;
+        }
+        TSpeedButton* button = buttons[static_cast<size_t>(n)];
+        if (!button->Visible()) {
+            Reason = Format("button %d of the panel is hidden", n);
+            return false;
+        }
+        At = CenterOf(button, button->ClientRect());
+        return true;
+    }
+    size_t colon = Target.find(":/");
+    std::string name = colon == std::string::npos ? Target : Target.substr(0, colon);
+    TControl* control = FindControl(Form, name);
+    if (!control) {
+        Reason = "no control " + name + " in " + Form->Name();
+        return false;
+    }
+    if (colon == std::string::npos) {
+        At = CenterOf(control, control->ClientRect());
+        return true;
+    }
+    auto* tree = dynamic_cast<TCustomTreeView*>(control);
+    if (!tree) {
+        Reason = name + " is no tree";
+        return false;
+    }
+    TTreeNode* node = FindNodeByPath(tree, Target.substr(colon + 1), Reason);
+    if (!node) return false;
+    node->MakeVisible();
+    Application->ProcessMessages();
+    At = CenterOf(tree, node->DisplayRect(true));
+    return true;
+}
+
+bool RunClick(TIdeHost& Host, const std::string& Verb, const ClickArgs& A, std::string& Reason) {
+    TCustomForm* form = ScriptWindow(Host, A.Window);
+    if (!form) {
+        Reason = "no window " + A.Window;
+        return false;
+    }
+    POINT at{};
+    if (!TargetPoint(form, A.Target, at, Reason)) return false;
+    if (Verb != "rightclick") {
+        MouseClick(at, MouseButton::Left, Verb == "dblclick" ? 2 : 1, A.Shift);
+        return true;
+    }
+    // A menu the script has no answer for is dismissed, as Escape would.
+    auto used = std::make_shared<bool>(false);
+    bool dismiss = mirvane::PendingPopupAnswers() == 0;
+    if (dismiss)
+        mirvane::AddPopupAnswer("", [used](TPopupMenu*) -> TMenuItem* {
+            *used = true;
+            return nullptr;
+        });
+    MouseClick(at, MouseButton::Right, 1, A.Shift);
+    if (dismiss && !*used) mirvane::ClearPopupAnswers();
+    return true;
+}
+
+bool RunKeyTo(TIdeHost& Host, const std::string& Window, const std::string& KeyText, std::string& Reason) {
+    TCustomForm* form = ScriptWindow(Host, Window);
+    if (!form) {
+        Reason = "no window " + Window;
+        return false;
+    }
+    if (!mirvane::PressKeyIn(form, ScriptKey(KeyText))) {
+        Reason = "window " + Window + " cannot take the focus";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason) {
+    if (Verb == "keyto") {
+        if (Args.size() == 2 && ScriptKey(Args[1]) != 0) return true;
+        Reason = "unknown key \"" + (Args.size() > 1 ? Args[1] : std::string()) + "\"";
+        return false;
+    }
+    if (Verb != "click" && Verb != "dblclick" && Verb != "rightclick") return true;
+    ClickArgs args;
+    return ParseClickArgs(Args, args, Reason);
+}
+
+bool RunWindowVerb(TIdeHost& Host, const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason) {
+    if (Verb == "keyto") return RunKeyTo(Host, Args.at(0), Args.at(1), Reason);
+    ClickArgs args;
+    if (!ParseClickArgs(Args, args, Reason)) return false;
+    return RunClick(Host, Verb, args, Reason);
+}
+
+}  // namespace mirvane::idehost

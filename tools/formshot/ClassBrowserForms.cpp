@@ -1,0 +1,94 @@
+// The class browser as formshot shows it, over a small hand-built model of
+// a drawing program: its project side with a class expanded, a routine,
+// and one external class, reached through services of formshot's own.
+#include <memory>
+
+#include "controls/TreeViewExt.h"
+#include "core/model/ClassList.h"
+#include "core/model/FieldDescriptionList.h"
+#include "core/model/FilesList.h"
+#include "core/model/MethodDescription.h"
+#include "core/model/ModelNames.h"
+#include "core/project/MVSettings.h"
+#include "tools/formshot/FormGallery.h"
+#include "views/ClassBrowserForm.h"
+#include "views/ClassViewSync.h"
+#include "views/ManagerServices.h"
+
+namespace {
+
+class TSampleServices : public TManagerServices {
+public:
+    TSampleServices() {
+        TClassDescription* shape = Project.AddClass("TShape", lgCpp);
+        shape->SetFileName("C:\\Sketchpad\\Shapes\\Shapes.h");
+        shape->Fields->AddField("FColor", lgCpp, vsPrivate, "TColor");
+        shape->Fields->AddField("FTag", lgCpp, vsPrivate, "int");
+        shape->Methods->AddMethod("TShape", nullptr, mkConstructor, vsPublic, "");
+        shape->Methods->AddMethod("MoveBy", nullptr, mkProcedure, vsPublic, "void");
+        shape->Methods->AddMethod("Draw", nullptr, mkProcedure, vsPublic, "void")->Directives = 1;
+        TClassDescription* rect = Project.AddClass("TRectShape", lgCpp);
+        rect->SetFileName("C:\\Sketchpad\\Shapes\\Shapes.h");
+        rect->Ancestors->Add(vsPublic, "TShape");
+        TClassDescription* stack = Project.AddClass("TCommandStack", lgCpp);
+        stack->SetFileName("C:\\Sketchpad\\Commands.h");
+        stack->GetNestedClasses()->AddClass("TIterator", lgCpp)->SetFileName("C:\\Sketchpad\\Commands.h");
+        Project.Routines->AddRoutine("HitTest", nullptr, mkFunction, vsPublic, "TShape*")
+            ->SetFileName("C:\\Sketchpad\\Shapes\\Shapes.cpp");
+        External.AddClass("TObject", lgPascal)->SetFileName("C:\\Builder\\Source\\System.pas");
+        for (const char* file : {"C:\\Sketchpad\\Shapes\\Shapes.h", "C:\\Sketchpad\\Shapes\\Shapes.cpp",
+                                 "C:\\Sketchpad\\Commands.h", "C:\\Sketchpad\\Commands.cpp"})
+            ProjectFiles.AddFile(file);
+        ExternalFiles.AddFile("C:\\Builder\\Source\\System.pas");
+    }
+    TClasslist* GetClassList(bool IsProject) override { return IsProject ? &Project : &External; }
+    TFilesList* GetFilesList(bool IsProject) override { return IsProject ? &ProjectFiles : &ExternalFiles; }
+    TClasslist* GetClassListOf(TObject*) override { return &Project; }
+    void GotoSymbol(bool, TObject*) override {}
+    void GotoFileLine(const std::string&, int) override {}
+    void NotifyAllChanged(bool) override {}
+    bool IsEditorIntegrationActive() override { return true; }
+    bool HasEditWindowManager() override { return true; }
+    TCustomDisplayFormList* FormList() override { return nullptr; }
+    void ShowInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
+    void UpdateInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
+    void ShowInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
+    void UpdateInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
+
+    TClasslist Project;
+    TClasslist External;
+    TFilesList ProjectFiles;
+    TFilesList ExternalFiles;
+};
+
+TCustomForm* BuildBrowser(TComponent* Owner) {
+    static std::unique_ptr<TMVSettings> settings;
+    if (!Settings) {
+        settings = std::make_unique<TMVSettings>("C:\\Builder\\bin\\bcb.exe");
+        Settings = settings.get();
+        Settings->OnTop = false;
+        Settings->ProjectSettings->SetProjectFile("C:\\Sketchpad\\Sketchpad.bpr");
+    }
+    static TSampleServices services;
+    SetManagerServices(&services);
+    auto* browser = mirvane::Make<TClassBrowser>(Owner);
+    browser->SetLeft(40);
+    browser->SetTop(40);
+    return browser;
+}
+
+void ExpandSample(TCustomForm* Form) {
+    auto* browser = static_cast<TClassBrowser*>(Form);
+    TManagerServices* services = ManagerServices();
+    TClassDescription* shape = services ? services->GetClassList(true)->FindClass("TShape") : nullptr;
+    if (!shape) return;
+    if (TTreeNode* node = ViewNode(shape, browser->RepresentationSlot())) {
+        node->Expand(false);
+        browser->ClassTree->SetSelected(node->GetFirstChild() ? node->GetFirstChild() : node);
+    }
+}
+
+[[maybe_unused]] const bool registered = mirvane::gallery::RegisterForm(
+    "mirvol.classbrowser", "the class browser floating, a class expanded", BuildBrowser, ExpandSample);
+
+}  // namespace

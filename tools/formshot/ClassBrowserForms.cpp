@@ -45,6 +45,7 @@ public:
     TFilesList* GetFilesList(bool IsProject) override { return IsProject ? &ProjectFiles : &ExternalFiles; }
     TClasslist* GetClassListOf(TObject*) override { return &Project; }
     void GotoSymbol(bool, TObject*) override {}
+    void GotoSource(bool, TObject*) override {}
     void GotoFileLine(const std::string&, int) override {}
     void NotifyAllChanged(bool) override {}
     bool IsEditorIntegrationActive() override { return true; }

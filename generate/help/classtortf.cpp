@@ -94,6 +94,14 @@ std::string LogKindText(int Kind) {
     }
 }
 
+std::string LogLineText(int Kind, const std::string& FileName, int32_t Line, const std::string& Text) {
+    std::string line = LogKindText(Kind);
+    if (!line.empty()) line += ": ";
+    line += FileName;
+    line += Line >= 0 ? "(" + IntToStr(Line) + "): " : std::string(": ");
+    return line + Text;
+}
+
 std::string EscapedRTF(std::string_view Text) {
     std::string result;
     result.reserve(Text.size());
@@ -352,6 +360,8 @@ void TRTFSaver::WriteAutoLinked(std::string_view Code) {
     size_t pos = 0;
     while (pos < Code.size()) {
         size_t end = pos + 1;
+        // A CR LF pair is one line break, not two.
+        if (Code[pos] == '\r' && end < Code.size() && Code[end] == '\n') ++end;
         if (IsLetter(Code[pos]))
             while (end < Code.size() && IsIdentChar(Code[end])) ++end;
         const std::string_view word = Code.substr(pos, end - pos);

@@ -44,6 +44,9 @@ class TDescriptionList;
 enum : int { lkHint = 1, lkWarning = 2, lkError = 3 };
 // "Hint", "Warning", "Error"; empty for any other kind.
 std::string LogKindText(int Kind);
+// A log entry as a line of the export log: the kind word and ": ", the
+// file, "(" line "): " for a line of 0 or more (else ": "), the text.
+std::string LogLineText(int Kind, const std::string& FileName, int32_t Line, const std::string& Text);
 
 // Window kinds of links.
 enum : int {

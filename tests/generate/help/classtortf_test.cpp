@@ -290,6 +290,11 @@ TEST_F(RTFSaverTest, AutoLinkedCode) {
     EXPECT_EQ(Written([&] { saver.WriteAutoLinked("TFoo* f(TBar{});"); }),
               "{\\uldb TFoo}{\\v class__TFoo}*\r\n \r\nf\r\n(\r\n{\\uldb TBar}{\\v class__TBar}\\{\r\n\\}\r\n)\r\n;\r\n");
     EXPECT_EQ(Written([&] { saver.WriteAutoLinked("TFooBar _TFoo"); }), "TFooBar\r\n \r\n_TFoo\r\n");
+    // One line break for each CR LF, LF or CR of a declaration.
+    const std::string crlf = Written([&] { saver.WriteAutoLinked("a\r\nb"); });
+    EXPECT_EQ(crlf, "a\r\n\r\n\\par \r\nb\r\n");
+    EXPECT_EQ(Written([&] { saver.WriteAutoLinked("a\nb"); }), crlf);
+    EXPECT_EQ(Written([&] { saver.WriteAutoLinked("a\rb"); }), crlf);
 }
 
 TEST_F(RTFSaverTest, DescriptionDirectivesAndRules) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -284,6 +287,36 @@ TEST_F(HelpSettingsTest, AFailedSaveIsReportedAndTheDialogStays) {
         EXPECT_EQ(ReadFileBytes(file), original);
         EXPECT_EQ(ReadFileBytes(file + ".tmp~"), "");
     }
+}
+
+TEST_F(HelpSettingsTest, AFolderThatCannotBeWrittenIsReported) {
+    // A folder that is gone fails for every user; a read-only one for all
+    // but root, who writes anyway.
+    std::vector<std::string> files{host.Dir().file("gone/help.cfg")};
+    if (geteuid() != 0) {
+        std::filesystem::create_directories(host.Dir().path() / "ro");
+        WriteDefaultHelpGeneratorFile(host.Dir().file("ro/help.cfg"));
+        std::filesystem::permissions(host.Dir().path() / "ro", std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::owner_exec);
+        files.push_back(host.Dir().file("ro/help.cfg"));
+    }
+    for (const std::string& f : files) {
+        file = f;
+        const std::string before = ReadFileBytes(f);
+        mirvane::test::SeenDialog seen;
+        bool stayed = false;
+        EXPECT_FALSE(Run([&](THelpGeneratorSettingsDLG* d) {
+            Answers message;
+            message.Message(mbOK, &seen);
+            mirvane::test::Click(d->OkBTN);
+            stayed = d->ModalResult() == mrNone;
+            mirvane::test::Click(d->CancelBTN);
+        }));
+        EXPECT_TRUE(stayed) << f;
+        EXPECT_EQ(seen.Message, "Unable to write to " + f);
+        EXPECT_EQ(ReadFileBytes(f), before);
+    }
+    if (geteuid() != 0) std::filesystem::permissions(host.Dir().path() / "ro", std::filesystem::perms::owner_all);
 }
 
 TEST_F(HelpSettingsTest, CancelWritesNothing) {

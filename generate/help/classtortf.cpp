@@ -153,8 +153,13 @@ std::string TRTFSaver::LanguageText(const std::string& Key) const {
 // ---------------------------------------------------------------------------
 
 void TRTFSaver::Write(std::string_view Text) {
-    if (Text.empty() || FOutput == nullptr) return;
-    FOutput->WriteBuffer(Text.data(), static_cast<int32_t>(Text.size()));
+    if (FOutput == nullptr) return;
+    // The stream takes 32-bit counts.
+    constexpr size_t kPiece = size_t{1} << 30;
+    for (size_t at = 0; at < Text.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, Text.size() - at);
+        FOutput->WriteBuffer(Text.data() + at, static_cast<int32_t>(n));
+    }
 }
 
 void TRTFSaver::WriteParLine() { Write("\r\n\\par "); }

@@ -613,9 +613,12 @@ LRESULT DefWindowProcA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_WINDOWPOSCHANGING: {
+        // Only a sizing frame or a caption (WS_BORDER and WS_DLGFRAME
+        // together) has a smallest size: a bordered popup such as a hint
+        // is as small as it is made.
         auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
         if (wp != nullptr && !IsChildStyle(w) && !(wp->flags & SWP_NOSIZE) &&
-            (w->style & (WS_THICKFRAME | WS_CAPTION)) && w->showState == 0) {
+            ((w->style & WS_THICKFRAME) || (w->style & WS_CAPTION) == WS_CAPTION) && w->showState == 0) {
             MINMAXINFO mmi{};
             Send(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
             if (mmi.ptMinTrackSize.x > 0) wp->cx = std::max<int>(wp->cx, mmi.ptMinTrackSize.x);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -19,13 +20,12 @@ struct ToolRun {
     std::string Out, Err;
 };
 
-// The tool of the build's bin folder with the arguments, started in Folder;
-// standard output goes into OutPath when given (and is not read back).
-inline ToolRun RunTool(const std::string& tool, std::vector<std::string> args, const std::string& folder,
-                       const std::string& outPath = "") {
+// A program (a path) with the arguments, started in Folder; standard output
+// goes into OutPath when given (and is not read back).
+inline ToolRun RunProgram(const std::string& program, std::vector<std::string> args, const std::string& folder,
+                          const std::string& outPath = "") {
     TempDir tmp;
     const std::string out = outPath.empty() ? tmp.file("out") : outPath, err = tmp.file("err");
-    const std::string program = std::string(MIRVANE_TEST_BIN) + "/" + tool;
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -49,6 +49,12 @@ inline ToolRun RunTool(const std::string& tool, std::vector<std::string> args, c
     if (outPath.empty()) r.Out = ReadFileBytes(out);
     r.Err = ReadFileBytes(err);
     return r;
+}
+
+// The tool of the build's bin folder, as RunProgram.
+inline ToolRun RunTool(const std::string& tool, std::vector<std::string> args, const std::string& folder,
+                       const std::string& outPath = "") {
+    return RunProgram(std::string(MIRVANE_TEST_BIN) + "/" + tool, std::move(args), folder, outPath);
 }
 
 }  // namespace mirvane::test

@@ -1,44 +1,254 @@
 // mvhelp: the help generator's files from the command line.
 //
 //   mvhelp --default-config FILE
+//   mvhelp --sample [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...
 //
-// writes the default help generator configuration (CR LF line ends) to
-// FILE, replacing an existing one; missing folders on the way are created.
-// Usage errors exit with 2, a file that cannot be written with 1.
+// --default-config writes the default help generator configuration (CR LF
+// line ends) to FILE, replacing an existing one; missing folders on the way
+// are created.
+//
+// --sample parses the files or the project the way mvdump does (one model,
+// includes followed), reads the description comments of every parsed file
+// (their include markers followed) and writes OUT.rtf through the RTF help
+// writer with the configuration CONFIG: the prolog; with --title a first
+// topic of that title that links to every other topic; one topic per
+// class, field, property, method and routine of the model (so that every
+// link has its target; overloads share one) and one per description of a
+// symbol the model lacks, each with its "#", "$" and "K" footnotes, its
+// title, its description text, example and see-also links (or the log's
+// hint that it has none), the links resolved against the parsed classes
+// and routines, all of them exported; the closing brace. The writer's log lines are printed on stdout as the export
+// log shows them. The configuration is read first and OUT.rtf is replaced
+// only when the whole file is written, so a bad configuration or a failed
+// write leaves an existing OUT.rtf as it was.
+//
+// Usage errors exit with 2; a configuration error, a file that cannot be
+// read or an output that cannot be written with 1 (the RTF is still written
+// when only an input could not be read).
 #include <exception>
 #include <iostream>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "../mvdump/ModelRun.h"
+#include "core/model/Representation.h"
+#include "generate/help/HelpDescriptionParser.h"
 #include "generate/help/RTFConfigReader.h"
+#include "generate/help/classtortf.h"
 #include "vcl/SysUtils.h"
+#include "win/FileIO.h"
+#include "win/FolderListing.h"
 
 namespace {
 
 void Usage(std::ostream& out) {
     out << "usage: mvhelp --default-config FILE\n"
-           "Writes the default help generator configuration to FILE.\n";
+           "       mvhelp --sample [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...\n"
+           "Writes the default help generator configuration to FILE, or a sample\n"
+           "help source with one topic per description comment of the files.\n";
+}
+
+int DefaultConfig(const std::string& file) {
+    const std::string folder = ExtractFileDir(file);
+    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) {
+        std::cerr << "mvhelp: the folder " << folder << " cannot be created\n";
+        return 1;
+    }
+    WriteDefaultHelpGeneratorFile(file);
+    return 0;
+}
+
+// One topic of the sample: its id and symbol, and the description that
+// the reader found for it (nil for a model object without one).
+struct TTopic {
+    std::string Id, Symbol;
+    const TDescription* Description;
+};
+
+std::string ContextClass(const std::string& symbol) {
+    const size_t dot = symbol.find('.');
+    return Trim(dot == std::string::npos ? symbol : symbol.substr(0, dot));
+}
+
+// A topic for every class, member and routine of the model, so that each
+// link the writer resolves has its target, then one for every description
+// of a symbol the model does not hold. Overloads share one topic.
+std::vector<TTopic> Topics(const TRTFSaver& saver, TClasslist& model, const TDescriptionList& descriptions) {
+    std::vector<TTopic> topics;
+    std::set<std::string> ids;
+    auto add = [&](const std::string& id, const std::string& symbol) {
+        if (!id.empty() && ids.insert(UpperCase(id)).second)
+            topics.push_back({id, symbol, descriptions.Find(symbol)});
+    };
+    for (int i = 0; i < model.Count(); ++i) {
+        TClassDescription* c = model.Items(i);
+        add(saver.TopicId(c), c->Name);
+        for (int f = 0; f < c->Fields->Count(); ++f) add(saver.TopicId(c->Fields->Items(f)), c->Name + "." + c->Fields->Items(f)->Name);
+        for (int m = 0; m < c->Methods->Count(); ++m)
+            add(saver.TopicId(c->Methods->Items(m)), c->Name + "." + c->Methods->Items(m)->Name);
+    }
+    for (int r = 0; r < model.Routines->Count(); ++r)
+        add(saver.TopicId(model.Routines->Items(r)), model.Routines->Items(r)->Name);
+    for (const TDescription* d : descriptions.Sorted()) {
+        if (!saver.ResolveLink(d->Symbol, "").empty()) continue;
+        std::string id = "desc__";
+        for (const char c : d->Symbol) {
+            const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+            id += keep ? c : '_';
+        }
+        while (!ids.insert(UpperCase(id)).second) id += "_";
+        topics.push_back({id, d->Symbol, d});
+    }
+    return topics;
+}
+
+void WriteTopic(TRTFSaver& saver, const TTopic& topic) {
+    const std::string context = ContextClass(topic.Symbol);
+    saver.WriteTopicHead(topic.Id, topic.Symbol, topic.Symbol, "", EscapedRTF(topic.Symbol), "", false, "");
+    saver.WriteParLine();
+    saver.Write(saver.SelectStyle(10));  // TEXT
+    const TDescription* d = topic.Description;
+    if (d == nullptr) {
+        saver.WriteSymbolDescription(topic.Symbol, context);  // logs the missing description
+        saver.WritePageEnd();
+        return;
+    }
+    saver.WriteDescription(d, false, context);
+    if (!Trim(d->Example).empty()) {
+        saver.WriteParLine();
+        saver.Write(saver.SelectStyle(2));  // SUBHEADER
+        saver.EscapeText(saver.LanguageText("Example"));
+        saver.WriteParLine();
+        saver.Write(saver.SelectStyle(8));  // CODETEXT
+        saver.WriteDescription(d, true, context);
+    }
+    if (d->SeeAlsoCount() > 0) {
+        saver.WriteParLine();
+        saver.Write(saver.SelectStyle(2));
+        saver.EscapeText(saver.LanguageText("See Also"));
+        saver.WriteParLine();
+        saver.Write(saver.SelectStyle(10));
+        for (int i = 0; i < d->SeeAlsoCount(); ++i) {
+            const std::string item = d->SeeAlsoItems(i);
+            const std::string id = saver.ResolveLink(item, context);
+            if (i > 0) saver.Write(", ");
+            if (id.empty())
+                saver.EscapeText(item);
+            else
+                saver.Write(saver.WriteLink(EscapedRTF(item), id, wkMain, false));
+        }
+    }
+    saver.WritePageEnd();
+}
+
+void WriteTitleTopic(TRTFSaver& saver, const std::string& title, const std::vector<TTopic>& topics) {
+    saver.WriteTopicHead("mvhelp_contents", title, "", "", EscapedRTF(title), "", false, "");
+    saver.WriteParLine();
+    saver.Write(saver.SelectStyle(10));
+    for (const TTopic& t : topics) {
+        saver.Write(saver.WriteLink(EscapedRTF(t.Symbol), t.Id, wkMain, false));
+        saver.WriteParLine();
+    }
+    saver.WritePageEnd();
+}
+
+int Sample(const std::string& title, bool withTitle, const std::string& config, const std::string& outFile,
+           const std::vector<std::string>& names) {
+    TStringStream rtf;
+    TRTFSaver saver;
+    mvdump::Dump d;
+    d.Program = "mvhelp";
+    TDescriptionList descriptions;
+    // Read before anything else, so that a bad configuration costs nothing.
+    const int slot = RepresentationManager()->AllocateSlot();
+    try {
+        saver.Configure(config, &rtf, nullptr, &descriptions, &d.Model, outFile, slot);
+    } catch (const EExportCFGError& e) {
+        RepresentationManager()->FreeSlot(slot);
+        std::cerr << "mvhelp: " << e.what() << "\n";
+        return 1;
+    } catch (...) {
+        RepresentationManager()->FreeSlot(slot);
+        throw;
+    }
+    saver.OnLog = [](const std::string& file, int32_t line, int kind, const std::string& text) {
+        std::cout << LogLineText(kind, file, line, text) << "\n";
+    };
+
+    bool ok = true;
+    {
+        mirvane::FolderListingScope listing;
+        d.AddInputs(names);
+        d.Run();
+        ok = !d.Failed;
+
+        // Every parsed file: the units and what they include.
+        std::vector<std::string> files;
+        std::set<std::string> seen;
+        auto add = [&](const std::string& f) {
+            if (seen.insert(mvdump::FileIdentity(f)).second) files.push_back(f);
+        };
+        for (const mvdump::TUnit& u : d.Units) add(mvdump::DiskName(u.Path));
+        for (int i = 0; i < d.Model.Includes->Count(); ++i) {
+            const TIncludeUnit* unit = d.Model.Includes->Items(i);
+            for (int j = 0; j < unit->Count(); ++j) add(unit->Get(j));
+        }
+        for (const std::string& f : files) descriptions.LoadFromSourceFile(f, false);
+    }
+
+    // Every routine of the model is exported.
+    TStringList routines;
+    routines.SetSorted(true);
+    routines.SetDuplicates(dupIgnore);
+    for (int i = 0; i < d.Model.Routines->Count(); ++i) routines.Add(d.Model.Routines->Items(i)->Name);
+    saver.ExportedRoutineNames = &routines;
+
+    const std::vector<TTopic> topics = Topics(saver, d.Model, descriptions);
+    saver.Write(saver.Prolog());
+    if (withTitle) WriteTitleTopic(saver, title, topics);
+    for (const TTopic& topic : topics) WriteTopic(saver, topic);
+    saver.Write("}");
+    RepresentationManager()->FreeSlot(slot);
+
+    const std::string folder = ExtractFileDir(outFile);
+    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) {
+        std::cerr << "mvhelp: the folder " << folder << " cannot be created\n";
+        return 1;
+    }
+    if (mirvane::WriteFileAtomically(mirvane::HostPath(outFile), rtf.DataString(), mirvane::SaveSync::Durable) != 0) {
+        std::cerr << "mvhelp: " << outFile << " cannot be written\n";
+        return 1;
+    }
+    return ok ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        Usage(std::cout);
-        return 0;
-    }
-    if (argc != 3 || std::string(argv[1]) != "--default-config" || std::string(argv[2]).empty()) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+            Usage(std::cout);
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "--default-config" && !args[1].empty()) return DefaultConfig(args[1]);
+        if (!args.empty() && args[0] == "--sample") {
+            size_t i = 1;
+            std::string title;
+            bool withTitle = false;
+            if (i + 1 < args.size() && args[i] == "--title") {
+                title = args[i + 1];
+                withTitle = true;
+                i += 2;
+            }
+            if (args.size() >= i + 3 && !args[i].empty() && !args[i + 1].empty()) {
+                const std::vector<std::string> names(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
+                return Sample(title, withTitle, args[i], args[i + 1], names);
+            }
+        }
         Usage(std::cerr);
         return 2;
-    }
-    const std::string file = argv[2];
-    try {
-        const std::string folder = ExtractFileDir(file);
-        if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) {
-            std::cerr << "mvhelp: the folder " << folder << " cannot be created\n";
-            return 1;
-        }
-        WriteDefaultHelpGeneratorFile(file);
-        return 0;
     } catch (const std::exception& e) {
         std::cerr << "mvhelp: " << e.what() << "\n";
         return 1;

@@ -1,0 +1,174 @@
+// The RTF help writer: turns exported classes, members, routines and the
+// description comments of the sources into WinHelp topic RTF.
+//
+// How to use it (the export run and the page writers on top of it):
+//   TRTFSaver saver;
+//   saver.Configure(cfgFile, &out, progress, &descriptions, &exported, outName, slot);
+//   saver.OnLog = ...;                       // before anything is written
+//   saver.Write(saver.Prolog());             // the prolog starts every file
+//   saver.WriteTopicHead(...); ... saver.WritePageEnd();   // one topic
+//   saver.Write("}");                        // the document's closing brace
+// Every piece goes to the output stream, as bytes, in the order the calls
+// make it; nothing is buffered. Configure reads the configuration before it
+// attaches the stream, so a bad configuration leaves the output untouched.
+//
+// What is escaped where ("\", "{", "}" become "\\", "\{", "\}"):
+//   - EscapeText: body text (also TAB, and each line break of CR LF, LF or
+//     CR becomes CR LF "\par ");
+//   - WriteFootnote: the footnote text;
+//   - WriteDescription: the text between directives, LINK texts and
+//     symbols, and the arguments of formatting rules.
+// Raw, by design, because they are RTF: Write, styles, rules, bitmap
+// references, the title text of WriteTopicHead and the text of WriteLink
+// (callers that build those from names or user text escape them with
+// EscapedRTF first).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "generate/help/RTFConfigReader.h"
+#include "vcl/Classes.h"
+
+class TClassDescription;
+class TClasslist;
+class TCodeObject;
+class TDescription;
+class TDescriptionList;
+
+// Log kinds of the help export.
+enum : int { lkHint = 1, lkWarning = 2, lkError = 3 };
+// "Hint", "Warning", "Error"; empty for any other kind.
+std::string LogKindText(int Kind);
+// A log entry as a line of the export log: the kind word and ": ", the
+// file, "(" line "): " for a line of 0 or more (else ": "), the text.
+std::string LogLineText(int Kind, const std::string& FileName, int32_t Line, const std::string& Text);
+
+// Window kinds of links.
+enum : int {
+    wkMain = 0,
+    wkMemberList = 1,
+    wkHierarchy = 2,
+    wkUnitList = 3,
+    wkOverview = 4,
+    wkExample = 5,
+    wkPopupOnly = 6
+};
+
+namespace mirvane::msg {
+inline constexpr const char* SHelpEmptyExample = "Example for symbol \"%s\" exists but is empty.";
+inline constexpr const char* SHelpEmptyDescription = "Description for symbol \"%s\" exists but is empty.";
+inline constexpr const char* SHelpBeginMarkerInText =
+    "Description begin marker is part of text, possible non terminated description preceding this description.";
+inline constexpr const char* SHelpEndMarkerInText =
+    "Description end marker is part of text, possible non terminated description preceding this description.";
+inline constexpr const char* SHelpUnresolvedLink = "Link to symbol \"%s\" in LINK directive could not be resolved.";
+inline constexpr const char* SHelpUnresolvedInclude = "Include directive with file \"%s\" could not be resolved";
+inline constexpr const char* SHelpUnknownRule = "Unknown help directive or formatting rule: \"%s\"";
+inline constexpr const char* SHelpRuleParams = "Formatting rule \"%s\" does not take %s parameters";
+inline constexpr const char* SHelpNoDescription = "No description found for symbol \"%s\".";
+}  // namespace mirvane::msg
+
+// Text with "\", "{" and "}" escaped, nothing else changed.
+std::string EscapedRTF(std::string_view Text);
+
+using THelpProgressEvent = std::function<void(const std::string& Text, int32_t Position, int32_t Maximum)>;
+using THelpLogEvent =
+    std::function<void(const std::string& FileName, int32_t Line, int Kind, const std::string& Text)>;
+
+class TRTFSaver : public TObject {
+public:
+    TRTFSaver();
+    ~TRTFSaver() override;
+    TRTFSaver(const TRTFSaver&) = delete;
+    TRTFSaver& operator=(const TRTFSaver&) = delete;
+
+    // Reads the configuration (none with an empty name: every option off,
+    // the lists empty), then stores the arguments. EExportCFGError passes
+    // to the caller, with the writer and its output as they were.
+    void Configure(const std::string& ConfigFileName, TStream* AOutput, THelpProgressEvent AProgress,
+                   TDescriptionList* ADescriptions, TClasslist* AExportedClasses,
+                   const std::string& AOutputFileName, int32_t ARepresentationSlot);
+
+    void Progress(const std::string& Text, int32_t Position, int32_t Maximum);
+    void Log(const std::string& FileName, int32_t Line, int Kind, const std::string& Text);
+    // The printed text for an English key: the [Language] value, or the
+    // key itself when the value is missing or blank.
+    std::string LanguageText(const std::string& Key) const;
+
+    // Text primitives.
+    void Write(std::string_view Text);
+    void WriteParLine();
+    void WritePageEnd();
+    // The style's fragment (empty for one the configuration lacks); 14,
+    // 15 and 17 also set the current table column count.
+    std::string SelectStyle(int Number);
+    void EscapeText(std::string_view Text);
+    void WriteFootnote(const std::string& Letter, const std::string& Text);
+    void WriteTopicHead(const std::string& TopicIdText, const std::string& Title, const std::string& KText,
+                        const std::string& BText, const std::string& TitleText, const std::string& BrowseText,
+                        bool Popup, const std::string& AText);
+    std::string WriteLink(const std::string& Text, const std::string& TopicIdText, int WindowKind, bool Popup) const;
+    // The id of a class, field, property, method or global routine; empty
+    // for anything else.
+    std::string TopicId(const TCodeObject* Object) const;
+    // The topic id a symbol of a LINK directive or a see-also list names,
+    // or empty.
+    std::string ResolveLink(const std::string& Symbol, const std::string& ContextClassName) const;
+    std::string BitmapFor(const TCodeObject* Object) const;
+    // Entries column by column in rows of Columns (clamped to 1 .. the
+    // number of entries); each row that holds text is RowStart + its
+    // entries.
+    void WriteTable(const std::string& RowStart, int64_t Columns, const TStrings& Entries);
+    void WriteAutoLinked(std::string_view Code);
+    void WriteDescription(const TDescription* Description, bool Example, const std::string& ContextClassName);
+    void WriteSymbolDescription(const std::string& Symbol, const std::string& ContextClassName);
+
+    // Whether a field, property or method goes into the help: checked in
+    // the export manager's view, or not set there and on by its kind and
+    // visibility in [Members]; a visibility outside 0-4 never is.
+    bool IsMemberExported(const TCodeObject* Member) const;
+    // The suffix ">" + window name of a jump into a window kind, or empty.
+    std::string WindowSuffix(int WindowKind) const;
+
+    // What the configuration gave.
+    const THelpGeneratorConfig& Config() const { return *FConfig; }
+    bool Has(THelpOption Option) const { return FConfig->Has(Option); }
+    const std::string& Prolog() const { return FConfig->Prolog; }
+
+    TStream* Output() const { return FOutput; }
+    TDescriptionList* Descriptions() const { return FDescriptions; }
+    TClasslist* ExportedClasses() const { return FExportedClasses; }
+    const std::string& OutputFileName() const { return FOutputFileName; }
+    int32_t RepresentationSlot() const { return FRepresentationSlot; }
+
+    // The column count the latest table style selected.
+    int32_t CurrentTableColumns = 1;
+    // Full file names of the exported units; not owned.
+    TStrings* UnitFiles = nullptr;
+    // The exported global routines by name (sorted); not owned. A routine
+    // counts for links only when it is named here.
+    TStrings* ExportedRoutineNames = nullptr;
+    // Contents entries for units, classes and routines, filled by the pages.
+    std::unique_ptr<TStringList> UnitContents, ClassContents, RoutineContents;
+    THelpLogEvent OnLog;
+
+private:
+    TClassDescription* FindExportedClass(const std::string& Name) const;
+    std::string MemberTopicId(TClassDescription* Class, const std::string& Member) const;
+    void WriteRule(const std::string& Tag, const TDescription* Description);
+    void WriteLinkDirective(std::string_view Rest, const TDescription* Description,
+                            const std::string& ContextClassName);
+
+    std::unique_ptr<THelpGeneratorConfig> FConfig;
+    TStream* FOutput = nullptr;
+    THelpProgressEvent FProgress;
+    TDescriptionList* FDescriptions = nullptr;
+    TClasslist* FExportedClasses = nullptr;
+    std::string FOutputFileName;
+    int32_t FRepresentationSlot = -1;
+};

@@ -1,0 +1,255 @@
+// The model run that mvdump and mvhelp share: source files or a
+// C++Builder project parsed with the add-in's own parsers into one model,
+// the way a parse run of the add-in makes it (see mvdump.cpp).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ProjectFile.h"
+#include "core/model/ClassList.h"
+#include "core/model/FieldDescriptionList.h"
+#include "core/model/IncludeFilesList.h"
+#include "core/model/MethodDescriptionList.h"
+#include "core/model/ModelNames.h"
+#include "core/model/SourceUtils.h"
+#include "core/source/CPPParser.h"
+#include "core/source/ParserThread.h"
+#include "core/source/PascalParser.h"
+#include "core/util/FileTypes.h"
+#include "core/util/SharedLoadMemoryStream.h"
+#include "core/util/TextScan.h"
+#include "vcl/SysUtils.h"
+
+namespace mvdump {
+
+// The add-in's default for reading Pascal implementation parts.
+constexpr bool kParseImplementation = false;
+// Nested classes are walked at most this deep, as everywhere in the model.
+constexpr int kMaxDepth = mirvane::model::kMaxNesting;
+
+inline std::string Slashes(std::string s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+inline bool IsAbsolute(const std::string& s) {
+    return (!s.empty() && (s[0] == '/' || s[0] == '\\')) || (s.size() > 1 && s[1] == ':');
+}
+
+// The name on disk of a path, in the letter case the file system has.
+inline std::string DiskName(const std::string& path) { return ExpandFileName(mirvane::HostPath(Slashes(path))); }
+
+inline std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return Slashes(name);
+    return Slashes(IncludeTrailingBackslash(Slashes(folder)) + name);
+}
+
+// One file under all its names (links included), so that it is parsed once;
+// its name when it cannot be looked at.
+std::string FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return path;
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// The model, with the classes of one file at hand, so that what a parse
+// added is looked at without a walk over the whole model.
+class TDumpModel : public TClasslist {
+public:
+    using TCommonClassList::ClassesOfFile;
+};
+
+// A file named on the command line or by the project, as it is shown in
+// messages.
+struct TUnit {
+    std::string Path;
+    std::string Shown;
+};
+
+// Where one class of the model was declared in the run, in parse order.
+struct TDeclarations {
+    std::string Name;
+    std::vector<std::pair<std::string, int32_t>> Where;  // file, line
+};
+
+struct Dump {
+    TDumpModel Model;
+    std::string Base;                    // paths are shown relative to it
+    TStringList SearchPath;              // folders for included names, in order
+    std::vector<TUnit> Units;
+    std::set<std::string> Done;          // files parsed in the run, by FileIdentity
+    std::vector<std::pair<std::string, std::string>> Errors;  // shown name, message
+    bool Failed = false;
+    std::unordered_map<const TClassDescription*, size_t> DeclarationIndex;
+    std::vector<TDeclarations> Declarations;
+
+    std::string Shown(const std::string& full) const {
+        const std::string base = IncludeTrailingBackslash(Base);
+        if (!Base.empty() && full.compare(0, base.size(), base) == 0) return full.substr(base.size());
+        return full;
+    }
+
+    void Fail(const std::string& shown, const std::string& message) {
+        std::cerr << "mvdump: " << shown << ": " << message << "\n";
+        Errors.emplace_back(shown, message);
+        Failed = true;
+    }
+
+    // The file's text, or false with the reason.
+    static bool Load(const std::string& full, std::string& text, std::string& reason) {
+        if (DirectoryExists(full)) {
+            reason = "is a folder, not a file";
+            return false;
+        }
+        try {
+            TSharedLoadMemoryStream stream;
+            stream.LoadFromFile(full);
+            text.assign(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+            return true;
+        } catch (const Exception& e) {
+            reason = e.Message();
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        return false;
+    }
+
+    // A C++Builder project: the project source and those of the files it
+    // lists that are sources, with the include path of its options.
+    void AddProject(const std::string& name) {
+        const std::string full = DiskName(name);
+        std::string text, reason;
+        if (!Load(full, text, reason)) {
+            Fail(name, "cannot be read: " + reason);
+            return;
+        }
+        const std::string folder = ExtractFilePath(full);
+        for (const std::string& entry : mvdump::ProjectIncludePath(text))
+            SearchPath.Add(IsAbsolute(entry) ? Slashes(entry) : Join(folder, entry));
+
+        const std::string sourcePath = Join(folder, mvdump::ProjectSourceName(text, full));
+        std::string sourceText;
+        if (!Load(DiskName(sourcePath), sourceText, reason)) {
+            Fail(Shown(DiskName(sourcePath)), "project source cannot be read: " + reason);
+            return;
+        }
+        Units.push_back({sourcePath, Shown(DiskName(sourcePath))});
+        for (const std::string& unit : mvdump::ProjectUnits(sourceText)) {
+            // A project lists files of any type; only sources are parsed.
+            if (!IsParsableSourceFile(unit)) continue;
+            Units.push_back({Join(folder, unit), Slashes(unit)});
+        }
+    }
+
+    // The run: everything stale, each unit marked and parsed with its
+    // includes, then the sweep of what no file declared again.
+    void Run() {
+        Model.MarkFile("", 0);
+        for (const TUnit& unit : Units) {
+            const std::string full = DiskName(unit.Path);
+            // Listed twice, or included by a unit before it: parsed already.
+            if (Done.count(FileIdentity(full))) continue;
+            std::string text, reason;
+            if (!Load(full, text, reason)) {
+                Fail(unit.Shown, "cannot be read: " + reason);
+                continue;
+            }
+            Model.MarkFile(full, 0);
+            TStringList exclusive;
+            Model.Includes->GetExclusiveEntries(full, &exclusive);
+            for (int i = 0; i < exclusive.Count(); ++i) Model.MarkFile(exclusive.Strings(i), 0);
+            ParseUnit(full, text);
+        }
+        Model.DeleteMarked(0, "");
+        ReportRedeclarations();
+    }
+
+    // A unit and, in name order, every include that can be found; a file
+    // parsed before in the run still counts as an include of the unit.
+    void ParseUnit(const std::string& unit, const std::string& unitText) {
+        TStringList queue;
+        queue.SetSorted(true);
+        queue.SetDuplicates(dupIgnore);
+        queue.Add(unit);
+        std::set<std::string> visited{FileIdentity(unit)};
+        std::vector<std::string> included;
+        while (queue.Count() > 0) {
+            const std::string file = queue.Strings(0);
+            queue.Delete(0);
+            const bool self = file == unit;
+            if (!self) included.push_back(file);
+            if (!self && Done.count(FileIdentity(file))) continue;
+            std::string text, reason;
+            if (!self) {
+                // An include that cannot be read is passed over, as the
+                // add-in passes it over.
+                if (!Load(file, text, reason)) continue;
+                Model.MarkFile(file, 0);
+            }
+            Done.insert(FileIdentity(file));
+            TStringList includes;
+            ParseFile(file, self ? unitText : text, &includes);
+            for (int i = 0; i < includes.Count(); ++i) {
+                std::string resolved;
+                if (!ResolveInclude(includes.Strings(i), file, &SearchPath, resolved)) continue;
+                resolved = DiskName(resolved);
+                if (visited.insert(FileIdentity(resolved)).second) queue.Add(resolved);
+            }
+        }
+        if (included.empty()) {
+            Model.Includes->Remove(unit);
+        } else {
+            TIncludeUnit* record = Model.Includes->Add(unit);
+            record->Clear();
+            for (const std::string& f : included) record->Add(f);
+        }
+    }
+
+    void ParseFile(const std::string& file, const std::string& text, TStrings* includes) {
+        // The parsers read a text up to its first NUL.
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+            std::cerr << "mvdump: " << Shown(file) << ": a NUL byte at offset " << nul
+                      << " ends the text the parsers read; the rest is not parsed\n";
+        if (IsCppFile(file))
+            ParseCPPText(&Model, file, text, false, includes);
+        else
+            ParsePascalText(&Model, file, text, false, kParseImplementation, includes);
+        for (TClassDescription* c : Model.ClassesOfFile(file)) NoteDeclaration(c, file);
+    }
+
+    void NoteDeclaration(const TClassDescription* c, const std::string& file) {
+        const auto [it, fresh] = DeclarationIndex.try_emplace(c, Declarations.size());
+        if (fresh) {
+            Declarations.push_back({c->Name, {{file, c->StartLine}}});
+            return;
+        }
+        auto& where = Declarations[it->second].Where;
+        if (where.back().first == file)
+            where.back().second = c->StartLine;
+        else
+            where.emplace_back(file, c->StartLine);
+    }
+
+    // One line per class name that more than one file declared.
+    void ReportRedeclarations() const {
+        for (const TDeclarations& d : Declarations) {
+            if (d.Where.size() < 2) continue;
+            std::cerr << "mvdump: " << d.Name << " of " << Shown(d.Where[0].first) << ':' << d.Where[0].second
+                      << " is declared again in ";
+            for (size_t i = 1; i < d.Where.size(); ++i)
+                std::cerr << (i > 1 ? ", " : "") << Shown(d.Where[i].first) << ':' << d.Where[i].second;
+            std::cerr << "; the model keeps the " << (d.Where.size() > 2 ? "last" : "later") << "\n";
+        }
+    }
+};
+
+}  // namespace mvdump

@@ -54,7 +54,7 @@ inline std::string Join(const std::string& folder, const std::string& name) {
 
 // One file under all its names (links included), so that it is parsed once;
 // its name when it cannot be looked at.
-std::string FileIdentity(const std::string& path) {
+inline std::string FileIdentity(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return path;
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
@@ -88,6 +88,7 @@ struct Dump {
     std::set<std::string> Done;          // files parsed in the run, by FileIdentity
     std::vector<std::pair<std::string, std::string>> Errors;  // shown name, message
     bool Failed = false;
+    std::string Program = "mvdump";      // names the messages
     std::unordered_map<const TClassDescription*, size_t> DeclarationIndex;
     std::vector<TDeclarations> Declarations;
 
@@ -98,7 +99,7 @@ struct Dump {
     }
 
     void Fail(const std::string& shown, const std::string& message) {
-        std::cerr << "mvdump: " << shown << ": " << message << "\n";
+        std::cerr << Program << ": " << shown << ": " << message << "\n";
         Errors.emplace_back(shown, message);
         Failed = true;
     }
@@ -146,6 +147,20 @@ struct Dump {
             // A project lists files of any type; only sources are parsed.
             if (!IsParsableSourceFile(unit)) continue;
             Units.push_back({Join(folder, unit), Slashes(unit)});
+        }
+    }
+
+    // The command line's files and projects: paths are shown relative to
+    // a lone project's folder, else to the working folder.
+    void AddInputs(const std::vector<std::string>& names) {
+        const bool project = names.size() == 1 && UpperCase(ExtractFileExt(names[0])) == ".BPR";
+        Base = project ? ExcludeTrailingBackslash(ExtractFilePath(DiskName(names[0])))
+                       : ExcludeTrailingBackslash(GetCurrentDir());
+        for (const std::string& n : names) {
+            if (UpperCase(ExtractFileExt(n)) == ".BPR")
+                AddProject(n);
+            else
+                Units.push_back({n, n});
         }
     }
 
@@ -217,7 +232,7 @@ struct Dump {
         // The parsers read a text up to its first NUL.
         const size_t nul = text.find('\0');
         if (nul != std::string::npos)
-            std::cerr << "mvdump: " << Shown(file) << ": a NUL byte at offset " << nul
+            std::cerr << Program << ": " << Shown(file) << ": a NUL byte at offset " << nul
                       << " ends the text the parsers read; the rest is not parsed\n";
         if (IsCppFile(file))
             ParseCPPText(&Model, file, text, false, includes);
@@ -243,7 +258,7 @@ struct Dump {
     void ReportRedeclarations() const {
         for (const TDeclarations& d : Declarations) {
             if (d.Where.size() < 2) continue;
-            std::cerr << "mvdump: " << d.Name << " of " << Shown(d.Where[0].first) << ':' << d.Where[0].second
+            std::cerr << Program << ": " << d.Name << " of " << Shown(d.Where[0].first) << ':' << d.Where[0].second
                       << " is declared again in ";
             for (size_t i = 1; i < d.Where.size(); ++i)
                 std::cerr << (i > 1 ? ", " : "") << Shown(d.Where[i].first) << ':' << d.Where[i].second;

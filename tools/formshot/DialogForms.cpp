@@ -1,0 +1,26 @@
+// The browser's dialogs as formshot shows them: the class filter, external
+// files, domain, options and project options dialogs, filled with sample
+// content.
+#include "core/project/FilterList.h"
+#include "tools/formshot/FormGallery.h"
+#include "views/ExtendedFilter.h"
+
+namespace {
+
+TCustomForm* FilterDialog(TComponent* Owner) {
+    static TFilterDescription* filter = [] {
+        auto* f = new TFilterDescription();
+        f->Name = "Forms";
+        f->Add(TFilter::ftAncestor, "!*TForm", TFilter::fmContains);
+        f->Add(TFilter::ftClassName, "Shape", TFilter::fmStartsWith);
+        return f;
+    }();
+    auto* d = mirvane::Make<TExtendedFilterDLG>(Owner);
+    d->Prepare(filter, nullptr);
+    return d;
+}
+
+[[maybe_unused]] const bool registered = mirvane::gallery::RegisterForm(
+    "views.extendedfilter", "the class filter dialog on a filter without form classes", FilterDialog);
+
+}  // namespace

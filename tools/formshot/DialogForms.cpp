@@ -1,10 +1,16 @@
 // The browser's dialogs as formshot shows them: the class filter, external
 // files, domain, options and project options dialogs, filled with sample
 // content.
+#include "controls/ImageStrips.h"
+#include "core/model/ClassList.h"
+#include "core/model/DomainList.h"
 #include "core/project/FilterList.h"
 #include "tools/formshot/FormGallery.h"
 #include "views/ExtendedFilter.h"
+#include "views/AddDomain.h"
+#include "views/DomainManager.h"
 #include "views/ExternalFiles.h"
+#include "vcl/Graphics.h"
 
 namespace {
 
@@ -34,10 +40,45 @@ TCustomForm* ExternalFilesDialog(TComponent* Owner) {
     return d;
 }
 
+TClasslist& DomainModel() {
+    static TClasslist* model = [] {
+        auto* m = new TClasslist();
+        for (auto [name, ancestor] : {std::pair{"TShape", "TObject"}, std::pair{"TRectShape", "TShape"},
+                                      std::pair{"TEllipseShape", "TShape"}, std::pair{"TMainForm", "TForm"},
+                                      std::pair{"TAboutBox", "TForm"}}) {
+            TClassDescription* c = m->AddClass(name, lgCpp);
+            c->Ancestors->Add(0, ancestor);
+        }
+        TDomain* core = m->Domains->AddDomain("Core");
+        core->AddClass(m->FindClass("TShape"));
+        core->AddClass(m->FindClass("TRectShape"));
+        m->Domains->AddDomain("User Interface");
+        return m;
+    }();
+    return *model;
+}
+
+TCustomForm* DomainManagerDialog(TComponent* Owner) {
+    auto* d = mirvane::Make<TDomainManagerDLG>(Owner);
+    auto* images = new TImageList(d);
+    mirvane::LoadImageStrip(images, "MIRVANE_RESID_CLASSVIEW");
+    d->SetImages(images);
+    d->Prepare("Sketchpad", &DomainModel());
+    d->DomainsTree->FullExpand();
+    return d;
+}
+
 [[maybe_unused]] const bool registered =
     mirvane::gallery::RegisterForm("views.extendedfilter", "the class filter dialog on a filter without form classes",
                                    FilterDialog) &&
     mirvane::gallery::RegisterForm("views.externalfiles", "the external files dialog with three missing files",
-                                   ExternalFilesDialog);
+                                   ExternalFilesDialog) &&
+    mirvane::gallery::RegisterForm("views.domainmanager", "the domain manager on a model with two domains",
+                                   DomainManagerDialog) &&
+    mirvane::gallery::RegisterForm("views.adddomain", "the domain name dialog", [](TComponent* o) -> TCustomForm* {
+        auto* d = mirvane::Make<TDomainDLG>(o);
+        d->NameEdit->SetText("Core");
+        return d;
+    });
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "views/AddDomain.h"
 #include "views/DomainManager.h"
 #include "views/ExternalFiles.h"
+#include "views/CodeTemplateChange2.h"
+#include "views/Options.h"
+#include "core/project/MVSettings.h"
 #include "vcl/Graphics.h"
 
 namespace {
@@ -68,6 +71,31 @@ TCustomForm* DomainManagerDialog(TComponent* Owner) {
     return d;
 }
 
+// The options dialog on the default settings, showing one page.
+TCustomForm* OptionsDialog(TComponent* Owner, int Page) {
+    static TMVSettings* defaults = new TMVSettings("C:\\Builder\\bin\\bcb.exe");
+    if (!Settings) Settings = defaults;
+    auto* d = mirvane::Make<TOptionsDLG>(Owner);
+    d->LoadSettings();
+    TTreeNode* node = d->OptionsTV->Items()->Item(Page);
+    d->OptionsTV->SetSelected(node);
+    return d;
+}
+
+bool RegisterOptionPages() {
+    const char* pages[] = {"general", "editorintegration", "browsing",  "codegeneration", "cpptemplates",
+                           "pascaltemplates", "domainsroutines", "externals", "menu", "helpexport"};
+    bool ok = true;
+    for (int i = 0; i < 10; ++i)
+        ok = mirvane::gallery::RegisterForm(std::string("views.options.") + pages[i],
+                                            std::string("the options dialog's page ") + pages[i],
+                                            [i](TComponent* o) { return OptionsDialog(o, i); }) &&
+             ok;
+    return ok;
+}
+
+[[maybe_unused]] const bool optionPages = RegisterOptionPages();
+
 [[maybe_unused]] const bool registered =
     mirvane::gallery::RegisterForm("views.extendedfilter", "the class filter dialog on a filter without form classes",
                                    FilterDialog) &&
@@ -75,6 +103,12 @@ TCustomForm* DomainManagerDialog(TComponent* Owner) {
                                    ExternalFilesDialog) &&
     mirvane::gallery::RegisterForm("views.domainmanager", "the domain manager on a model with two domains",
                                    DomainManagerDialog) &&
+    mirvane::gallery::RegisterForm("views.codetemplate", "the code template edit dialog on a C++ template",
+                                   [](TComponent* o) -> TCustomForm* {
+                                       auto* d = mirvane::Make<TCodeTemplateChange2DLG>(o);
+                                       d->Prepare(TCODEBUILD_CPP_TEMPLATES[0]);
+                                       return d;
+                                   }) &&
     mirvane::gallery::RegisterForm("views.adddomain", "the domain name dialog", [](TComponent* o) -> TCustomForm* {
         auto* d = mirvane::Make<TDomainDLG>(o);
         d->NameEdit->SetText("Core");

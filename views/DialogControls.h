@@ -25,4 +25,17 @@ T* Place(TWinControl* Parent, const char* Name, const std::string& Caption, int 
     return c;
 }
 
+// Begin-update for a scope: the end-update comes on every path.
+template <typename T>
+class UpdateBracket {
+public:
+    explicit UpdateBracket(T* Items) : FItems(Items) { FItems->BeginUpdate(); }
+    ~UpdateBracket() { FItems->EndUpdate(); }
+    UpdateBracket(const UpdateBracket&) = delete;
+    UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+private:
+    T* FItems;
+};
+
 }  // namespace mirvane::dialogs

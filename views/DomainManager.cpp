@@ -132,8 +132,8 @@ void TDomainManagerDLG::FillTree() {
     TObject* keep = NodeObject(DomainsTree->Selected());
     TTreeNodes* nodes = DomainsTree->Items();
     TTreeNode* reselect = nullptr;
-    nodes->BeginUpdate();
-    try {
+    {
+        mirvane::dialogs::UpdateBracket<TTreeNodes> update(nodes);
         nodes->Clear();
         TTreeNode* root = nodes->AddObject(nullptr, mirvane::LoadStr(SDomainsRoot), nullptr);
         root->SetImageIndex(0);
@@ -155,19 +155,15 @@ void TDomainManagerDLG::FillTree() {
         }
         root->Expand(false);
         if (reselect) reselect->MakeVisible();
-    } catch (...) {
-        nodes->EndUpdate();
-        throw;
     }
-    nodes->EndUpdate();
     DomainsTree->SetSelected(reselect);
     UpdateButtons();
 }
 
 void TDomainManagerDLG::FillList() {
     TListItems* items = ClassesListView->Items();
-    items->BeginUpdate();
-    try {
+    {
+        mirvane::dialogs::UpdateBracket<TListItems> update(items);
         items->Clear();
         for (int i = 0; ClassList && i < ClassList->Count(); ++i) {
             TClassDescription* c = ClassList->Items(i);
@@ -178,11 +174,7 @@ void TDomainManagerDLG::FillList() {
             item->SetImageIndex(GetClassImageIndex(c));
             item->SetData(static_cast<TObject*>(c));
         }
-    } catch (...) {
-        items->EndUpdate();
-        throw;
     }
-    items->EndUpdate();
     UpdateButtons();
 }
 
@@ -256,8 +248,8 @@ void TDomainManagerDLG::RemoveDomainBTNClick() {
 bool TDomainManagerDLG::MoveIntoDomain(TDomain* Domain, bool All) {
     bool moved = false;
     TListItems* items = ClassesListView->Items();
-    items->BeginUpdate();
-    try {
+    {
+        mirvane::dialogs::UpdateBracket<TListItems> update(items);
         for (int i = items->Count() - 1; i >= 0; --i) {
             TListItem* item = items->Item(i);
             if (!All && !item->Selected()) continue;
@@ -266,11 +258,7 @@ bool TDomainManagerDLG::MoveIntoDomain(TDomain* Domain, bool All) {
             items->Delete(i);
             moved = true;
         }
-    } catch (...) {
-        items->EndUpdate();
-        throw;
     }
-    items->EndUpdate();
     return moved;
 }
 

@@ -106,8 +106,8 @@ std::string TExternalFilesDLG::FullNameOf(TListItem* Item) const {
 
 void TExternalFilesDLG::FillView() {
     TListItems* items = ExternalListView->Items();
-    items->BeginUpdate();
-    try {
+    {
+        mirvane::dialogs::UpdateBracket<TListItems> update(items);
         items->Clear();
         FRows.clear();
         if (Files)
@@ -125,11 +125,7 @@ void TExternalFilesDLG::FillView() {
                 item->SetData(row.get());
                 FRows.push_back(std::move(row));
             }
-    } catch (...) {
-        items->EndUpdate();
-        throw;
     }
-    items->EndUpdate();
     UpdateCaption();
 }
 
@@ -161,8 +157,8 @@ void TExternalFilesDLG::AddBTNClick() {
 
 void TExternalFilesDLG::RemoveBTNClick() {
     TListItems* items = ExternalListView->Items();
-    items->BeginUpdate();
-    try {
+    {
+        mirvane::dialogs::UpdateBracket<TListItems> update(items);
         for (int i = items->Count() - 1; i >= 0; --i) {
             TListItem* item = items->Item(i);
             if (!item->Selected()) continue;
@@ -172,11 +168,7 @@ void TExternalFilesDLG::RemoveBTNClick() {
             if (at >= 0) Files->Delete(at);
             items->Delete(i);
         }
-    } catch (...) {
-        items->EndUpdate();
-        throw;
     }
-    items->EndUpdate();
     UpdateCaption();
 }
 

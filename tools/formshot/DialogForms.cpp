@@ -12,6 +12,9 @@
 #include "views/ExternalFiles.h"
 #include "views/CodeTemplateChange2.h"
 #include "views/Options.h"
+#include "views/TProjectOptionsDLG.h"
+#include "core/model/FilesList.h"
+#include "core/project/CurrentProjectSettings.h"
 #include "core/project/MVSettings.h"
 #include "vcl/Graphics.h"
 
@@ -96,6 +99,28 @@ bool RegisterOptionPages() {
 
 [[maybe_unused]] const bool optionPages = RegisterOptionPages();
 
+// The project options on the example project's files, two of them excluded.
+TCustomForm* ProjectOptionsDialog(TComponent* Owner, int Page) {
+    static TFilesList* files = [] {
+        auto* f = new TFilesList();
+        for (const char* n : {"C:\\Sketchpad\\Sketchpad.cpp", "C:\\Sketchpad\\MainForm.cpp",
+                              "C:\\Sketchpad\\MainForm.h", "C:\\Sketchpad\\Shapes\\Shapes.cpp",
+                              "C:\\Sketchpad\\Shapes\\Shapes.h", "C:\\Sketchpad\\About.pas"})
+            f->AddFile(n);
+        return f;
+    }();
+    static TCurrentProjectSettings* project = [] {
+        auto* p = new TCurrentProjectSettings();
+        p->ExcludeList->Add("C:\\Sketchpad\\About.pas");
+        p->ExcludeList->Add("C:\\Sketchpad\\MainForm.h");
+        return p;
+    }();
+    auto* d = mirvane::Make<TProjectOptionsDLG>(Owner);
+    d->Prepare(files, project);
+    d->PageControl->SetActivePageIndex(Page);
+    return d;
+}
+
 [[maybe_unused]] const bool registered =
     mirvane::gallery::RegisterForm("views.extendedfilter", "the class filter dialog on a filter without form classes",
                                    FilterDialog) &&
@@ -109,6 +134,10 @@ bool RegisterOptionPages() {
                                        d->Prepare(TCODEBUILD_CPP_TEMPLATES[0]);
                                        return d;
                                    }) &&
+    mirvane::gallery::RegisterForm("views.projectoptions", "the project options dialog, its first page",
+                                   [](TComponent* o) { return ProjectOptionsDialog(o, 0); }) &&
+    mirvane::gallery::RegisterForm("views.projectoptions.exclude", "the project options dialog's excluded files",
+                                   [](TComponent* o) { return ProjectOptionsDialog(o, 1); }) &&
     mirvane::gallery::RegisterForm("views.adddomain", "the domain name dialog", [](TComponent* o) -> TCustomForm* {
         auto* d = mirvane::Make<TDomainDLG>(o);
         d->NameEdit->SetText("Core");

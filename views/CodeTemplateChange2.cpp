@@ -87,10 +87,6 @@ bool TCodeTemplateChange2DLG::Execute(TCodeTemplate& Template) {
 }
 
 void TCodeTemplateChange2DLG::KeyDown(WORD& Key, TShiftState Shift) {
-    if (Key == VK_F1) {
-        Key = 0;
-        ShowHelpContext(mirvane::templatedlg::kHelpContext);
-        return;
-    }
+    if (mirvane::dialogs::HelpKey(Key, mirvane::templatedlg::kHelpContext)) return;
     TForm::KeyDown(Key, Shift);
 }

@@ -24,9 +24,8 @@ TObject* NodeObject(TTreeNode* Node) { return Node ? static_cast<TObject*>(Node-
 // Runs the name dialog and frees it.
 template <typename TRun>
 bool RunNameDialog(TRun&& Run) {
-    TDomainDLG* dlg = nullptr;
-    CreateFormIfNeeded(dlg);
-    std::unique_ptr<TDomainDLG, void (*)(TDomainDLG*)> owned(dlg, [](TDomainDLG* d) { d->Free(); });
+    auto owned = mirvane::dialogs::CreateOwnedForm<TDomainDLG>();
+    TDomainDLG* dlg = owned.get();
     return Run(dlg);
 }
 
@@ -334,11 +333,7 @@ void TDomainManagerDLG::SortByColumn(int Column) {
 }
 
 void TDomainManagerDLG::KeyDown(WORD& Key, TShiftState Shift) {
-    if (Key == VK_F1) {
-        Key = 0;
-        ShowHelpContext(kHelpContext);
-        return;
-    }
+    if (mirvane::dialogs::HelpKey(Key, kHelpContext)) return;
     TForm::KeyDown(Key, Shift);
 }
 
@@ -350,9 +345,8 @@ bool ExecuteDomainManager(TCustomImageList* Images, const std::string& ModelName
     TModelTryLock lock(ClassList);
     if (!lock) return false;
     if (Opened) *Opened = true;
-    TDomainManagerDLG* dlg = nullptr;
-    CreateFormIfNeeded(dlg);
-    std::unique_ptr<TDomainManagerDLG, void (*)(TDomainManagerDLG*)> owned(dlg, [](TDomainManagerDLG* d) { d->Free(); });
+    auto owned = mirvane::dialogs::CreateOwnedForm<TDomainManagerDLG>();
+    TDomainManagerDLG* dlg = owned.get();
     dlg->SetImages(Images);
     return dlg->Execute(ModelName, ClassList);
 }

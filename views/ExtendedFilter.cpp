@@ -205,16 +205,10 @@ void TExtendedFilterDLG::Prepare(TFilterDescription* AFilter, TFilterList* Filte
 }
 
 void TExtendedFilterDLG::KeyDown(WORD& Key, TShiftState Shift) {
-    if (Key == VK_F1) {
-        Key = 0;
-        ShowHelpContext(kHelpContext);
-        return;
-    }
+    if (mirvane::dialogs::HelpKey(Key, kHelpContext)) return;
     TForm::KeyDown(Key, Shift);
 }
 
 bool ExecuteExtendedFilterDialog(TFilterDescription* Filter, TFilterList* Filters) {
-    std::unique_ptr<TExtendedFilterDLG, void (*)(TExtendedFilterDLG*)> dlg(
-        mirvane::Make<TExtendedFilterDLG>(Application), [](TExtendedFilterDLG* d) { d->Free(); });
-    return dlg->Execute(Filter, Filters);
+    return mirvane::dialogs::CreateOwnedForm<TExtendedFilterDLG>()->Execute(Filter, Filters);
 }

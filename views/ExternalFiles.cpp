@@ -190,17 +190,12 @@ void TExternalFilesDLG::SortByColumn(int Column) {
 }
 
 void TExternalFilesDLG::KeyDown(WORD& Key, TShiftState Shift) {
-    if (Key == VK_F1) {
-        Key = 0;
-        ShowHelpContext(kHelpContext);
-        return;
-    }
+    if (mirvane::dialogs::HelpKey(Key, kHelpContext)) return;
     TForm::KeyDown(Key, Shift);
 }
 
 bool ExecuteExternalFilesDialog(TStrings* Files) {
-    TExternalFilesDLG* dlg = nullptr;
-    CreateFormIfNeeded(dlg);
-    std::unique_ptr<TExternalFilesDLG, void (*)(TExternalFilesDLG*)> owned(dlg, [](TExternalFilesDLG* d) { d->Free(); });
+    auto owned = mirvane::dialogs::CreateOwnedForm<TExternalFilesDLG>();
+    TExternalFilesDLG* dlg = owned.get();
     return dlg->Execute(Files);
 }

@@ -339,10 +339,8 @@ void TOptionsDLG::EditTemplate(bool Cpp) {
     int count = Cpp ? static_cast<int>(CppTemplates.size()) : static_cast<int>(PascalTemplates.size());
     if (index < 0 || index >= count) return;
     TCodeTemplate& t = Cpp ? CppTemplates[static_cast<size_t>(index)] : PascalTemplates[static_cast<size_t>(index)];
-    TCodeTemplateChange2DLG* dlg = nullptr;
-    CreateFormIfNeeded(dlg);
-    std::unique_ptr<TCodeTemplateChange2DLG, void (*)(TCodeTemplateChange2DLG*)> owned(
-        dlg, [](TCodeTemplateChange2DLG* d) { d->Free(); });
+    auto owned = mirvane::dialogs::CreateOwnedForm<TCodeTemplateChange2DLG>();
+    TCodeTemplateChange2DLG* dlg = owned.get();
     if (dlg->Execute(t)) RefreshTemplate(Cpp);
 }
 
@@ -529,19 +527,14 @@ bool TOptionsDLG::Execute() {
 }
 
 void TOptionsDLG::KeyDown(WORD& Key, TShiftState Shift) {
-    if (Key == VK_F1) {
-        Key = 0;
-        ShowHelpContext(CurrentHelpContext());
-        return;
-    }
+    if (mirvane::dialogs::HelpKey(Key, CurrentHelpContext())) return;
     TForm::KeyDown(Key, Shift);
 }
 
 bool ExecuteOptionsDialog(uint32_t& Changes) {
     Changes = 0;
-    TOptionsDLG* dlg = nullptr;
-    CreateFormIfNeeded(dlg);
-    std::unique_ptr<TOptionsDLG, void (*)(TOptionsDLG*)> owned(dlg, [](TOptionsDLG* d) { d->Free(); });
+    auto owned = mirvane::dialogs::CreateOwnedForm<TOptionsDLG>();
+    TOptionsDLG* dlg = owned.get();
     bool result = dlg->Execute();
     Changes = dlg->Changes;
     return result;

@@ -157,11 +157,7 @@ bool TProjectOptionsDLG::Execute(TFilesList* AFilesList, TCurrentProjectSettings
 }
 
 void TProjectOptionsDLG::KeyDown(WORD& Key, TShiftState Shift) {
-    if (Key == VK_F1) {
-        Key = 0;
-        ShowHelpContext(kHelpContext);
-        return;
-    }
+    if (mirvane::dialogs::HelpKey(Key, kHelpContext)) return;
     TForm::KeyDown(Key, Shift);
 }
 
@@ -177,9 +173,8 @@ bool ExecuteProjectOptionsDialog(TClasslist* ProjectModel, TFilesList* FilesList
         if (!idle) return false;
     }
     if (Opened) *Opened = true;
-    TProjectOptionsDLG* dlg = nullptr;
-    CreateFormIfNeeded(dlg);
-    std::unique_ptr<TProjectOptionsDLG, void (*)(TProjectOptionsDLG*)> owned(dlg, [](TProjectOptionsDLG* d) { d->Free(); });
+    auto owned = mirvane::dialogs::CreateOwnedForm<TProjectOptionsDLG>();
+    TProjectOptionsDLG* dlg = owned.get();
     bool result = dlg->Execute(FilesList, ProjectSettings);
     ChangeMask = dlg->ChangeMask;
     return result;

@@ -3,15 +3,14 @@
 // file holds afterwards, and the runner's hold on the model.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/model/ClassList.h"
 #include "core/model/DomainList.h"
 #include "support/Gui.h"
+#include "support/HeldModelLock.h"
 #include "support/TempDir.h"
 #include "vcl/FileDialogs.h"
 #include "vcl/Forms.h"
@@ -290,19 +289,12 @@ TEST_F(DomainTest, TheListSortsByEitherColumn) {
 }
 
 TEST_F(DomainTest, TheRunnerOpensNothingWhileARunHoldsTheModel) {
-    std::atomic<bool> locked{false}, release{false};
-    std::thread run([&] {
-        model.Lock();
-        locked = true;
-        while (!release) std::this_thread::yield();
-        model.Unlock();
-    });
-    while (!locked) std::this_thread::yield();
-    bool opened = true;
-    EXPECT_FALSE(ExecuteDomainManager(nullptr, "Sketchpad", &model, &opened));
-    EXPECT_FALSE(opened);
-    release = true;
-    run.join();
+    {
+        mirvane::test::HeldModelLock run(model);
+        bool opened = true;
+        EXPECT_FALSE(ExecuteDomainManager(nullptr, "Sketchpad", &model, &opened));
+        EXPECT_FALSE(opened);
+    }
     // Meanwhile the dialog holds the model against freeing actions.
     bool heldDuringRun = false;
     Run([&](TDomainManagerDLG*) { heldDuringRun = model.Hold.IsHeld(); });

@@ -3,15 +3,14 @@
 // runner opens it.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"
 #include "core/project/CurrentProjectSettings.h"
 #include "support/Gui.h"
+#include "support/HeldModelLock.h"
 #include "support/TempDir.h"
 #include "vcl/Forms.h"
 #include "views/TProjectOptionsDLG.h"
@@ -147,20 +146,13 @@ TEST_F(ProjectOptionsTest, NamesWithEitherSeparatorShowTheirFileName) {
 }
 
 TEST_F(ProjectOptionsTest, TheRunnerWaitsForNoRunAndHoldsTheModel) {
-    std::atomic<bool> locked{false}, release{false};
-    std::thread run([&] {
-        model.Lock();
-        locked = true;
-        while (!release) std::this_thread::yield();
-        model.Unlock();
-    });
-    while (!locked) std::this_thread::yield();
     uint32_t mask = 0;
-    bool opened = true;
-    EXPECT_FALSE(ExecuteProjectOptionsDialog(&model, &files, &project, mask, &opened));
-    EXPECT_FALSE(opened);
-    release = true;
-    run.join();
+    {
+        mirvane::test::HeldModelLock run(model);
+        bool opened = true;
+        EXPECT_FALSE(ExecuteProjectOptionsDialog(&model, &files, &project, mask, &opened));
+        EXPECT_FALSE(opened);
+    }
     bool held = false;
     Run([&](TProjectOptionsDLG*) { held = model.Hold.IsHeld(); }, mask);
     EXPECT_TRUE(held);

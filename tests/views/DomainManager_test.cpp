@@ -303,3 +303,56 @@ TEST_F(DomainTest, TheRunnerOpensNothingWhileARunHoldsTheModel) {
 }
 
 }  // namespace
+
+#include "views/CustomClassDetailsForm.h"
+#include "views/ManagerServices.h"
+
+namespace {
+
+// A window that notes when it lets go of a model's nodes, and whether the
+// domains it showed still existed then.
+class TRecordingForm : public TCustomDisplayForm {
+public:
+    using TCustomDisplayForm::TCustomDisplayForm;
+    void ClassListCleared(TClasslist* ClassList) override {
+        Cleared.push_back(ClassList);
+        DomainsThen = ClassList->Domains->Count();
+    }
+    std::vector<TClasslist*> Cleared;
+    int DomainsThen = -1;
+};
+
+class TFormsOnly : public TManagerServices {
+public:
+    TClasslist* GetClassList(bool) override { return nullptr; }
+    TFilesList* GetFilesList(bool) override { return nullptr; }
+    TClasslist* GetClassListOf(TObject*) override { return nullptr; }
+    void GotoSymbol(bool, TObject*) override {}
+    void GotoFileLine(const std::string&, int) override {}
+    void NotifyAllChanged(bool) override {}
+    bool IsEditorIntegrationActive() override { return false; }
+    bool HasEditWindowManager() override { return false; }
+    TCustomDisplayFormList* FormList() override { return &Forms; }
+    TCustomDisplayFormList Forms;
+};
+
+TEST_F(DomainTest, EveryWindowLetsGoOfTheDomainsBeforeTheyAreFreed) {
+    TFormsOnly services;
+    TManagerServices* before = SetManagerServices(&services);
+    auto* window = mirvane::Make<TRecordingForm>(Application);
+    services.Forms.Add(window);
+    answers.Message(mbYes, nullptr, "Information");
+    Run([&](TDomainManagerDLG* d) {
+        d->DomainsTree->SetSelected(Node(d, "UI"));
+        d->RemoveDomainBTN->Click();
+    });
+    ASSERT_EQ(window->Cleared.size(), 1u);
+    EXPECT_EQ(window->Cleared[0], &model);
+    EXPECT_EQ(window->DomainsThen, 2) << "told while the domain still existed";
+    EXPECT_EQ(model.Domains->Count(), 1);
+    services.Forms.Remove(window);
+    window->Free();
+    SetManagerServices(before);
+}
+
+}  // namespace

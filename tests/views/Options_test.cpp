@@ -296,4 +296,26 @@ TEST(ColorComboBox, NamesHeightAndSelection) {
     mirvane::ResetApplication();
 }
 
+TEST(ColorComboBox, TheFieldShowsTheSwatchFramedInBlackBesideTheName) {
+    TForm* form = mirvane::Make<TForm>(Application);
+    form->SetBounds(20, 20, 240, 80);
+    auto* combo = new TColorComboBox(form);
+    combo->SetParent(form);
+    combo->SetBounds(8, 8, 200, 22);
+    combo->FillColors();
+    combo->SelectColor(clLime);
+    form->Show();
+    Application->ProcessMessages();
+    // The field's item starts 3 pixels in; its swatch spans to x = height + 10,
+    // one pixel inside, framed.
+    int h = combo->ItemHeight();
+    int mid = 3 + h / 2;
+    EXPECT_EQ(mirvane::test::PixelAt(combo, 3 + 1, mid), ColorToRGB(clBlack)) << "the frame";
+    EXPECT_EQ(mirvane::test::PixelAt(combo, 3 + 6, mid), ColorToRGB(clLime)) << "the swatch";
+    // Between swatch and text the item's own background, as far right.
+    EXPECT_EQ(mirvane::test::PixelAt(combo, h + 10 + 2, mid), mirvane::test::PixelAt(combo, 150, mid));
+    EXPECT_NE(mirvane::test::PixelAt(combo, h + 10 + 2, mid), ColorToRGB(clLime));
+    mirvane::ResetApplication();
+}
+
 }  // namespace

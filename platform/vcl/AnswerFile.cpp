@@ -12,6 +12,7 @@
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 #include "win/Paths.h"
@@ -124,6 +125,44 @@ void AnswerMessage(TCustomForm* Form, const AnswerEntry& Entry) {
     button->Click();
 }
 
+TListItem* FindRow(TCustomListView* View, const std::string& Caption) {
+    for (int i = 0; i < View->Items()->Count(); ++i)
+        if (View->Items()->Item(i)->Caption() == Caption) return View->Items()->Item(i);
+    return nullptr;
+}
+
+TTreeNode* FindNode(TCustomTreeView* Tree, const std::string& Text) {
+    for (int i = 0; i < Tree->Items()->Count(); ++i)
+        if (Tree->Items()->Item(i)->Text() == Text) return Tree->Items()->Item(i);
+    return nullptr;
+}
+
+// Drops what Source carries (a list view's selected rows, a tree's
+// selected node) on the node of the target tree, as a drag that ends over
+// the node does: the tree is asked first, and a refused drop is no drop.
+bool DropOnNode(TCustomForm* Form, const AnswerEntry& Entry, const AnswerStep& Step, TControl* Source) {
+    auto* tree = dynamic_cast<TCustomTreeView*>(Form->FindComponent(Step.Target));
+    TTreeNode* node = tree != nullptr ? FindNode(tree, Step.Value) : nullptr;
+    if (node == nullptr) {
+        Refuse(Form, Entry, "the window \"" + Form->Caption() + "\" has no tree " + Step.Target + " with a node \"" +
+                                Step.Value + "\"");
+        return false;
+    }
+    node->MakeVisible();
+    TRect r = node->DisplayRect(true);
+    int x = r.left + 2, y = (r.top + r.bottom) / 2;
+    bool accept = false;
+    tree->DragOver(Source, x, y, dsDragEnter, accept);
+    if (!accept) {
+        bool ignored = false;
+        tree->DragOver(Source, x, y, dsDragLeave, ignored);
+        Refuse(Form, Entry, Step.Target + " takes no drop on \"" + Step.Value + "\"");
+        return false;
+    }
+    tree->DragDrop(Source, x, y);
+    return true;
+}
+
 void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
     for (const AnswerStep& step : Entry.Steps) {
         if (step.Verb == "result") {
@@ -180,18 +219,44 @@ void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
                 list->SetItemIndex(i);
                 if (list->OnClick) list->OnClick(list);
             } else if (auto* view = dynamic_cast<TCustomListView*>(control)) {
-                TListItem* row = nullptr;
-                for (int i = 0; i < view->Items()->Count() && row == nullptr; ++i)
-                    if (view->Items()->Item(i)->Caption() == step.Value) row = view->Items()->Item(i);
+                TListItem* row = FindRow(view, step.Value);
                 if (row == nullptr) {
                     Refuse(Form, Entry, step.Name + " has no row \"" + step.Value + "\"");
                     return;
                 }
+                // A plain click: the row alone is selected.
+                if (view->MultiSelect()) view->SetSelected(nullptr);
                 view->SetSelected(row);
+            } else if (auto* tree = dynamic_cast<TCustomTreeView*>(control)) {
+                TTreeNode* node = FindNode(tree, step.Value);
+                if (node == nullptr) {
+                    Refuse(Form, Entry, step.Name + " has no node \"" + step.Value + "\"");
+                    return;
+                }
+                tree->SetSelected(node);
             } else {
                 Refuse(Form, Entry, step.Name + " has no items to select");
                 return;
             }
+        } else if (step.Verb == "also") {
+            auto* view = dynamic_cast<TCustomListView*>(control);
+            TListItem* row = view != nullptr && view->MultiSelect() ? FindRow(view, step.Value) : nullptr;
+            if (row == nullptr) {
+                Refuse(Form, Entry, step.Name + " has no row \"" + step.Value + "\" to add to its selection");
+                return;
+            }
+            row->SetSelected(true);
+        } else if (step.Verb == "hotkey") {
+            auto* key = dynamic_cast<TCustomHotKey*>(control);
+            TShortCut shortcut = TextToShortCut(step.Value);
+            if (key == nullptr || (shortcut == 0 && !step.Value.empty())) {
+                Refuse(Form, Entry, step.Name + " takes no hot key \"" + step.Value + "\"");
+                return;
+            }
+            key->SetHotKey(shortcut);
+            if (key->OnChange) key->OnChange(key);
+        } else if (step.Verb == "drag") {
+            if (!DropOnNode(Form, Entry, step, control)) return;
         } else if (step.Verb == "radio") {
             if (auto* group = dynamic_cast<TCustomRadioGroup*>(control)) {
                 const int i = step.Value.empty() ? -1 : StrToIntDef(step.Value, -1);
@@ -357,11 +422,17 @@ bool ParseAnswers(const std::string& Text, std::vector<AnswerEntry>& Entries, st
                     if (step.Verb == "check" && !SameText(step.Value, "on") && !SameText(step.Value, "off"))
                         return fail("check takes on or off");
                     i += 3;
-                } else if (step.Verb == "select") {
-                    if (i + 2 >= words.size()) return fail("select takes a name and a text");
+                } else if (step.Verb == "select" || step.Verb == "also" || step.Verb == "hotkey") {
+                    if (i + 2 >= words.size()) return fail(step.Verb + " takes a name and a text");
                     step.Name = words[i + 1];
                     step.Value = words[i + 2];
                     i += 3;
+                } else if (step.Verb == "drag") {
+                    if (i + 3 >= words.size()) return fail("drag takes a name, a target tree and a node's text");
+                    step.Name = words[i + 1];
+                    step.Target = words[i + 2];
+                    step.Value = words[i + 3];
+                    i += 4;
                 } else if (step.Verb == "radio") {
                     if (i + 1 >= words.size()) return fail("radio takes a name");
                     step.Name = words[i + 1];

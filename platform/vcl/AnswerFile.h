@@ -19,8 +19,16 @@
 //         click NAME         clicks the button or control named NAME
 //                            (it must be visible and enabled)
 //         select NAME "TEXT" chooses the item with that text in a combo box
-//                            or list box, or the row with that caption in
-//                            a list view, as a user's choice does
+//                            or list box, the row with that caption in a
+//                            list view (it alone) or the node with that
+//                            text in a tree view, as a user's choice does
+//         also NAME "TEXT"   adds the row with that caption to the
+//                            selection of a multiple-selection list view
+//         hotkey NAME "KEYS" sets a hot-key control ("Ctrl+Shift+F", ""
+//                            for none)
+//         drag NAME TREE "NODE"  drops what NAME carries (its selected rows
+//                            or node) on the node with that text of the
+//                            tree view TREE, as a drag ending there does
 //         radio NAME [INDEX] checks a radio button, or the item INDEX
 //                            (from 0) of a radio group
 //         key KEY            a key with its modifiers ("Ctrl+Z", "Return",
@@ -46,9 +54,10 @@
 namespace mirvane {
 
 struct AnswerStep {
-    std::string Verb;  // set, check, click, select, radio, key, dump, result
+    std::string Verb;  // set, check, click, select, also, hotkey, drag, radio, key, dump, result
     std::string Name;
     std::string Value;
+    std::string Target;  // drag: the tree dropped on
 };
 
 struct AnswerEntry {

@@ -587,10 +587,16 @@ public:
 
     TListColumns* Columns() const { return FColumns.get(); }
     TListItems* Items() const { return FItems.get(); }
-    // One item selected at a time (the list views of this add-in are
-    // single-select); setting one deselects the other.
+    // One item selected at a time unless MultiSelect; setting one deselects
+    // the other. With MultiSelect: the first selected item, and setting one
+    // adds it to the selection (nil clears the selection).
     TListItem* Selected() const;
     void SetSelected(TListItem* Value);
+    // A click selects one item, Ctrl+click adds or removes one, Shift+click
+    // takes the range from the focused item (ComCtrlsListSelect.cpp).
+    bool MultiSelect() const { return FMultiSelect; }
+    void SetMultiSelect(bool Value);
+    int SelCount() const;
     TListItem* ItemFocused() const { return FFocused; }
     void SetItemFocused(TListItem* Value);
     TListItem* TopItem();
@@ -647,6 +653,10 @@ private:
     void ItemChanged(TListItem* Item, TItemChange Change);
     void ItemDeleting(TListItem* Item);
     bool SelectItem(TListItem* Item);
+    // Multiple selection: one item's state, and a pick by click or key.
+    void SetItemSelected(TListItem* Item, bool Value);
+    void PickItem(TListItem* Item, TShiftState Shift, bool Press = false);
+    void ReleasePick();
     void Layout();
     int ColumnLeft(int Index);
     void EnsureVisible(int Index);
@@ -674,6 +684,10 @@ private:
     int FScrollX = 0;
     int FPressedColumn = -1;
     bool FInDestruction = false;
+    bool FMultiSelect = false;
+    // A plain press on a selected item of several: the others leave the
+    // selection on the release, unless a drag took the press.
+    TListItem* FPendingPick = nullptr;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

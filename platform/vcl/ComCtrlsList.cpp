@@ -63,7 +63,8 @@ void TListItem::SetData(void* Value) { FData = Value; }
 void TListItem::SetSelected(bool Value) {
     TCustomListView* lv = ListView();
     if (lv == nullptr || FSelected == Value) return;
-    if (Value) lv->SelectItem(this);
+    if (lv->MultiSelect()) lv->SetItemSelected(this, Value);
+    else if (Value) lv->SelectItem(this);
     else lv->SelectItem(nullptr);
 }
 
@@ -198,9 +199,6 @@ void TCustomListView::CreateParams(TCreateParams& Params) {
     if (FBorderStyle == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
-TListItem* TCustomListView::Selected() const { return FSelectedItem; }
-
-void TCustomListView::SetSelected(TListItem* Value) { SelectItem(Value); }
 
 void TCustomListView::SetItemFocused(TListItem* Value) {
     FFocused = Value;
@@ -269,6 +267,7 @@ void TCustomListView::ItemDeleting(TListItem* Item) {
     if (OnDeletion && !mirvane::IsBeingDestroyed(this)) OnDeletion(this, Item);
     if (FSelectedItem == Item) FSelectedItem = nullptr;
     if (FFocused == Item) FFocused = nullptr;
+    if (FPendingPick == Item) FPendingPick = nullptr;
 }
 
 bool TCustomListView::SelectItem(TListItem* Item) {
@@ -446,11 +445,13 @@ void TCustomListView::DefaultHandler(TMessage& Message) {
         }
         if (y >= HeaderHeight()) {
             TListItem* item = GetItemAt(x, y);
-            SelectItem(item);
+            PickItem(item, KeysToShiftState(static_cast<WORD>(Message.WParam)), Message.Msg == WM_LBUTTONDOWN);
         }
         break;
     }
     case WM_LBUTTONUP:
+        ReleasePick();
+        if (alive.expired()) return;
         if (FPressedColumn >= 0) {
             int pressed = FPressedColumn;
             FPressedColumn = -1;
@@ -473,7 +474,8 @@ void TCustomListView::DefaultHandler(TMessage& Message) {
     case WM_KEYDOWN: {
         int count = FItems->Count();
         if (count == 0) break;
-        int cur = FSelectedItem != nullptr ? FItems->IndexOf(FSelectedItem) : -1;
+        TListItem* current = FMultiSelect ? (FFocused != nullptr ? FFocused : Selected()) : FSelectedItem;
+        int cur = current != nullptr ? FItems->IndexOf(current) : -1;
         int rows = std::max(1, (ClientHeight() - HeaderHeight()) / RowHeight());
         int next = cur;
         switch (Message.WParam) {
@@ -483,11 +485,12 @@ void TCustomListView::DefaultHandler(TMessage& Message) {
         case VK_END: next = count - 1; break;
         case VK_PRIOR: next = cur - rows + 1; break;
         case VK_NEXT: next = cur < 0 ? rows - 1 : cur + rows - 1; break;
-        default: break;
+        default: next = -2; break;  // no moving key
         }
+        if (next == -2) break;
         next = std::clamp(next, 0, count - 1);
         if (next != cur) {
-            SelectItem(FItems->Item(next));
+            PickItem(FItems->Item(next), KeyDataToShiftState(Message.LParam));
             if (alive.expired()) return;
             EnsureVisible(next);
         }

@@ -306,6 +306,7 @@ void TControl::HandleMouseMessage(TMessage& Message) {
         if (FControlStyle.Contains(csCaptureMouse)) SetCaptureControl(this);
         if (FControlStyle.Contains(csClickEvents)) FControlState.Include(csClicked);
         down(mbLeft, {});
+        if (!alive.expired() && FDragMode == dmAutomatic) BeginDrag(false);
         break;
     case WM_LBUTTONDBLCLK:
         SendCancelMode(this);

@@ -27,6 +27,7 @@ class TMainMenu;
 class TCustomForm;
 namespace mirvane {
 struct ControlAccess;
+struct DragAccess;
 }
 
 // ---------------------------------------------------------------------------
@@ -151,6 +152,14 @@ using TMouseEvent =
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+
+// Drag and drop between controls (DragDrop.cpp).
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
 // Shift state from the key flags of a mouse message, and from the key state
 // (GetKeyState) with the Alt bit of a key message's data.
@@ -368,6 +377,25 @@ public:
     virtual void Click();
     virtual void DblClick();
 
+    // Drag and drop. Automatic: a left press starts a drag that begins once
+    // the mouse moves past the drag threshold. While it runs the mouse is
+    // captured; each control under the pointer is asked through DragOver
+    // (X, Y its client point) whether it takes the source, the release
+    // drops on the last one that did (DragDrop), and the source hears
+    // EndDrag with the target or nil. A release before the threshold is a
+    // plain click; a right press or a lost capture cancels.
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    // Threshold < 0: the system's drag distance.
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
@@ -381,6 +409,7 @@ protected:
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void Resize();
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
     virtual void SetTextBuf(const std::string& Value);
     virtual void Changed();
     // The window (own or parent's) that shows this control.
@@ -401,6 +430,7 @@ private:
     friend class TWinControl;
     friend class TControlCanvas;
     friend struct mirvane::ControlAccess;
+    friend struct mirvane::DragAccess;
     void UpdateAnchorRules();
     void HandleMouseMessage(TMessage& Message);
     void HandleContextMenu(TMessage& Message);
@@ -430,6 +460,7 @@ private:
     TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TControlState FControlState;
     bool FInResize = false;
+    TDragMode FDragMode = dmManual;
 };
 
 // ---------------------------------------------------------------------------

@@ -65,6 +65,11 @@ void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
 int DateTimeToFileDate(TDateTime dt);
 // Raises EConvertError when the stamp holds no valid date.
 TDateTime FileDateToDateTime(int fileDate);
+// The short date and long time of the U.S. English locale, "m/d/yyyy
+// h:nn:ss AM/PM"; the time is left out at midnight (SysUtilsDates.cpp).
+std::string DateTimeToStr(TDateTime dt);
+std::string DateToStr(TDateTime dt);
+std::string TimeToStr(TDateTime dt);
 
 // ---------------------------------------------------------------------------
 // File search with the Win32 mask rules: letter case is ignored; '*' is any

@@ -187,6 +187,8 @@ bool CanHoldSection(const std::string& section) {
     return !Trim(section).empty() && section.find_first_of(std::string("]\r\n\0", 4)) == std::string::npos;
 }
 
+bool SameSectionName(const std::string& a, const std::string& b) { return SameName(Trim(a), Trim(b)); }
+
 bool CanHoldKey(const std::string& key) {
     std::string t = Trim(key);
     return !t.empty() && t[0] != ';' && t[0] != '[' &&

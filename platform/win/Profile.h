@@ -69,6 +69,9 @@ private:
 bool CanHoldSection(const std::string& section);
 bool CanHoldKey(const std::string& key);
 bool CanHoldValue(const std::string& value);
+// Whether two section names name one section as the file reads them:
+// blanks around them ignored, letters in any case.
+bool SameSectionName(const std::string& a, const std::string& b);
 
 // Reads a whole file; false (and the errno in err) when it cannot be read.
 // A missing file reads as empty with err = ENOENT.

@@ -13,6 +13,7 @@
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
 using mirvane::AnswerEntry;
@@ -65,6 +66,8 @@ TEST(AnswerFileParseTest, AMalformedLineIsReportedWithItsNumberAndNothingIsKept)
                    Case{"form x key Hyper+Q", "line 1: key takes a key such as Return or Ctrl+Z"},
                    Case{"form x key", "line 1: key takes a key"},
                    Case{"form x dump", "line 1: dump takes a file name"},
+                   Case{"form x drag Rows Tree", "line 1: drag takes"},
+                   Case{"form x hotkey Key", "line 1: hotkey takes"},
                    Case{"message Yes\r\rform \"open", "line 3: a quoted text is not closed"},
                    Case{"press OK", "line 1: unknown answer"}}) {
         std::vector<AnswerEntry> e{AnswerEntry{}};
@@ -210,6 +213,68 @@ TEST(AnswerFileKeys, ScriptKeyNamesWithTheirModifiers) {
                           Case{"Ctrl+Z", ShortCut('Z', TShiftState{ssCtrl})}, Case{"F5", VK_F5},
                           Case{"Hyper+Q", 0}, Case{"", 0}})
         EXPECT_EQ(mirvane::KeyFromText(c.Text), c.Key) << c.Text;
+}
+
+TEST_F(AnswerFileRunTest, RowsNodesHotKeysAndDropsOntoANode) {
+    Load("form \"Move\" select Rows \"one\" also Rows \"three\" select Tree \"Core\" hotkey Key \"Ctrl+Shift+F\" "
+         "drag Rows Tree \"UI\" click OkBTN\n"
+         "form \"Move\" drag Rows Tree \"Domains\"\n");
+    auto make = [] {
+        auto* form = mirvane::Make<TForm>(Application);
+        form->SetCaption("Move");
+        form->SetBounds(0, 0, 400, 300);
+        auto* rows = new TListView(form);
+        rows->SetName("Rows");
+        rows->SetParent(form);
+        rows->SetBounds(0, 0, 150, 200);
+        rows->SetViewStyle(vsReport);
+        rows->SetMultiSelect(true);
+        for (const char* r : {"one", "two", "three"}) rows->Items()->Add()->SetCaption(r);
+        auto* tree = new TTreeView(form);
+        tree->SetName("Tree");
+        tree->SetParent(form);
+        tree->SetBounds(160, 0, 200, 200);
+        TTreeNode* root = tree->Items()->Add(nullptr, "Domains");
+        tree->Items()->AddChild(root, "Core");
+        tree->Items()->AddChild(root, "UI");
+        auto* key = new THotKey(form);
+        key->SetName("Key");
+        key->SetParent(form);
+        key->SetBounds(0, 210, 150, 20);
+        auto* ok = new TButton(form);
+        ok->SetName("OkBTN");
+        ok->SetParent(form);
+        ok->SetBounds(300, 250, 75, 25);
+        ok->SetModalResult(mrOk);
+        return form;
+    };
+    TForm* form = make();
+    auto* rows = dynamic_cast<TListView*>(form->FindComponent("Rows"));
+    auto* tree = dynamic_cast<TTreeView*>(form->FindComponent("Tree"));
+    std::vector<std::string> dropped;
+    std::string onNode;
+    tree->OnDragOver = [&](TObject*, TObject* Source, int X, int Y, TDragState, bool& Accept) {
+        TTreeNode* n = tree->GetNodeAt(X, Y);
+        Accept = Source == rows && n != nullptr && n->Parent() != nullptr;
+    };
+    tree->OnDragDrop = [&](TObject*, TObject*, int X, int Y) {
+        onNode = tree->GetNodeAt(X, Y)->Text();
+        for (int i = 0; i < rows->Items()->Count(); ++i)
+            if (rows->Items()->Item(i)->Selected()) dropped.push_back(rows->Items()->Item(i)->Caption());
+    };
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(tree->Selected()->Text(), "Core");
+    EXPECT_EQ(onNode, "UI");
+    EXPECT_EQ(dropped, (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ(dynamic_cast<THotKey*>(form->FindComponent("Key"))->HotKey(), TextToShortCut("Ctrl+Shift+F"));
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+
+    // A node that takes no drop cancels the window.
+    TForm* again = make();
+    dynamic_cast<TTreeView*>(again->FindComponent("Tree"))->OnDragOver =
+        [](TObject*, TObject*, int, int, TDragState, bool& Accept) { Accept = false; };
+    EXPECT_EQ(again->ShowModal(), mrCancel);
+    EXPECT_TRUE(mirvane::UnattendedFailed());
 }
 
 TEST_F(AnswerFileRunTest, AMissingFileIsAnError) {

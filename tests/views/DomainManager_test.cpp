@@ -328,11 +328,16 @@ public:
     TFilesList* GetFilesList(bool) override { return nullptr; }
     TClasslist* GetClassListOf(TObject*) override { return nullptr; }
     void GotoSymbol(bool, TObject*) override {}
+    void GotoSource(bool, TObject*) override {}
     void GotoFileLine(const std::string&, int) override {}
     void NotifyAllChanged(bool) override {}
     bool IsEditorIntegrationActive() override { return false; }
     bool HasEditWindowManager() override { return false; }
     TCustomDisplayFormList* FormList() override { return &Forms; }
+    void ShowInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
+    void UpdateInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
+    void ShowInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
+    void UpdateInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
     TCustomDisplayFormList Forms;
 };
 

@@ -45,7 +45,8 @@ TEST(Tour, PicturesAreTheSameFromClonesInDifferentFoldersAndTheReadmeShowsTheScr
     CopyClone(b);
     ASSERT_EQ(RunTour(a, a / "out", dir.path() / "tmp-a"), 0);
     ASSERT_EQ(RunTour(b, b / "out", dir.path() / "tmp-b"), 0);
-    for (const char* picture : {"tour-splash.png", "tour-editor.png", "tour-main.png", "tour-screen.png"}) {
+    for (const char* picture : {"tour-splash.png", "tour-editor.png", "tour-main.png", "tour-screen.png",
+                                "tour-classview.png", "tour-docked.png", "tour-classview.txt"}) {
         std::string first = ReadFileBytes((a / "out" / picture).string());
         EXPECT_FALSE(first.empty()) << picture;
         EXPECT_TRUE(first == ReadFileBytes((b / "out" / picture).string())) << picture << " differs";
@@ -53,6 +54,20 @@ TEST(Tour, PicturesAreTheSameFromClonesInDifferentFoldersAndTheReadmeShowsTheScr
     EXPECT_TRUE(ReadFileBytes((a / "out/tour-screen.png").string()) ==
                 ReadFileBytes((kSource / "docs/idehost-tour.png").string()))
         << "docs/idehost-tour.png is not the tour's screen: run scripts/tour.sh and copy tour-screen.png";
+    EXPECT_TRUE(ReadFileBytes((a / "out/tour-docked.png").string()) ==
+                ReadFileBytes((kSource / "docs/tour-docked.png").string()))
+        << "docs/tour-docked.png is not the tour's docked browser: run scripts/tour.sh and copy tour-docked.png";
+    // The browser's class tree: the project's classes under its root, the
+    // routines after them, then the external side.
+    const std::string trees = ReadFileBytes((a / "out/tour-classview.txt").string());
+    size_t at = trees.find("node \"Sketchpad - Classes\"");
+    ASSERT_NE(at, std::string::npos) << trees;
+    for (const char* node : {"\"IColorSource\"", "\"TCommandStack\"", "\"TShape\"", "\"TStoredPalette\"",
+                             "\"Routines\"", "\"External Classes\"", "\"Sketchpad - Files\"", "\"Shapes.h\""}) {
+        at = trees.find(node, at);
+        EXPECT_NE(at, std::string::npos) << node << " missing or out of order in\n" << trees;
+        if (at == std::string::npos) break;
+    }
     // The scratch folder went, and the project's files are as they were.
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp-a"));
     for (const auto& e : fs::recursive_directory_iterator(kSource / "examples")) {

@@ -1,6 +1,7 @@
 // The class hierarchy window joins the manager's window kinds, and the
 // browser windows' commands reach the manager through the display-form
 // host installed here, as the library loads.
+#include "generate/code/AddDescription.h"
 #include "ide/MVManager.h"
 #include "ide/Navigation.h"
 #include "views/DisplayFormActions.h"
@@ -31,8 +32,9 @@ public:
         if (Manager) Manager->ShowEditor();
     }
     int GotoDescription(TObject* Object, bool Open) override { return ::GotoDescription(Object, Open); }
-    // The add-description dialog is not part of the add-in yet.
-    bool AddDescription(TClasslist*, TObject*) override { return false; }
+    bool AddDescription(TClasslist* ClassList, TObject* Object) override {
+        return ExecuteAddDescriptionDialog(ClassList, Object);
+    }
 
 private:
     static bool KindOf(TDockableDisplayForm* Form, TWindowKind& Kind) {

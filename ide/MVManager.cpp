@@ -711,7 +711,7 @@ void TMVManager::ShowMethodViewer(TClassDescription* Class) {
         auto kind = FKinds.find(Forms->Forms(i));
         auto* viewer = dynamic_cast<TMethodViewerWindow*>(Forms->Forms(i));
         if (viewer && kind != FKinds.end() && kind->second == TWindowKind::MethodViewer &&
-            viewer->ShownClassName() == Class->Name) {
+            viewer->ShowsClass(Class, GetClassListOf(Class))) {
             ActivateDisplayForm(Forms->Forms(i));
             return;
         }

@@ -251,6 +251,12 @@ TEST_F(MethodViewerTest, TheManagerKeepsOneViewerPerClass) {
     EXPECT_EQ(first->ClassName, "TFoo");
     EXPECT_EQ(second->ClassName, "TBase");
     EXPECT_TRUE(first->Visible());
+    // A class of the same name in the other model is another class.
+    TClassDescription* other = manager->GetClassList(false)->AddClass("TFoo", lgCpp);
+    manager->ShowMethodViewer(other);
+    EXPECT_EQ(manager->Forms->Count(), 3);
+    manager->ShowMethodViewer(foo);
+    EXPECT_EQ(manager->Forms->Count(), 3);
 }
 
 TEST_F(MethodViewerTest, WhileARunHoldsTheModelTheFillWaitsForItsBroadcast) {

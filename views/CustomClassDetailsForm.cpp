@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "controls/FormPlacement.h"
 #include "core/model/CodeObject.h"
 #include "core/model/Representation.h"
 #include "core/project/WindowPlacementSettings.h"
@@ -14,24 +15,9 @@
 // ---------------------------------------------------------------------------
 // The form as the placement records see it
 
-class TCustomDisplayForm::TFormPlacement : public TPlacementForm {
+class TCustomDisplayForm::TDisplayFormPlacement : public TFormPlacement {
 public:
-    explicit TFormPlacement(TCustomDisplayForm* AForm) : FForm(AForm) {}
-    int Left() const override { return FForm->Left(); }
-    int Top() const override { return FForm->Top(); }
-    int Width() const override { return FForm->Width(); }
-    int Height() const override { return FForm->Height(); }
-    void SetLeft(int Value) override { FForm->SetLeft(Value); }
-    void SetTop(int Value) override { FForm->SetTop(Value); }
-    void SetWidth(int Value) override { FForm->SetWidth(Value); }
-    void SetHeight(int Value) override { FForm->SetHeight(Value); }
-    uint8_t WindowState() const override { return static_cast<uint8_t>(FForm->WindowState()); }
-    void SetWindowState(uint8_t Value) override {
-        if (Value <= wsMaximized) FForm->SetWindowState(static_cast<TWindowState>(Value));
-    }
-    bool Visible() const override { return FForm->Visible(); }
-    int ScreenWidth() const override { return Screen->Width(); }
-    int ScreenHeight() const override { return Screen->Height(); }
+    explicit TDisplayFormPlacement(TCustomDisplayForm* AForm) : TFormPlacement(AForm), FForm(AForm) {}
     TPlacementDockPanel* HostDockPanel() override {
         auto* dockable = dynamic_cast<TDockableDisplayForm*>(FForm);
         return dockable != nullptr && dockable->Panel() != nullptr ? dockable->Panel()->PlacementPanel() : nullptr;
@@ -45,7 +31,7 @@ private:
 // TCustomDisplayForm
 
 TCustomDisplayForm::TCustomDisplayForm(TComponent* AOwner)
-    : TForm(AOwner), FPlacement(std::make_unique<TFormPlacement>(this)) {}
+    : TForm(AOwner), FPlacement(std::make_unique<TDisplayFormPlacement>(this)) {}
 
 TCustomDisplayForm::~TCustomDisplayForm() = default;
 

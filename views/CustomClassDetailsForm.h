@@ -74,10 +74,10 @@ protected:
     void CapturePlacement();
 
 private:
-    class TFormPlacement;
+    class TDisplayFormPlacement;
     TWindowPlacementSettings* FPlacementSettings = nullptr;  // not owned
     bool FPlacementSuspended = false;
-    std::unique_ptr<TFormPlacement> FPlacement;
+    std::unique_ptr<TDisplayFormPlacement> FPlacement;
 };
 
 class TCustomRepresentationDisplayForm : public TCustomDisplayForm {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "controls/FormPlacement.h"
 #include "controls/HelpCalls.h"
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"
@@ -19,31 +20,6 @@
 using namespace mirvane::adddesc;
 
 namespace {
-
-// A dialog as its placement record sees it: floating, never docked.
-class TDialogPlacement : public TPlacementForm {
-public:
-    explicit TDialogPlacement(TCustomForm* AForm) : FForm(AForm) {}
-    int Left() const override { return FForm->Left(); }
-    int Top() const override { return FForm->Top(); }
-    int Width() const override { return FForm->Width(); }
-    int Height() const override { return FForm->Height(); }
-    void SetLeft(int Value) override { FForm->SetLeft(Value); }
-    void SetTop(int Value) override { FForm->SetTop(Value); }
-    void SetWidth(int Value) override { FForm->SetWidth(Value); }
-    void SetHeight(int Value) override { FForm->SetHeight(Value); }
-    uint8_t WindowState() const override { return static_cast<uint8_t>(FForm->WindowState()); }
-    void SetWindowState(uint8_t Value) override {
-        if (Value <= wsMaximized) FForm->SetWindowState(static_cast<TWindowState>(Value));
-    }
-    bool Visible() const override { return FForm->Visible(); }
-    int ScreenWidth() const override { return Screen->Width(); }
-    int ScreenHeight() const override { return Screen->Height(); }
-    TPlacementDockPanel* HostDockPanel() override { return nullptr; }
-
-private:
-    TCustomForm* FForm;
-};
 
 TWindowPlacementSettings* StoredPlacement() {
     return Settings != nullptr && Settings->DialogPlacements != nullptr ? Settings->DialogPlacements->Find(kPlacementName)
@@ -227,7 +203,7 @@ bool TAddDescriptionDLG::Execute(TClasslist* AClassList, TObject* AItem) {
     ClassList = AClassList;
     Item = AItem;
     RefreshSymbol();
-    TDialogPlacement placement(this);
+    TFormPlacement placement(this);
     TWindowPlacementSettings* record = StoredPlacement();
     if (record != nullptr && record->StateSaved) {
         SetPosition(poDesigned);

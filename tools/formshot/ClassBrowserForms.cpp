@@ -11,15 +11,16 @@
 #include "core/model/ModelNames.h"
 #include "core/project/MVSettings.h"
 #include "tools/formshot/FormGallery.h"
+#include "tools/formshot/GalleryServices.h"
 #include "views/ClassBrowserForm.h"
 #include "views/ClassViewSync.h"
 #include "views/ManagerServices.h"
 
 namespace {
 
-class TSampleServices : public TManagerServices {
+class TSampleServices : public mirvane::gallery::TGalleryServices {
 public:
-    TSampleServices() {
+    TSampleServices() : TGalleryServices(true) {
         TClassDescription* shape = Project.AddClass("TShape", lgCpp);
         shape->SetFileName("C:\\Sketchpad\\Shapes\\Shapes.h");
         shape->Fields->AddField("FColor", lgCpp, vsPrivate, "TColor");
@@ -41,25 +42,6 @@ public:
             ProjectFiles.AddFile(file);
         ExternalFiles.AddFile("C:\\Builder\\Source\\System.pas");
     }
-    TClasslist* GetClassList(bool IsProject) override { return IsProject ? &Project : &External; }
-    TFilesList* GetFilesList(bool IsProject) override { return IsProject ? &ProjectFiles : &ExternalFiles; }
-    TClasslist* GetClassListOf(TObject*) override { return &Project; }
-    void GotoSymbol(bool, TObject*) override {}
-    void GotoSource(bool, TObject*) override {}
-    void GotoFileLine(const std::string&, int) override {}
-    void NotifyAllChanged(bool) override {}
-    bool IsEditorIntegrationActive() override { return true; }
-    bool HasEditWindowManager() override { return true; }
-    TCustomDisplayFormList* FormList() override { return nullptr; }
-    void ShowInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
-    void UpdateInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
-    void ShowInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
-    void UpdateInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
-
-    TClasslist Project;
-    TClasslist External;
-    TFilesList ProjectFiles;
-    TFilesList ExternalFiles;
 };
 
 TCustomForm* BuildBrowser(TComponent* Owner) {

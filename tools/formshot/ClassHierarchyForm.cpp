@@ -6,12 +6,13 @@
 #include "core/model/FieldDescription.h"
 #include "core/model/MethodDescription.h"
 #include "tools/formshot/FormGallery.h"
+#include "tools/formshot/GalleryServices.h"
 #include "views/ManagerServices.h"
 #include "views/TClassHierarchyDLG.h"
 
 namespace {
 
-class TGalleryModels : public TManagerServices {
+class TGalleryModels : public mirvane::gallery::TGalleryServices {
 public:
     TGalleryModels() {
         TClassDescription* form = External.AddClass("TForm", lgPascal);
@@ -31,23 +32,6 @@ public:
         Project.AddClass("TRectShape", lgCpp)->Ancestors->Add(0, "TShape");
         Project.AddClass("TCommand", lgCpp)->Ancestors->Add(0, "TUnknownBase");
     }
-    TClasslist* GetClassList(bool IsProject) override { return IsProject ? &Project : &External; }
-    TFilesList* GetFilesList(bool) override { return nullptr; }
-    TClasslist* GetClassListOf(TObject*) override { return &Project; }
-    void GotoSymbol(bool, TObject*) override {}
-    void GotoSource(bool, TObject*) override {}
-    void GotoFileLine(const std::string&, int) override {}
-    void NotifyAllChanged(bool) override {}
-    bool IsEditorIntegrationActive() override { return false; }
-    bool HasEditWindowManager() override { return false; }
-    TCustomDisplayFormList* FormList() override { return nullptr; }
-    void ShowInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
-    void UpdateInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
-    void ShowInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
-    void UpdateInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
-
-    TClasslist Project;
-    TClasslist External;
 };
 
 TGalleryModels& Models() {

@@ -4,6 +4,7 @@
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"
 #include "tools/formshot/FormGallery.h"
+#include "tools/formshot/GalleryServices.h"
 #include "views/InfoDLG.h"
 #include "views/InheritanceTreeDLG.h"
 #include "views/ManagerServices.h"
@@ -11,7 +12,7 @@
 namespace {
 
 // The two models as the windows reach them through the manager.
-class TSampleServices : public TManagerServices {
+class TSampleServices : public mirvane::gallery::TGalleryServices {
 public:
     TSampleServices() {
         auto add = [](TClasslist& List, const char* Name, const char* Ancestor, const char* File) {
@@ -35,25 +36,6 @@ public:
         add(Project, "TRoundRectShape", "TRectShape", shapes);
         add(Project, "TPolygonShape", "TShape", shapes);
     }
-    TClasslist* GetClassList(bool IsProject) override { return IsProject ? &Project : &External; }
-    TFilesList* GetFilesList(bool IsProject) override { return IsProject ? &ProjectFiles : &ExternalFiles; }
-    TClasslist* GetClassListOf(TObject*) override { return nullptr; }
-    void GotoSymbol(bool, TObject*) override {}
-    void GotoSource(bool, TObject*) override {}
-    void GotoFileLine(const std::string&, int) override {}
-    void NotifyAllChanged(bool) override {}
-    bool IsEditorIntegrationActive() override { return false; }
-    bool HasEditWindowManager() override { return false; }
-    TCustomDisplayFormList* FormList() override { return nullptr; }
-    void ShowInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
-    void UpdateInfo(TObject*, TClasslist*, TCustomDisplayForm*, const TPoint&, TFilesList*) override {}
-    void ShowInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
-    void UpdateInheritanceTree(const std::string&, TCustomDisplayForm*) override {}
-
-    TClasslist Project;
-    TClasslist External;
-    TFilesList ProjectFiles;
-    TFilesList ExternalFiles;
 };
 
 // Installed for formshot's run (no manager runs there).

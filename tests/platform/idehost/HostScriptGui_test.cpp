@@ -23,30 +23,6 @@ using idehost::ParseScript;
 using idehost::ScriptCommand;
 using idehost::ScriptRunner;
 
-struct BadLine {
-    const char* Script;
-    const char* Error;
-};
-
-class HostScriptGuiParse : public ::testing::TestWithParam<BadLine> {};
-
-TEST_P(HostScriptGuiParse, ABadLineStopsWithItsNumberAndTheReason) {
-    std::vector<ScriptCommand> commands;
-    std::string error;
-    EXPECT_FALSE(ParseScript(GetParam().Script, commands, error));
-    EXPECT_EQ(error, GetParam().Error);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HostScriptGuiParse,
-    ::testing::Values(BadLine{"click Browser\n", "1: click takes 2 to 64 arguments, not 1"},
-                      BadLine{"dblclick Browser panel:8\n", "1: panel buttons are panel:0 to panel:7, not \"panel:8\""},
-                      BadLine{"rightclick Browser panel:x Ctrl\n",
-                              "1: panel buttons are panel:0 to panel:7, not \"panel:x\""},
-                      BadLine{"click Browser :/Root\n", "1: a tree path needs the tree's name before \":/\""},
-                      BadLine{"keyto Browser Hyper+Q\n", "1: unknown key \"Hyper+Q\""},
-                      BadLine{"keyto Browser\n", "1: keyto takes 2 argument(s), not 1"}));
-
 // A form with a button, a tree whose "Child A" fills its children on
 // first expansion, and an edit with a popup menu.
 class TVerbForm : public TForm {

@@ -53,7 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"answer Confirm Maybe\n", "1: unknown button \"Maybe\""},
                       BadLine{"open \"a b.cpp\rtype\r", "1: a quote is not closed"},
                       BadLine{"wait -5\n", "1: wait needs milliseconds"},
-                      BadLine{"save\ntype\n", "2: type needs a text"}));
+                      BadLine{"save\ntype\n", "2: type needs a text"},
+                      // The window verbs.
+                      BadLine{"click Browser\n", "1: click takes 2 to 64 arguments, not 1"},
+                      BadLine{"dblclick Browser panel:8\n", "1: panel buttons are panel:0 to panel:7, not \"panel:8\""},
+                      BadLine{"rightclick Browser panel:x Ctrl\n",
+                              "1: panel buttons are panel:0 to panel:7, not \"panel:x\""},
+                      BadLine{"click Browser :/Root\n", "1: a tree path needs the tree's name before \":/\""},
+                      BadLine{"keyto Browser Hyper+Q\n", "1: unknown key \"Hyper+Q\""},
+                      BadLine{"keyto Browser\n", "1: keyto takes 2 argument(s), not 1"}));
 
 TEST(HostScriptParse, TheWidestCursorIsTaken) {
     std::vector<ScriptCommand> commands;

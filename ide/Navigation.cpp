@@ -95,7 +95,11 @@ std::unique_ptr<TClasslist> SharedView() {
     auto view = std::make_unique<TClasslist>();
     view->SetShared(true);
     TManagerServices* m = ManagerServices();
-    if (m && m->GetClassList(true) && m->GetClassList(false)) view->Merge(m->GetClassList(true), m->GetClassList(false));
+    if (m && m->GetClassList(true) && m->GetClassList(false)) {
+        // A run that holds a model is waited for (see TFindDLG::Search).
+        TModelLock project(m->GetClassList(true)), external(m->GetClassList(false));
+        view->Merge(m->GetClassList(true), m->GetClassList(false));
+    }
     return view;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "controls/HelpCalls.h"
 #include "controls/ImageStrips.h"
@@ -15,12 +16,28 @@
 #include "core/model/ModelNames.h"
 #include "core/project/MVSettings.h"
 #include "views/ClassViewSync.h"
+#include "views/ManagerServices.h"
 #include "vcl/Graphics.h"
 #include "win/Resources.h"
 
 using namespace mirvane::find;
 
 namespace {
+
+// The models a list is made of keep still while it is read: a parse run
+// that holds one is waited for. A run lets go of its lock before its
+// completion asks for the main thread, so the wait ends.
+class TModelsRead {
+public:
+    TModelsRead() {
+        if (TManagerServices* m = ManagerServices())
+            for (bool side : {true, false})
+                if (TClasslist* list = m->GetClassList(side)) FLocks.push_back(std::make_unique<TModelLock>(list));
+    }
+
+private:
+    std::vector<std::unique_ptr<TModelLock>> FLocks;
+};
 
 std::string UpperAscii(std::string S) {
     for (char& c : S)
@@ -230,7 +247,10 @@ void TFindDLG::Prepare(TWinControl* ACaller, TClasslist* AClassList, const std::
     if (!Caller) (gotoSource ? SecondaryAllowed : PrimaryAllowed) = false;
     ClassList = AClassList;
     LoadOptions();
-    FillClasses();
+    {
+        TModelsRead read;
+        FillClasses();
+    }
     int selected = SelectClass ? ClassesCOB->Items()->IndexOfObject(SelectClass) : 0;
     ClassesCOB->SetItemIndex(selected < 0 ? 0 : selected);
     AutoStart = !Trim(StartText).empty();
@@ -341,6 +361,7 @@ void TFindDLG::AddClassResult(TClassDescription* Class) {
 void TFindDLG::ShowCount() { foundCountL->SetCaption(std::to_string(ResultList->Items()->Count())); }
 
 void TFindDLG::Search(const std::string& Text) {
+    TModelsRead read;
     StopRequested = false;
     ResultList->Items()->BeginUpdate();
     ResultList->Items()->Clear();
@@ -456,11 +477,15 @@ bool TFindDLG::ChooseAmong(TWinControl* ACaller, TClasslist* AClassList, const s
     ClassList = AClassList;
     ResultList->Items()->Clear();
     SelectedObject = nullptr;
-    CollectSymbols(ClassList, Name);
-    if (ClassList && ClassList->Routines) {
-        if (TProcDescription* r = ClassList->Routines->FindRoutine(Name)) {
-            AddResult(r->Name, mirvane::LoadStr(kRoutinesCaption), ExtractFileName(r->FileName()), GetMethodImageIndex(r), r);
-            if (!SelectedObject) SelectedObject = r;
+    {
+        TModelsRead read;
+        CollectSymbols(ClassList, Name);
+        if (ClassList && ClassList->Routines) {
+            if (TProcDescription* r = ClassList->Routines->FindRoutine(Name)) {
+                AddResult(r->Name, mirvane::LoadStr(kRoutinesCaption), ExtractFileName(r->FileName()),
+                          GetMethodImageIndex(r), r);
+                if (!SelectedObject) SelectedObject = r;
+            }
         }
     }
     ShowCount();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -446,6 +449,28 @@ TEST_F(ManagerTest, AnUnknownWordIsAlwaysTold) {
     ASSERT_TRUE(f.Host().SetCursor(TEditPos{1, 2}));  // an empty line: no word
     FindSymbolAtCursor(false, nullptr);
     EXPECT_TRUE(messages.empty());
+}
+
+// A run holds the model lock while it parses; the find waits for it to let
+// go instead of reading classes the run is writing, and finds what it added.
+TEST_F(ManagerTest, TheFindWaitsForARunThatHoldsTheModel) {
+    ParseProject();
+    const std::string file = f.Dir().write("Late.cpp", "TLateComer* p;\n");
+    ASSERT_TRUE(f.Host().OpenFile(file));
+    ASSERT_TRUE(f.Host().SetCursor(TEditPos{3, 1}));  // in "TLateComer"
+    Settings->ShowWarnings = false;
+    TClasslist* model = manager->ProjectClasses.get();
+    std::atomic<bool> locked{false};
+    std::thread run([&] {
+        TModelLock lock(model);
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        model->AddClass("TLateComer", lgCpp)->SetFileName(file);
+    });
+    while (!locked) std::this_thread::yield();
+    FindSymbolAtCursor(false, nullptr);
+    run.join();
+    EXPECT_TRUE(messages.empty()) << "the class the run added is found";
 }
 
 TEST_F(ManagerTest, ASweepWhileTheFindDialogIsOpenWaitsForItsClose) {

@@ -208,6 +208,19 @@ std::string ModelName(bool IsProject) {
     return IsProject ? (project ? project->ProjectName() : std::string()) : std::string("External");
 }
 
+// The form test walks both models' ancestors: while a run writes either,
+// not now (the item stays disabled).
+bool IsFormClass(TClassDescription* Class) {
+    TManagerServices* services = ManagerServices();
+    TClasslist* project = services ? services->GetClassList(true) : nullptr;
+    TClasslist* external = services ? services->GetClassList(false) : nullptr;
+    if (!Class || !project || !external) return false;
+    TModelTryLock first(project);
+    if (!first) return false;
+    TModelTryLock second(external);
+    return second && mirvane::views::DescendsFromForm(Class);
+}
+
 bool ProjectOpen() {
     TCurrentProjectSettings* project = ProjectOptions();
     return project && project->HasProject();
@@ -418,8 +431,7 @@ void FileCommand(TClassBrowser* Browser, const std::string& Name) {
 void TClassBrowserCommandSink::ClassesPopup(TClassBrowser* Browser) {
     TTreeNode* node = Browser->ClassTree->Selected();
     TClassNodeKind kind = ClassNodeKind(node);
-    bool form = kind == TClassNodeKind::Class &&
-                mirvane::views::DescendsFromForm(dynamic_cast<TClassDescription*>(NodeObject(node)));
+    bool form = kind == TClassNodeKind::Class && IsFormClass(dynamic_cast<TClassDescription*>(NodeObject(node)));
     TClassesMenuState s = ClassesMenuState(kind, form, Browser->Clearing || Browser->Filling);
     SetItem(Browser, "ClassPropertiesItem", s.Properties);
     SetItem(Browser, "NewFieldItem", s.NewField);
@@ -479,9 +491,16 @@ void TClassBrowserCommandSink::ItemClick(TClassBrowser* Browser, TMenuItem* Item
 
 void TClassBrowserCommandSink::CopyOrInsertDeclaration(TClassBrowser* Browser, bool Ctrl, bool Shift, bool Alt) {
     if (!Ctrl || !Browser) return;
-    auto* method = dynamic_cast<TMethodDescription*>(static_cast<TObject*>(NodeObject(Browser->ClassTree->Selected())));
-    if (!method) return;
-    std::string text = method->GetDeclarationText(Shift ? 0 : doShort);
+    TSelection s = Selection(Browser->ClassTree);
+    auto* method = dynamic_cast<TMethodDescription*>(s.Object);
+    if (!method || !s.ClassList) return;
+    std::string text;
+    {
+        // While a run writes the model its objects are not read: not now.
+        TModelTryLock lock(s.ClassList);
+        if (!lock) return;
+        text = method->GetDeclarationText(Shift ? 0 : doShort);
+    }
     TClassBrowserRunners& run = ClassBrowserRunners();
     if (Alt) {
         if (run.InsertText) run.InsertText(text);

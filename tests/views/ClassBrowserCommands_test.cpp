@@ -432,6 +432,74 @@ TEST_F(ClassBrowserCommandsTest, AFormThatCannotOpenWarnsOnlyWithShowWarnings) {
     EXPECT_EQ(messages, std::vector<std::string>{"Cannot open form for file \"" + full + "\"!"});
 }
 
+TEST_F(ClassBrowserCommandsTest, ThePopupSetsTheItemsAndLeavesTheOnesThatKeepTheirState) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    TClassBrowserCommands* sink = ClassBrowserCommands();
+    TMenuItem* description = Item(browser, "NewDescriptionItem");
+    TMenuItem* toolbar = Item(browser, "FilterToolbarItem");
+    description->SetEnabled(false);
+    toolbar->SetEnabled(true);
+
+    TClassDescription* form = Class("TMainForm");
+    ASSERT_NE(form, nullptr);
+    browser->ClassTree->SetSelected(NodeOf(browser, form));
+    sink->ClassesPopup(browser);
+    EXPECT_TRUE(Item(browser, "OpenFormItem")->Enabled());
+    EXPECT_TRUE(Item(browser, "GotoDeclarationItem")->Default());
+    EXPECT_FALSE(Item(browser, "GotoImplementationItem")->Enabled());
+
+    TClassDescription* shape = Class("TShape");
+    NodeOf(browser, shape)->Expand(false);
+    browser->ClassTree->SetSelected(NodeOf(browser, shape->Methods->FindMethod("MoveBy")));
+    sink->ClassesPopup(browser);
+    EXPECT_TRUE(Item(browser, "GotoImplementationItem")->Default());
+    EXPECT_FALSE(Item(browser, "GotoDeclarationItem")->Default());
+    EXPECT_FALSE(Item(browser, "OpenFormItem")->Enabled());
+
+    browser->ClassTree->SetSelected(nullptr);
+    sink->ClassesPopup(browser);
+    for (const char* name : {"ClassPropertiesItem", "NewFieldItem", "FindItem", "DomainManagerItem",
+                             "GotoDeclarationItem", "GotoDescriptionItem"})
+        EXPECT_FALSE(Item(browser, name)->Enabled()) << name;
+    EXPECT_FALSE(description->Enabled());
+    EXPECT_TRUE(toolbar->Enabled());
+}
+
+TEST_F(ClassBrowserCommandsTest, WhileARunHoldsTheModelTheFormTestAndTheCopyAreNotNow) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    TClassDescription* shape = Class("TShape");
+    NodeOf(browser, shape)->Expand(false);
+    TTreeNode* method = NodeOf(browser, shape->Methods->FindMethod("MoveBy"));
+    TTreeNode* form = NodeOf(browser, Class("TMainForm"));
+    mirvane::test::HeldModel held(manager->ProjectClasses.get());
+    browser->ClassTree->SetSelected(form);
+    ClassBrowserCommands()->ClassesPopup(browser);
+    EXPECT_FALSE(Item(browser, "OpenFormItem")->Enabled());
+    browser->ClassTree->SetSelected(method);
+    ClassBrowserCommands()->CopyOrInsertDeclaration(browser, true, false, false);
+    EXPECT_TRUE(calls.empty());
+    held.Release();
+    ClassBrowserCommands()->CopyOrInsertDeclaration(browser, true, false, false);
+    EXPECT_EQ(calls, std::vector<std::string>{"clipboard MoveBy(DX, DY);"});
+}
+
+TEST_F(ClassBrowserCommandsTest, ABrowserFreedDuringTheFilterDialogIsNotTouchedAfter) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    browser->UpdateClassFilterUI(true, false);
+    TMenuItem* add = Item(browser, "AddFilterItem");
+    ClassBrowserRunners().FilterDialog = [browser](TFilterDescription* Filter, TFilterList*) {
+        Filter->Name = "Late";
+        browser->Free();
+        return true;
+    };
+    ClassBrowserCommands()->ItemClick(browser, add);
+    EXPECT_EQ(Settings->ProjectSettings->ClassFilters->Count(), 0);
+    EXPECT_EQ(manager->FindForm(TWindowKind::ClassView), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // The class-filter panel
 

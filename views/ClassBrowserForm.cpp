@@ -676,6 +676,7 @@ void TClassBrowser::UpdateClassFilterUI(bool On, bool Refill) {
     }
     ClassFilteringItem->SetChecked(On);
     ClassFilterPanel->SetVisible(On);
+    if (On) ClassFilterPanelResize();
 }
 
 void TClassBrowser::LoadClassFilterCombo(TFilterDescription* Select) {

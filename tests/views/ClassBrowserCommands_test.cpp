@@ -596,6 +596,9 @@ TEST_F(ClassBrowserCommandsTest, AddAndEditFilterRunTheFilterDialog) {
 TEST_F(ClassBrowserCommandsTest, ResizingThePanelKeepsTheComboThreePixelsLeftOfTheButtons) {
     TClassBrowser* browser = Show();
     browser->UpdateClassFilterUI(true, false);
+    mirvane::test::Pump();
+    EXPECT_EQ(browser->ClassFilterCOB->Width(),
+              browser->ClassFilterPanel->Width() - browser->ClassFilterButtonsPanel->Width() - 3);
     browser->SetWidth(300);
     mirvane::test::Pump();
     EXPECT_EQ(browser->ClassFilterCOB->Width(),

@@ -57,18 +57,18 @@ public:
     TClasslist* GetClassListOf(TObject* Object) override;
     bool IsProjectFile(const std::string& FileName) const;
     void SetCurrentProject(const std::string& ProjectFileName);
-    void RemoveFile(const std::string& FileName, bool IsProject);
+    void RemoveFile(const std::string& FileName, bool IsProject) override;
     void RenameFile(const std::string& OldName, const std::string& NewName, bool IsProject);
     void CloseProject();
     void GetProjectIncludePath(TStrings* List);
-    void SaveDomains(bool Save);
+    void SaveDomains(bool Save) override;
 
     // Parse runs
     // A whole-project run over Files; the model's classes stay on view,
     // marked stale, until the run's result is applied.
     void ParseProject(TStrings* Files);
     // A single-file run.
-    void ReparseFile(const std::string& FileName);
+    void ReparseFile(const std::string& FileName) override;
     // A whole-project run over every file of ProjectFiles.
     void ReparseAll();
     void StartParseThread(const std::string& ProjectName, TClasslist* ClassList, TFilesList* FilesList, bool FullRun,
@@ -78,10 +78,11 @@ public:
                          bool FullRun, const std::string& ProjectName);
 
     // External model
-    void LoadClassInfoFile(const std::string& FileName);
-    void ParseExternalFiles(TStrings* Files);
+    void LoadClassInfoFile(const std::string& FileName) override;
+    void ParseExternalFiles(TStrings* Files) override;
     std::string GetClassInfoFileName() const;
-    void SaveClassInfoFile();
+    void SaveClassInfoFile() override;
+    bool ExternalModelLoaded() override { return ExternalLoaded; }
 
     // Domain file
     void LoadDomainFile(bool Load, const std::string& ProjectFileName, TDomainList* Domains);
@@ -103,7 +104,7 @@ public:
     void NotifyDockStateChanged(bool Value) override;
     void NotifyClassChanged(const std::string& FileName, bool IsProject);
     void NotifyAllChanged(bool IsProject) override;
-    void RefreshLists(bool Clear, bool IsProject);
+    void RefreshLists(bool Clear, bool IsProject) override;
 
     // Windows. The dockable kinds: the class view, the context bar and the
     // class hierarchy (which always opens a further window).
@@ -115,7 +116,8 @@ public:
     void RedockForm(TWindowKind Kind);
     void ShowClassView(bool NewWindow, bool Force) override { ShowForm(TWindowKind::ClassView, NewWindow, Force); }
     void ShowContextBar(bool NewWindow, bool Force) { ShowForm(TWindowKind::ContextBar, NewWindow, Force); }
-    void ShowClassHierarchy(bool NewWindow, bool Force) { ShowForm(TWindowKind::ClassHierarchy, NewWindow, Force); }
+    void ShowClassHierarchy(bool NewWindow, bool Force) override { ShowForm(TWindowKind::ClassHierarchy, NewWindow, Force); }
+    TCustomDisplayForm* FindClassHierarchy() override { return FindForm(TWindowKind::ClassHierarchy); }
     void RedockClassView() override { RedockForm(TWindowKind::ClassView); }
     void RedockContextBar() { RedockForm(TWindowKind::ContextBar); }
     void RedockClassHierarchy() { RedockForm(TWindowKind::ClassHierarchy); }
@@ -130,7 +132,7 @@ public:
     void ShowHelpExportManager();
     TEIPanel* AttachToEditor(TCustomDisplayForm* Form);
     void CloseDockedForm(TDockableDisplayForm* Form) override;
-    void ToggleFormFocus(TCustomDisplayForm* Form);
+    void ToggleFormFocus(TCustomDisplayForm* Form) override;
     void RestoreWindows(bool Redock) override;
     void ClearWindows();
     TCustomDisplayFormList* FormList() override { return Forms.get(); }

@@ -1,5 +1,6 @@
 #include "views/ClassBrowserForm.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,10 @@
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "views/ClassBrowserCommands.h"
 #include "views/ClassViewSync.h"
+#include "views/DisplayFormActions.h"
+#include "views/TFilterToolbar.h"
 #include "views/ManagerServices.h"
 #include "win/Resources.h"
 #include "win/Window.h"
@@ -37,14 +41,16 @@ using namespace mirvane::classbrowser;
 
 namespace {
 
-TClassBrowserCommands* EmptyCommands() {
-    static TClassBrowserCommands none;
-    return &none;
+TClassBrowserCommands* DefaultCommands() {
+    static TClassBrowserCommandSink sink;
+    return &sink;
 }
 TClassBrowserCommands* gCommands = nullptr;
 
 TFilterToolbarFactory& ToolbarFactory() {
-    static TFilterToolbarFactory factory;
+    static TFilterToolbarFactory factory = [](TComponent* Owner) -> TCustomForm* {
+        return Settings ? mirvane::Make<TFilterToolbar>(Owner, Settings->MemberFilter.get()) : nullptr;
+    };
     return factory;
 }
 
@@ -94,7 +100,7 @@ TMenuItem* AddItem(TComponent* Owner, TMenuItem* Parent, const char* Name, const
 
 }  // namespace
 
-TClassBrowserCommands* ClassBrowserCommands() { return gCommands ? gCommands : EmptyCommands(); }
+TClassBrowserCommands* ClassBrowserCommands() { return gCommands ? gCommands : DefaultCommands(); }
 
 TClassBrowserCommands* SetClassBrowserCommands(TClassBrowserCommands* Commands) {
     TClassBrowserCommands* before = gCommands;
@@ -172,7 +178,10 @@ TClassBrowser::TClassBrowser(TComponent* AOwner) : TDockableDisplayForm(AOwner) 
     ClassFilterBTN->SetBounds(1, 1, 21, 21);
     ClassFilterCOB = MakeControl<TComboBox>(this, ClassFilterPanel, "ClassFilterCOB");
     ClassFilterCOB->SetStyle(csDropDownList);
-    ClassFilterCOB->SetAlign(alClient);
+    ClassFilterCOB->SetBounds(0, 1, 0, 21);
+    ClassFilterCOB->OnChange = [this](TObject*) { ClassFilterChange(); };
+    ClassFilterPanel->OnResize = [this](TObject*) { ClassFilterPanelResize(); };
+    ClassFilterBTN->OnClick = [this](TObject*) { ClassFilterButtonClick(); };
     ClassFilterCOB->SetHint("Select a class filter");
     ClassFilterCOB->SetShowHint(true);
 
@@ -294,25 +303,20 @@ void TClassBrowser::BuildMenus() {
 
     ClassFilterPM = menu("ClassFilterPM");
     ClassFilterPM->SetAutoPopup(false);
-    items(ClassFilterPM, {{"EditFilterItem", "&Edit Filter..."},
-                          {"AddFilterItem", "&Add Filter..."},
-                          {"DeleteFilterItem", "&Delete Filter"}});
+    std::vector<TMenuItem*> filterItems = items(ClassFilterPM, {{"EditFilterItem", "&Edit Filter..."},
+                                                                {"AddFilterItem", "&Add Filter..."},
+                                                                {"DeleteFilterItem", "&Delete Filter"}});
+    EditFilterItem = filterItems[0];
+    DeleteFilterItem = filterItems[2];
 
     DockFormPM = menu("DockFormPM");
-    DockFormPM->OnPopup = [this](TObject*) { DockFormPMPopup(); };
-    DockToEditorItem = AddItem(this, DockFormPM->Items(), "DockToEditorItem", "&Dock to editor");
-    DockToEditorItem->OnClick = [this](TObject*) { DockItemClick(); };
-    AddItem(this, DockFormPM->Items(), "", "-");
-    CloseItem = AddItem(this, DockFormPM->Items(), "CloseItem", "&Close");
-    CloseItem->OnClick = [this](TObject*) { CloseItemClick(); };
-    HelpItem = AddItem(this, DockFormPM->Items(), "HelpItem", "&Help");
-    HelpItem->OnClick = [this](TObject*) { ShowHelp(); };
-    AlignLeftItem = AddItem(this, DockFormPM->Items(), "AlignLeftItem", "Align &Left");
-    AlignLeftItem->OnClick = [this](TObject*) { AlignItemClick(talLeft); };
-    AlignRightItem = AddItem(this, DockFormPM->Items(), "AlignRightItem", "Align &Right");
-    AlignRightItem->OnClick = [this](TObject*) { AlignItemClick(talRight); };
-    AlignTopItem = AddItem(this, DockFormPM->Items(), "AlignTopItem", "Align &Top");
-    AlignTopItem->OnClick = [this](TObject*) { AlignItemClick(talTop); };
+    DockMenu = std::make_unique<mirvane::views::TDockFormMenu>(this, DockFormPM);
+    DockToEditorItem = DockMenu->DockItem;
+    CloseItem = DockMenu->CloseItem;
+    HelpItem = DockMenu->HelpItem;
+    AlignLeftItem = DockMenu->AlignLeftItem;
+    AlignRightItem = DockMenu->AlignRightItem;
+    AlignTopItem = DockMenu->AlignTopItem;
 }
 
 TClassBrowser::~TClassBrowser() {
@@ -566,6 +570,10 @@ TWindowPlacementSettings* TClassBrowser::GetPlacementSettings() {
 
 void TClassBrowser::ToolBarDocked(TCustomForm* ToolBar) {
     if (!ToolBar) return;
+    if (auto* filter = dynamic_cast<TFilterToolbar*>(ToolBar)) {
+        filter->DockInto(DockPanel);
+        return;
+    }
     DockPanel->SetHeight(ToolBar->ClientHeight());
     ToolBar->Hide();
     ToolBar->SetBorderStyle(bsNone);
@@ -578,6 +586,10 @@ void TClassBrowser::ToolBarDocked(TCustomForm* ToolBar) {
 
 void TClassBrowser::ToolBarFloated(TCustomForm* ToolBar, bool Closing) {
     if (!ToolBar) return;
+    if (auto* filter = dynamic_cast<TFilterToolbar*>(ToolBar)) {
+        filter->FloatFrom(DockPanel, Closing);
+        return;
+    }
     DockPanel->SetHeight(5);
     ToolBar->Hide();
     ToolBar->SetParent(nullptr);
@@ -648,13 +660,76 @@ void TClassBrowser::ProjectChanged() {
 
 void TClassBrowser::ShowHelp() { ShowHelpContext(kHelpContext); }
 
-void TClassBrowser::ClassFilteringOff() {
-    if (TCurrentProjectSettings* project = ProjectOptions()) {
-        project->FilterClasses = false;
-        if (project->ClassFilters) project->ClassFilters->Current = -1;
+// ---------------------------------------------------------------------------
+// Class filtering
+
+void TClassBrowser::UpdateClassFilterUI(bool On, bool Refill) {
+    TCurrentProjectSettings* project = ProjectOptions();
+    if (project) project->FilterClasses = On;
+    if (On) {
+        LoadClassFilterCombo(nullptr);
+        EditFilterItem->SetEnabled(false);
+        DeleteFilterItem->SetEnabled(false);
+    } else {
+        if (project && project->ClassFilters) project->ClassFilters->SetCurrent(nullptr);
+        if (Refill) RefillClassTrees();
     }
-    ClassFilteringItem->SetChecked(false);
-    ClassFilterPanel->SetVisible(false);
+    ClassFilteringItem->SetChecked(On);
+    ClassFilterPanel->SetVisible(On);
+    if (On) ClassFilterPanelResize();
+}
+
+void TClassBrowser::LoadClassFilterCombo(TFilterDescription* Select) {
+    TCurrentProjectSettings* project = ProjectOptions();
+    TFilterList* filters = project ? project->ClassFilters.get() : nullptr;
+    if (filters) filters->SetCurrent(nullptr);
+    TStrings* items = ClassFilterCOB->Items();
+    items->BeginUpdate();
+    items->Clear();
+    items->AddObject(kAllClassesUnfiltered, nullptr);
+    int selected = 0;
+    for (int i = 0; filters && i < filters->Count(); ++i) {
+        TFilterDescription* filter = filters->Items(i);
+        int at = items->AddObject(filter->Name, filter);
+        if (Select && filter == Select) selected = at;
+    }
+    items->EndUpdate();
+    if (selected > 0) filters->SetCurrent(Select);
+    ClassFilterCOB->SetItemIndex(selected);
+}
+
+TFilterDescription* TClassBrowser::SelectedClassFilter() const {
+    int index = ClassFilterCOB->ItemIndex();
+    if (index <= 0 || index >= ClassFilterCOB->Items()->Count()) return nullptr;
+    return static_cast<TFilterDescription*>(ClassFilterCOB->Items()->Objects(index));
+}
+
+void TClassBrowser::RefillClassTrees() {
+    if (TManagerServices* services = ManagerServices())
+        for (bool project : {true, false})
+            if (TClasslist* classes = services->GetClassList(project)) {
+                // A run holding the model re-syncs the side at its completion.
+                TModelTryLock lock(classes);
+                if (lock) ClassListChanged(classes, "");
+            }
+    bool chosen = ClassFilterCOB->ItemIndex() > 0;
+    EditFilterItem->SetEnabled(chosen);
+    DeleteFilterItem->SetEnabled(chosen);
+}
+
+void TClassBrowser::ClassFilterChange() {
+    TCurrentProjectSettings* project = ProjectOptions();
+    if (project && project->ClassFilters) project->ClassFilters->SetCurrent(SelectedClassFilter());
+    RefillClassTrees();
+}
+
+void TClassBrowser::ClassFilterPanelResize() {
+    ClassFilterCOB->SetWidth(std::max(0, ClassFilterPanel->Width() - ClassFilterButtonsPanel->Width() - 3));
+}
+
+void TClassBrowser::ClassFilterButtonClick() {
+    TPoint corner = ClassFilterBTN->ClientToScreen(TPoint(ClassFilterBTN->Width(), 0));
+    ClassFilterPM->Popup(corner.x, corner.y);
 }
 
 // ---------------------------------------------------------------------------
@@ -717,18 +792,13 @@ void TClassBrowser::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TClassBrowser::WndProc(TMessage& Message) {
+    // A float or redock may free this window: nothing of it is touched after.
+    if (mirvane::views::HandleDisplayFormAction(this, Message)) return;
     switch (Message.Msg) {
     case WM_SHOWFILTERTOOLBAR:
         if (Message.WParam == static_cast<WPARAM>(kGuard) && Message.LParam == static_cast<LPARAM>(kGuard)) {
             ShowFilterToolbar();
             Message.Result = 0;
-            return;
-        }
-        break;
-    case WM_BROWSERCOMMAND:
-        if (Message.WParam == static_cast<WPARAM>(kGuard)) {
-            // May free this window: nothing of it is touched afterwards.
-            RunCommand(Message.LParam);
             return;
         }
         break;
@@ -750,22 +820,6 @@ void TClassBrowser::WndProc(TMessage& Message) {
     default: break;
     }
     TDockableDisplayForm::WndProc(Message);
-}
-
-void TClassBrowser::PostCommand(TPostedCommand Command) {
-    PostMessageA(Handle(), WM_BROWSERCOMMAND, static_cast<WPARAM>(kGuard), static_cast<LPARAM>(Command));
-}
-
-void TClassBrowser::RunCommand(LPARAM Command) {
-    TManagerServices* services = ManagerServices();
-    if (!services) return;
-    if (Command == pcFloat) {
-        if (!IsDocked()) return;
-        services->CloseDockedForm(this);
-        services->ShowClassView(false, false);
-    } else if (Command == pcRedock) {
-        services->RedockClassView();
-    }
 }
 
 void TClassBrowser::MembersFilteredMessage() {
@@ -1010,20 +1064,19 @@ void TClassBrowser::ShowFilterToolbar() {
     if (!toolbar) return;
     FilterToolbar = toolbar;
     toolbar->FreeNotification(this);
-    if (auto* filter = dynamic_cast<TBrowserFilterToolbar*>(toolbar)) filter->ShowFor(this);
+    if (auto* filter = dynamic_cast<TFilterToolbar*>(toolbar)) filter->ShowFor(this);
+    else if (auto* other = dynamic_cast<TBrowserFilterToolbar*>(toolbar)) other->ShowFor(this);
     else toolbar->Show();
 }
 
 // ---------------------------------------------------------------------------
 // Docking
 
-void TClassBrowser::DockButtonClick() { PostCommand(pcRedock); }
-
-bool TClassBrowser::CanDock() {
-    TManagerServices* services = ManagerServices();
-    return services && services->IsEditorIntegrationActive() && services->HasEditWindowManager() && Settings &&
-           Settings->UseEditorIntegration;
+void TClassBrowser::DockButtonClick() {
+    mirvane::views::PostDisplayFormAction(this, mirvane::views::TDisplayFormAction::Redock);
 }
+
+bool TClassBrowser::CanDock() { return mirvane::views::CanDockDisplayForm(); }
 
 TWinControl* TClassBrowser::GetFocusControl() {
     return PageControl->ActivePage() == FilesTabSheet ? static_cast<TWinControl*>(FilesTree) : ClassTree;
@@ -1031,88 +1084,19 @@ TWinControl* TClassBrowser::GetFocusControl() {
 
 void TClassBrowser::PreparePanel(TEIPanel* Panel) {
     TDockableDisplayForm::PreparePanel(Panel);
-    bool titleBar = !Settings || Settings->ShowDockedClassViewTitlebar;
-    Panel->SetSplitterVisible(true);
-    if (Settings) Panel->SetTitleBarColor(Settings->TitlebarColor());
-    Panel->SetTitleBarAlign(talLeft);
-    Panel->SetTitleBarCaption(mirvane::LoadStr(SMirvane));
-    Panel->SetSize(ClientWidth() + (titleBar ? Panel->GetTitleBarSize() : 0));
-    Panel->SetTitleBarVisible(titleBar);
-    TTitleBarButtonIDs buttons{tbbeX, tbbeLeft, tbbeRight, tbbeTop, tbbeFloat, tbbeMinMax, tbbeHelp};
-    Panel->SetTitleBarButtonVisible(buttons);
-    Panel->SetTitleBarButtonEnabled(buttons);
-    Panel->SetTitleBarPopupMenu(DockFormPM);
+    mirvane::views::PrepareDockedPanel(this, Panel, mirvane::LoadStr(SMirvane),
+                                       !Settings || Settings->ShowDockedClassViewTitlebar, DockFormPM);
 }
 
 void TClassBrowser::DockStateChanged(bool Docking) {
     TDockableDisplayForm::DockStateChanged(Docking);
-    if (!IsDocked() || !Docking || !Settings) return;
-    TEIPanel* panel = Panel();
-    bool titleBar = Settings->ShowDockedClassViewTitlebar;
-    if (panel->TitleBarVisible() != titleBar) {
-        if (!titleBar && panel->Minimized()) panel->SetMinimized(false);
-        panel->SetTitleBarVisible(titleBar);
-    }
-    if (panel->TitleBarColor() != Settings->TitlebarColor()) panel->SetTitleBarColor(Settings->TitlebarColor());
+    if (IsDocked() && Settings) mirvane::views::FollowDockedPanelSettings(this, Docking, Settings->ShowDockedClassViewTitlebar);
 }
 
 void TClassBrowser::AfterDock() {
     if (PageControl->ActivePage() == FilesTabSheet) PageControl->SetActivePage(ClassesTabSheet);
 }
 
-void TClassBrowser::PanelButtonClick(TEIPanel* Panel, TTitleBarButtonID Button, bool&) {
-    TWindowPlacementSettings* placement = PlacementSettings();
-    if (!placement || static_cast<int>(Button) >= TitleBarButtonCount) return;
-    switch (Button) {
-    case tbbeX:
-        SuspendPlacement();
-        placement->Visible = false;
-        break;
-    case tbbeLeft:
-        placement->DockAlign = dalLeft;
-        Panel->SetTitleBarAlign(talLeft);
-        break;
-    case tbbeRight:
-        placement->DockAlign = dalRight;
-        Panel->SetTitleBarAlign(talLeft);
-        break;
-    case tbbeTop:
-        placement->DockAlign = dalTop;
-        Panel->SetTitleBarAlign(talTop);
-        break;
-    case tbbeFloat: PostCommand(pcFloat); break;
-    case tbbeHelp: ShowHelp(); break;
-    default: break;
-    }
-}
-
-void TClassBrowser::DockFormPMPopup() {
-    TManagerServices* services = ManagerServices();
-    bool active = services && services->IsEditorIntegrationActive();
-    DockToEditorItem->SetEnabled(active);
-    DockToEditorItem->SetCaption(mirvane::LoadStr(IsDocked() ? SFloat : SDockToEditor));
-    for (TMenuItem* item : {AlignLeftItem, AlignRightItem, AlignTopItem}) item->SetEnabled(active && IsDocked());
-    HelpItem->SetEnabled(active);
-    CloseItem->SetEnabled(active);
-}
-
-void TClassBrowser::DockItemClick() { PostCommand(IsDocked() ? pcFloat : pcRedock); }
-
-void TClassBrowser::CloseItemClick() {
-    if (!IsDocked()) {
-        Close();  // frees through a posted release
-        return;
-    }
-    PostEIPanelClose(Panel()->Handle());
-}
-
-void TClassBrowser::AlignItemClick(TTitleBarAlign Side) {
-    TEIPanel* panel = Panel();
-    if (!panel) return;
-    switch (Side) {
-    case talLeft: panel->SetAlign(alLeft); break;
-    case talRight: panel->SetAlign(alRight); break;
-    default: panel->SetAlign(alTop); break;
-    }
-    panel->SetTitleBarAlign(Side == talTop ? talTop : talLeft);
+void TClassBrowser::PanelButtonClick(TEIPanel*, TTitleBarButtonID Button, bool&) {
+    mirvane::views::DockedPanelButtonClick(this, Button);
 }

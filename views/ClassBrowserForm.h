@@ -5,9 +5,9 @@
 // keeps both trees in step in place (views/ClassViewSync.h); members are
 // filled on a class's first expansion.
 //
-// What its menu items do and the filter toolbar live above it: the browser
-// reaches them through TClassBrowserCommands and a toolbar factory, whose
-// defaults do nothing.
+// What its menu items do (views/ClassBrowserCommands.h) and the filter
+// toolbar are reached through TClassBrowserCommands and a toolbar factory,
+// which tests may replace; the dock menu is the display forms' shared one.
 //
 // The browser never frees itself inside one of its own handlers: docking,
 // floating and the filtered-members message are posted to its window.
@@ -15,13 +15,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "views/CustomClassDetailsForm.h"
 
 class TClassBrowser;
+namespace mirvane::views {
+class TDockFormMenu;
+}
 class TClassDescription;
 class TComboBox;
+class TFilterDescription;
 class TCustomImageList;
 class TImageList;
 class TMenuItem;
@@ -49,7 +54,8 @@ public:
     virtual void CopyOrInsertDeclaration(TClassBrowser*, bool /*Ctrl*/, bool /*Shift*/, bool /*Alt*/) {}
     virtual void ShowProperties(TClassBrowser*) {}
 };
-// The sink in use (never nil) and its installation (nil: the empty one);
+// The sink in use (never nil) and its installation (nil: the real one,
+// views/ClassBrowserCommands.h);
 // answers the one installed before.
 TClassBrowserCommands* ClassBrowserCommands();
 TClassBrowserCommands* SetClassBrowserCommands(TClassBrowserCommands* Commands);
@@ -65,7 +71,8 @@ public:
     // The browser has hidden it and taken it out of DockPanel.
     virtual void FloatedFrom(TClassBrowser* Browser, bool Closing) = 0;
 };
-// Makes the filter toolbar (owned by Owner); none installed: no toolbar.
+// Makes the filter toolbar (owned by Owner); the default makes the real
+// one (views/TFilterToolbar.h) on the settings' member filter.
 using TFilterToolbarFactory = std::function<TCustomForm*(TComponent* Owner)>;
 TFilterToolbarFactory SetFilterToolbarFactory(TFilterToolbarFactory Factory);
 
@@ -111,7 +118,19 @@ public:
     void ShowFilterToolbar();
     // Class filtering off: panel hidden, item unchecked, no current filter,
     // the project's flag cleared.
-    void ClassFilteringOff();
+    void ClassFilteringOff() { UpdateClassFilterUI(false, false); }
+    // The class-filter panel: On shows it with the combo box loaded and no
+    // filter chosen; off drops the current filter and, with Refill, fills
+    // the class trees again unfiltered.
+    void UpdateClassFilterUI(bool On, bool Refill);
+    // "[All Classes unfiltered]" and the project's filters; Select (when
+    // listed) becomes current and is selected, else the first item.
+    void LoadClassFilterCombo(TFilterDescription* Select);
+    void RefillClassTrees();
+    // The filter of the combo box's selected item; nil for the first.
+    TFilterDescription* SelectedClassFilter() const;
+    // A file node's file opened in the editor, as the double-click does.
+    void OpenSelectedFile();
     TTreeNode* UpdateRootNodes(TTreeViewExt* Tree, bool IsProject, bool Create, bool ClassCaptions,
                                const std::string& ProjectName);
     // The side of a node: its top-level node has a next sibling (the
@@ -142,12 +161,17 @@ public:
     TPopupMenu* ClassFilterPM = nullptr;
     TPopupMenu* DockFormPM = nullptr;
     TMenuItem* ClassFilteringItem = nullptr;
+    TMenuItem* EditFilterItem = nullptr;
+    TMenuItem* DeleteFilterItem = nullptr;
+    // The dock menu's items, DockMenu's.
     TMenuItem* DockToEditorItem = nullptr;
     TMenuItem* CloseItem = nullptr;
     TMenuItem* HelpItem = nullptr;
     TMenuItem* AlignLeftItem = nullptr;
     TMenuItem* AlignRightItem = nullptr;
     TMenuItem* AlignTopItem = nullptr;
+
+    std::unique_ptr<mirvane::views::TDockFormMenu> DockMenu;
 
     bool Clearing = false;
     bool Filling = false;
@@ -157,7 +181,6 @@ public:
     // The private messages: WM_USER+4 opens the filter toolbar; the others
     // run what must not run inside the handler that asked for it.
     static constexpr UINT WM_SHOWFILTERTOOLBAR = WM_USER + 4;
-    static constexpr UINT WM_BROWSERCOMMAND = WM_USER + 5;
     static constexpr UINT WM_MEMBERSFILTERED = WM_USER + 6;
     static constexpr uint32_t kGuard = 0x4D56C1B5u;
 
@@ -169,9 +192,6 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    enum TPostedCommand : LPARAM { pcFloat = 1, pcRedock = 2 };
-    void PostCommand(TPostedCommand Command);
-    void RunCommand(LPARAM Command);
     void BuildMenus();
     void RemoveFileClasses(TClasslist* ClassList, const std::string& FileName);
     void RemoveFileNodes(TFilesList* FilesList);
@@ -191,12 +211,10 @@ private:
     void ClassTreeKeyDown(WORD& Key, TShiftState Shift);
     void FilesTreeDblClick();
     void FilesTreeKeyDown(WORD& Key, TShiftState Shift);
-    void OpenSelectedFile();
+    void ClassFilterChange();
+    void ClassFilterPanelResize();
+    void ClassFilterButtonClick();
     void PageControlChange();
-    void DockFormPMPopup();
-    void DockItemClick();
-    void CloseItemClick();
-    void AlignItemClick(TTitleBarAlign Side);
 
     int FQuietExpansion = 0;
     bool FFilteredPosted = false;
@@ -218,8 +236,11 @@ enum : unsigned {
     SParsingProjectNamed = 65373,
     SSourceFilter = 65432,
     SMirvane = 65438,
+    SAlreadyInProject = 65511,
     SMembersFiltered = 65518,
 };
+// The combo box's first item: no class filter.
+inline constexpr const char* kAllClassesUnfiltered = "[All Classes unfiltered]";
 // The class view's help topic.
 inline constexpr int kHelpContext = 100;
 }  // namespace mirvane::classbrowser

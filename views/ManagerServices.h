@@ -8,6 +8,7 @@
 
 class TClasslist;
 class TFilesList;
+class TStrings;
 class TObject;
 class TCustomDisplayForm;
 class TCustomDisplayFormList;
@@ -45,6 +46,18 @@ public:
     virtual void CloseDockedForm(TDockableDisplayForm*) {}
     virtual void ShowClassView(bool /*NewWindow*/, bool /*Force*/) {}
     virtual void RedockClassView() {}
+    // The class browser's commands; a stand-in does nothing.
+    virtual void RefreshLists(bool /*Clear*/, bool /*IsProject*/) {}
+    virtual void SaveDomains(bool /*Save*/) {}
+    virtual void SaveClassInfoFile() {}
+    virtual bool ExternalModelLoaded() { return false; }
+    virtual void LoadClassInfoFile(const std::string& /*FileName*/) {}
+    virtual void ReparseFile(const std::string& /*FileName*/) {}
+    virtual void RemoveFile(const std::string& /*FileName*/, bool /*IsProject*/) {}
+    virtual void ParseExternalFiles(TStrings* /*Files*/) {}
+    virtual TCustomDisplayForm* FindClassHierarchy() { return nullptr; }
+    virtual void ShowClassHierarchy(bool /*NewWindow*/, bool /*Force*/) {}
+    virtual void ToggleFormFocus(TCustomDisplayForm* /*Form*/) {}
 };
 
 // What the manager asks of the single-purpose windows it opens.

@@ -344,8 +344,10 @@ void InsertMarkerCommand(int Kind) {
         std::string text = MarkerText(Kind, pascal);
         if (text.empty()) return;
         // Written in the buffer's own line breaks, so an LF file stays LF.
+        // The description block ends in one too: else its end marker, a
+        // line comment, would swallow the code of the cursor line.
         const std::string lineBreak = mirvane::codegen::LineBreakOf(GetFileText(info.FileName));
-        text = Kind == mkNoMarker ? mirvane::codegen::ConvertLineBreaks(text, lineBreak) : text + lineBreak;
+        text = mirvane::codegen::ConvertLineBreaks(text, lineBreak) + lineBreak;
         written = InsertTextAtInfo(&info, true, text);
         if (written && Manager) Manager->ShowEditor();
     } catch (...) {

@@ -9,6 +9,9 @@
 
 #include "controls/ItemChooseDLG.h"
 #include "controls/TreeViewExt.h"
+#include "core/model/ClassInfoFile.h"
+#include "core/model/ClassList.h"
+#include "core/model/FilesList.h"
 #include "core/project/CurrentProjectSettings.h"
 #include "core/project/MVSettings.h"
 #include "ide/Expert.h"
@@ -18,6 +21,8 @@
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
 #include "views/Options.h"
+#include "views/TProjectOptionsDLG.h"
+#include "win/Paths.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -242,6 +247,66 @@ TEST_F(ExpertMenuTest, TheCommandsThatNeedNoManagerRunWithoutIt) {
         EXPECT_TRUE(Script(std::string("menu ") + name + "\n", &error)) << name << ": " << error;
     Manager = manager;
     EXPECT_EQ(Reports().find("Exception"), std::string::npos) << Reports();
+}
+
+TEST_F(ExpertMenuTest, ANewSharedClassInformationFileIsLoadedOnYesOrReportedMissing) {
+    using namespace mirvane::options;
+    mirvane::test::TempDir dir;
+    Settings->ClassInfoFile = dir.file("missing.cinfo");
+    ASSERT_TRUE(Script("answer * Yes\nanswer * OK\n"));
+    mirvane::expert::ApplyOptionChanges(ocClassInfoFile);
+    EXPECT_NE(Reports().find("You have selected a new class information file!"), std::string::npos) << Reports();
+    EXPECT_NE(Reports().find("Cannot load the class information file \"" + Settings->ClassInfoFile +
+                             "\" because file doesn't exists!"),
+              std::string::npos)
+        << Reports();
+
+    const std::string file = dir.file("shared.cinfo");
+    {
+        TClasslist model;
+        TFilesList files;
+        model.AddClass("TSharedThing", 1);
+        SaveClassInfoFile(file, &model, &files);
+    }
+    Settings->ClassInfoFile = file;
+    // No: nothing is loaded.
+    ASSERT_TRUE(Script("answer * No\n"));
+    mirvane::expert::ApplyOptionChanges(ocClassInfoFile);
+    EXPECT_EQ(Manager->ExternalModel()->FindClass("TSharedThing"), nullptr);
+    ASSERT_TRUE(Script("answer * Yes\n"));
+    mirvane::expert::ApplyOptionChanges(ocClassInfoFile);
+    EXPECT_NE(Manager->ExternalModel()->FindClass("TSharedThing"), nullptr);
+}
+
+TEST_F(ExpertMenuTest, TheParseImplementationQuestionComesOnlyWithAProject) {
+    using namespace mirvane::options;
+    // Without a project nothing is asked (an unanswered box would fail).
+    mirvane::expert::ApplyOptionChanges(ocParseImplementation);
+    EXPECT_EQ(Reports().find("Parse Implementation"), std::string::npos) << Reports();
+    std::string error;
+    ASSERT_TRUE(Script("project Sketchpad.bpr\nwait\nanswer * No\n", &error)) << error;
+    mirvane::expert::ApplyOptionChanges(ocParseImplementation);
+    EXPECT_NE(Reports().find("The \"Parse Implementation\"-option was changed."), std::string::npos) << Reports();
+}
+
+TEST_F(ExpertMenuTest, SwitchingToAPrivateModelOffersToSaveItThenToLoadIt) {
+    std::string error;
+    ASSERT_TRUE(Script("project Sketchpad.bpr\nwait\n", &error)) << error;
+    TCurrentProjectSettings* project = Settings->ProjectSettings.get();
+    project->UseProjectExternals = true;
+    const std::string file = mirvane::HostPath(project->ClassInfoFileName());
+    ASSERT_FALSE(FileExists(file));
+    Manager->ExternalModel()->AddClass("TPrivateThing", 1);
+    ASSERT_TRUE(Script("answer * Yes\n"));
+    mirvane::expert::ApplyProjectOptionChanges(mirvane::projectoptions::pcProjectExternals);
+    EXPECT_NE(Reports().find("Do you want to save the current external class information"), std::string::npos)
+        << Reports();
+    EXPECT_TRUE(FileExists(file));
+
+    // The file exists now: the question is whether to load it.
+    ASSERT_TRUE(Script("answer * No\n"));
+    mirvane::expert::ApplyProjectOptionChanges(mirvane::projectoptions::pcProjectExternals);
+    EXPECT_NE(Reports().find("which already exists."), std::string::npos) << Reports();
 }
 
 }  // namespace

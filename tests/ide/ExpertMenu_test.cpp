@@ -17,6 +17,7 @@
 #include "ide/Expert.h"
 #include "ide/ExpertMenu.h"
 #include "ide/MVManager.h"
+#include "idehost/HostForms.h"
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
@@ -132,6 +133,47 @@ TEST_F(ExpertMenuTest, AHotKeyChangedInTheOptionsShowsInTheNextDump) {
     EXPECT_NE(MenuDump().find("1 MVClassHierarchyMenuItem \"Class &Hierarchy\" enabled visible \"Ctrl+Alt+J\""),
               std::string::npos)
         << MenuDump();
+}
+
+// The IDE refuses an item whose name another item has: a refused entry
+// is skipped with its children, and the rest of the menu still comes.
+TEST_F(ExpertMenuTest, AnEntryTheIdeRefusesIsSkippedWithItsChildren) {
+    Expert->RemoveMenu();
+    const std::string bare = MenuDump();
+    TMenuItem* tools = f->Host().FindMenuItem("ToolsMenu");
+    ASSERT_NE(tools, nullptr);
+    auto* clash = new TMenuItem(f->Host().MainForm());
+    clash->SetName("MVCodeInsertMenuItem");
+    clash->SetCaption("Someone else's");
+    tools->Add(clash);
+    Expert->InstallMenu();
+    Expert->UpdateMenuState();
+    TMenuItem* root = f->Host().FindMenuItem("MVRootMenuItem");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Count(), 22);
+    EXPECT_EQ(clash->Count(), 0) << "the children go nowhere";
+    EXPECT_EQ(f->Host().FindMenuItem("MVCodeInsertGlobalMarkerMenuItem"), nullptr);
+    EXPECT_EQ(Expert->MenuItems[mirvane::expert::miCodeInsert], nullptr);
+    EXPECT_NE(f->Host().FindMenuItem("MVAboutMenuItem"), nullptr);
+    // Removing it leaves the other item alone.
+    Expert->RemoveMenu();
+    EXPECT_EQ(f->Host().FindMenuItem("MVCodeInsertMenuItem"), clash);
+    tools->Remove(clash);
+    delete clash;
+    EXPECT_EQ(MenuDump(), bare);
+
+    // A refused root means no menu at all, and a clean stop.
+    auto* rootClash = new TMenuItem(f->Host().MainForm());
+    rootClash->SetName("MVRootMenuItem");
+    tools->Add(rootClash);
+    Expert->InstallMenu();
+    Expert->UpdateMenuState();
+    EXPECT_EQ(rootClash->Count(), 0);
+    for (TIMenuItemIntf* item : Expert->MenuItems) EXPECT_EQ(item, nullptr);
+    Expert->RemoveMenu();
+    tools->Remove(rootClash);
+    delete rootClash;
+    EXPECT_EQ(MenuDump(), bare);
 }
 
 TEST_F(ExpertMenuTest, TheClassViewCommandOpensOnceAndThenTogglesTheFocus) {

@@ -25,11 +25,11 @@
 #include "ide/Expert.h"
 #include "ide/MVManager.h"
 #include "ide/Navigation.h"
-#include "views/Options.h"
-#include "views/TProjectOptionsDLG.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
+#include "views/Options.h"
+#include "views/TProjectOptionsDLG.h"
 #include "win/Paths.h"
 #include "win/Resources.h"
 
@@ -40,10 +40,8 @@ namespace {
 // The window of a kind, shown, or its focus toggled when it is open.
 void ToggleOrShow(TWindowKind Kind) {
     if (!Manager) return;
-    if (TCustomDisplayForm* open = Manager->FindForm(Kind))
-        Manager->ToggleFormFocus(open);
-    else
-        Manager->ShowForm(Kind, false, true);
+    if (TCustomDisplayForm* open = Manager->FindForm(Kind)) Manager->ToggleFormFocus(open);
+    else Manager->ShowForm(Kind, false, true);
 }
 
 bool Confirmed(unsigned Message) {
@@ -127,8 +125,7 @@ void ApplyOnTop() {
     if (view->Visible())
         SetWindowPos(view->Handle(), Settings->OnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    else
-        view->SetFormStyle(Settings->OnTop ? fsStayOnTop : fsNormal);
+    else view->SetFormStyle(Settings->OnTop ? fsStayOnTop : fsNormal);
 }
 
 // The "Description block" template's row in each language's table.
@@ -159,8 +156,8 @@ std::string MarkerText(int Kind, bool Pascal) {
     const std::string name = item ? GetQualifiedName(item) : std::string();
     if (name.empty()) return "";
     std::string text;
-    BuildCode(mirvane::codegen::CodeTemplate(Pascal ? 0 : 1, Pascal ? kPascalDescriptionBlock : kCppDescriptionBlock), {name, ""},
-              text);
+    BuildCode(mirvane::codegen::CodeTemplate(Pascal ? 0 : 1, Pascal ? kPascalDescriptionBlock : kCppDescriptionBlock),
+              {name, ""}, text);
     return text;
 }
 
@@ -218,8 +215,7 @@ void Guarded(const std::function<void()>& Action) {
     }
     try {
         if (ToolServices) ToolServices->RaiseException(message);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void InstallMenuItems(TMenuItems& Items) {
@@ -237,13 +233,13 @@ void InstallMenuItems(TMenuItems& Items) {
         TIMenuItemIntf* parent = nullptr;
         int32_t index = 0;
         switch (r.Place) {
-            case TMenuPlace::Never: continue;
-            case TMenuPlace::TopLevel:
-                parent = topLevel.get();
-                index = projectMenu->GetIndex() + 1;
-                break;
-            case TMenuPlace::Root: parent = Items[miRoot]; break;
-            case TMenuPlace::Submenu: parent = Items[miCodeInsert]; break;
+        case TMenuPlace::Never: continue;
+        case TMenuPlace::TopLevel:
+            parent = topLevel.get();
+            index = projectMenu->GetIndex() + 1;
+            break;
+        case TMenuPlace::Root: parent = Items[miRoot]; break;
+        case TMenuPlace::Submenu: parent = Items[miCodeInsert]; break;
         }
         // A parent the IDE refused takes its children with it.
         if (!parent) continue;
@@ -304,10 +300,8 @@ void ApplyOptionChanges(uint32_t Changes) {
     if ((Changes & ocHotKeys) && ::Expert) ::Expert->UpdateMenuState();
     if ((Changes & ocClassInfoFile) && Settings && Confirmed(SLoadNewClassInfo)) {
         const std::string file = Settings->ClassInfoFile;
-        if (!file.empty() && FileExists(mirvane::HostPath(file)))
-            Manager->LoadClassInfoFile(file);
-        else
-            MessageDlg(Format(mirvane::LoadStr(SClassInfoMissing).c_str(), file), mtError, TMsgDlgButtons{mbOK}, 0);
+        if (!file.empty() && FileExists(mirvane::HostPath(file))) Manager->LoadClassInfoFile(file);
+        else MessageDlg(Format(mirvane::LoadStr(SClassInfoMissing).c_str(), file), mtError, TMsgDlgButtons{mbOK}, 0);
     }
     if (Changes & (ocDomainsInternal | ocDomainsBefore | ocGlobalsProject)) Manager->RefreshLists(true, true);
     if (Changes & (ocDomainsExternal | ocDomainsBefore | ocGlobalsExternal)) Manager->RefreshLists(true, false);

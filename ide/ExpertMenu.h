@@ -22,9 +22,9 @@ struct TMenuRecord {
     const char* Name;
     TMenuPlace Place;
     bool Separator;
-    bool ProjectOnly;                  // enabled only while a project is open
-    uint16_t TMVSettings::* ShortCut;  // the settings' hot key, or none
-    void (*Command)();                 // none for the root, the submenu and separators
+    bool ProjectOnly;                 // enabled only while a project is open
+    uint16_t TMVSettings::*ShortCut;  // the settings' hot key, or none
+    void (*Command)();                // none for the root, the submenu and separators
 };
 
 enum : int {

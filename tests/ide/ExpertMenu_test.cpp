@@ -21,14 +21,14 @@
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
-#include "views/Options.h"
-#include "views/TProjectOptionsDLG.h"
-#include "win/Paths.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "views/Options.h"
+#include "views/TProjectOptionsDLG.h"
+#include "win/Paths.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ using mirvane::test::HostFixture;
 namespace idehost = mirvane::idehost;
 
 const char* const ProjectOnly[] = {
-    "MVProjectOptionsMenuItem", "MVExportHelpMenuItem",  "MVFindMenuItem",        "MVQuickFindCodeMenuItem",
-    "MVQuickFindTreeMenuItem",  "MVBrowseBackMenuItem",  "MVAddFieldMenuItem",    "MVAddPropertyMenuItem",
+    "MVProjectOptionsMenuItem", "MVExportHelpMenuItem",     "MVFindMenuItem",     "MVQuickFindCodeMenuItem",
+    "MVQuickFindTreeMenuItem",  "MVBrowseBackMenuItem",     "MVAddFieldMenuItem", "MVAddPropertyMenuItem",
     "MVAddMethodMenuItem",      "MVAddDescriptionMenuItem",
 };
 
@@ -86,7 +86,8 @@ TEST_F(ExpertMenuTest, TheStartedMenuEqualsItsGoldenThroughTheScriptVerb) {
     mirvane::test::TempDir dir;
     const std::string out = dir.file("started.txt");
     ASSERT_TRUE(Script("menudump \"" + out + "\"\n")) << Reports();
-    EXPECT_EQ(mirvane::test::ReadFileBytes(out), mirvane::test::ReadFileBytes(mirvane::test::FixturePath("menu/started.txt")));
+    EXPECT_EQ(mirvane::test::ReadFileBytes(out),
+              mirvane::test::ReadFileBytes(mirvane::test::FixturePath("menu/started.txt")));
 }
 
 TEST_F(ExpertMenuTest, AfterTheAddInIsGoneTheMenuIsTheIdesOwnByteForByte) {
@@ -203,8 +204,10 @@ TEST_F(ExpertMenuTest, AGlobalMarkerGoesAtTheCursorLineInTheBuffersLineBreaksAnd
          "int a;\r\n//Marker(Insert_End)\r\nint b;\r\n"},
         {"Lf.cpp", "int a;\nint b;\n", 0, 4, "MVCodeInsertGlobalMarkerMenuItem",
          "int a;\n/*Marker(Insert_End)*/\nint b;\n"},
-        {"Alone.h", "int a;\nint b;\n", 0, 3, "MVCodeInsertGlobalMarkerMenuItem", "int a;\n//Marker(Insert_End)\nint b;\n"},
-        {"CrLf.PAS", "a;\r\nb;\r\n", 1, 3, "MVCodeInsertGlobalMarkerMenuItem", "a;\r\n(*Marker(Insert_End)*)\r\nb;\r\n"},
+        {"Alone.h", "int a;\nint b;\n", 0, 3, "MVCodeInsertGlobalMarkerMenuItem",
+         "int a;\n//Marker(Insert_End)\nint b;\n"},
+        {"CrLf.PAS", "a;\r\nb;\r\n", 1, 3, "MVCodeInsertGlobalMarkerMenuItem",
+         "a;\r\n(*Marker(Insert_End)*)\r\nb;\r\n"},
         {"Lf.pas", "a;\nb;\n", 2, 3, "MVCodeInsertGlobalMarkerMenuItem", "a;\n{Marker(Insert_End)}\nb;\n"},
         {"Lf.Inc", "a;\nb;\n", 0, 4, "MVCodeInsertGlobalMarkerMenuItem", "a;\n//Marker(Insert_End)\nb;\n"},
     };
@@ -233,8 +236,7 @@ TEST_F(ExpertMenuTest, ChosenClassAndMethodMarkersNameTheirChoice) {
             for (const std::string& label : Path) {
                 TTreeNode* n = at ? at->GetFirstChild() : nodes->GetFirstNode();
                 if (at) at->Expand(false);
-                for (; n && n->Text() != label; n = n->GetNextSibling()) {
-                }
+                for (; n && n->Text() != label; n = n->GetNextSibling()) {}
                 ASSERT_NE(n, nullptr) << label;
                 n->Expand(false);
                 at = n;
@@ -249,7 +251,8 @@ TEST_F(ExpertMenuTest, ChosenClassAndMethodMarkersNameTheirChoice) {
     EXPECT_EQ(f->Host().BufferText(file), "x\n//ClassMarker_Method(TMoveCommand)\ny\n");
     choose({"Classes", "TMoveCommand", "Undo"});
     ASSERT_TRUE(Script("cursor 1 1\nmenu MVCodeInsertMethodMarkerMenuItem\n", &error)) << error << Reports();
-    EXPECT_EQ(f->Host().BufferText(file), "//Method_Marker(TMoveCommand.Undo)\nx\n//ClassMarker_Method(TMoveCommand)\ny\n");
+    EXPECT_EQ(f->Host().BufferText(file),
+              "//Method_Marker(TMoveCommand.Undo)\nx\n//ClassMarker_Method(TMoveCommand)\ny\n");
     // The description block ends in a break too: the cursor line stays code.
     choose({"Classes", "TMoveCommand"});
     ASSERT_TRUE(Script("cursor 4 1\nmenu MVCodeInsertHelpDescriptionMenuItem\n", &error)) << error << Reports();

@@ -12,6 +12,7 @@
 #include "core/model/ClassInfoFile.h"
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"
+#include "core/project/BrowseHistory.h"
 #include "core/project/CurrentProjectSettings.h"
 #include "core/project/MVSettings.h"
 #include "ide/Expert.h"
@@ -321,6 +322,43 @@ TEST_F(ExpertMenuTest, ANewSharedClassInformationFileIsLoadedOnYesOrReportedMiss
     ASSERT_TRUE(Script("answer * Yes\n"));
     mirvane::expert::ApplyOptionChanges(ocClassInfoFile);
     EXPECT_NE(Manager->ExternalModel()->FindClass("TSharedThing"), nullptr);
+}
+
+TEST_F(ExpertMenuTest, TheOnTopOptionMovesAShownClassViewAndSetsAHiddenOnesStyle) {
+    using namespace mirvane::options;
+    TWindowFactory before = RegisterWindowKind(
+        TWindowKind::ClassView, [](TComponent* Owner) { return mirvane::Make<TCustomDisplayForm>(Owner); });
+    ASSERT_TRUE(Script("menu MVMenuItem\n"));
+    TCustomDisplayForm* view = Manager->FindForm(TWindowKind::ClassView);
+    ASSERT_NE(view, nullptr);
+    view->Show();
+    const auto topmost = [view] { return (GetWindowLong(view->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    for (bool onTop : {true, false, true}) {
+        Settings->OnTop = onTop;
+        mirvane::expert::ApplyOptionChanges(ocOnTop);
+        EXPECT_EQ(topmost(), onTop);
+    }
+    view->Hide();
+    Settings->OnTop = false;
+    mirvane::expert::ApplyOptionChanges(ocOnTop);
+    EXPECT_EQ(view->FormStyle(), fsNormal);
+    Settings->OnTop = true;
+    mirvane::expert::ApplyOptionChanges(ocOnTop);
+    EXPECT_EQ(view->FormStyle(), fsStayOnTop);
+    RegisterWindowKind(TWindowKind::ClassView, before);
+}
+
+TEST_F(ExpertMenuTest, ASmallerBrowseHistoryCountShortensTheProjectsHistory) {
+    TBrowseHistoryItemList* history = Settings->ProjectSettings->BrowseHistory.get();
+    ASSERT_NE(history, nullptr);
+    history->SetMaxCount(10);
+    TClasslist* model = Manager->ProjectModel();
+    for (const char* name : {"TA", "TB", "TC", "TD"}) history->AddSymbol(model, model->AddClass(name, 1));
+    ASSERT_EQ(history->Count(), 4);
+    Settings->BrowseHistoryItemCount = 2;
+    mirvane::expert::ApplyOptionChanges(mirvane::options::ocBrowseHistoryCount);
+    EXPECT_EQ(history->MaxCount(), 2);
+    EXPECT_EQ(history->Count(), 2);
 }
 
 TEST_F(ExpertMenuTest, TheParseImplementationQuestionComesOnlyWithAProject) {

@@ -125,20 +125,24 @@ TEST_F(ExpertMenuTest, TheProjectOnlyEntriesFollowTheProjectAndTheScriptRefusesT
 }
 
 TEST_F(ExpertMenuTest, AHotKeyChangedInTheOptionsShowsInTheNextDump) {
-    mirvane::AddModalAnswer("Mirvane Options", [](TCustomForm* Form) {
-        auto* dlg = static_cast<TOptionsDLG*>(Form);
-        dlg->ClassHierarchyHotKey->SetHotKey(ShortCut('J', TShiftState{ssCtrl, ssAlt}));
-        dlg->OkBTN->Click();
-    });
     std::string error;
-    ASSERT_TRUE(Script("menu MVOptionsMenuItem\n", &error)) << error << Reports();
-    EXPECT_NE(MenuDump().find("1 MVClassHierarchyMenuItem \"Class &Hierarchy\" enabled visible \"Ctrl+Alt+J\""),
+    ASSERT_TRUE(
+        Script("form \"Mirvane Options\" hotkey ClassHierarchyHotKey Ctrl+Alt+J click OkBTN\n"
+               "menu MVOptionsMenuItem\n",
+               &error))
+        << error << Reports();
+    EXPECT_NE(MenuDump().find("1 MVClassHierarchyMenuItem \"Class &Hierarchy\" enabled visible \"Ctrl+Alt+J\"\n"),
               std::string::npos)
         << MenuDump();
+    // Cancel changes nothing.
+    ASSERT_TRUE(
+        Script("form \"Mirvane Options\" hotkey ClassHierarchyHotKey Ctrl+Alt+K click CancelBTN\n"
+               "menu MVOptionsMenuItem\n",
+               &error))
+        << error << Reports();
+    EXPECT_NE(MenuDump().find("\"Ctrl+Alt+J\""), std::string::npos) << MenuDump();
 }
 
-// The IDE refuses an item whose name another item has: a refused entry
-// is skipped with its children, and the rest of the menu still comes.
 TEST_F(ExpertMenuTest, AnEntryTheIdeRefusesIsSkippedWithItsChildren) {
     Expert->RemoveMenu();
     const std::string bare = MenuDump();

@@ -32,11 +32,6 @@ TStepHook& HookSlot() {
     static TStepHook hook;
     return hook;
 }
-std::vector<TMenuEntry>& MenuEntries() {
-    static std::vector<TMenuEntry> entries;
-    return entries;
-}
-
 void Step(const char* Phase, int Number) {
     TStepHook hook;
     {
@@ -44,27 +39,6 @@ void Step(const char* Phase, int Number) {
         hook = HookSlot();
     }
     if (hook) hook(std::string(Phase) + " " + std::to_string(Number));
-}
-
-// A failure at the IDE's edge (a notifier, the timer, a menu click) is
-// shown by the IDE; nothing crosses into it.
-template <typename F>
-void Guarded(F&& Action) {
-    std::string message;
-    try {
-        Action();
-        return;
-    } catch (const Exception& e) {
-        message = e.Message();
-    } catch (const std::exception& e) {
-        message = e.what();
-    } catch (...) {
-        message = "Unknown failure";
-    }
-    try {
-        if (ToolServices) ToolServices->RaiseException(message);
-    } catch (...) {
-    }
 }
 
 // The first form without a caption among the application's components,
@@ -88,19 +62,9 @@ T* FindOwn(TForm* Form, const std::string& Name) {
     return nullptr;
 }
 
-void ShowClassViewCommand() {
-    if (!Manager) return;
-    if (TCustomDisplayForm* open = Manager->FindForm(TWindowKind::ClassView))
-        Manager->ToggleFormFocus(open);
-    else
-        Manager->ShowClassView(false, true);
-}
-
 void DoneExpert() {}
 
 }  // namespace
-
-void mirvane::expert::AddMenuEntry(TMenuEntry Entry) { MenuEntries().push_back(std::move(Entry)); }
 
 TStepHook mirvane::expert::SetStepHook(TStepHook Hook) {
     std::lock_guard<std::mutex> guard(HookMutex());
@@ -322,53 +286,11 @@ void TClassBrowserExpert::Execute() {}
 // ---------------------------------------------------------------------------
 // Menu
 
-void TClassBrowserExpert::InstallMenu() {
-    if (!ToolServices) return;
-    mirvane::InterfacePtr<TIMainMenuIntf> mainMenu(ToolServices->GetMainMenu());
-    if (!mainMenu) return;
-    mirvane::InterfacePtr<TIMenuItemIntf> topLevel(mainMenu->GetMenuItems());
-    if (!topLevel) return;
-    mirvane::InterfacePtr<TIMenuItemIntf> addItem(mainMenu->FindMenuItem("ProjectAddItem"));
-    if (!addItem) return;
-    mirvane::InterfacePtr<TIMenuItemIntf> projectMenu(addItem->GetParent());
-    if (!projectMenu) return;
-    MenuItems[miRoot] = topLevel->InsertItem(projectMenu->GetIndex() + 1, mirvane::LoadStr(SRootMenu),
-                                             "MVRootMenuItem", "", 0, 0, 0, mfEnabled | mfVisible, nullptr);
-    TIMenuItemIntf* root = MenuItems[miRoot];
-    if (!root) return;
-    MenuItems[miClassView] =
-        root->InsertItem(root->GetItemCount(), mirvane::LoadStr(SClassViewMenu), "MVMenuItem", "", 0, 0, 0,
-                         mfEnabled | mfVisible, [](TIMenuItemIntf*) { Guarded(ShowClassViewCommand); });
-    for (const TMenuEntry& entry : MenuEntries()) {
-        std::function<void()> click = entry.Click;
-        TIMenuItemIntf* item = root->InsertItem(root->GetItemCount(), mirvane::LoadStr(entry.Caption), entry.Name, "",
-                                                0, 0, 0, mfEnabled | mfVisible, [click](TIMenuItemIntf*) {
-                                                    if (click) Guarded(click);
-                                                });
-        if (item) ExtraMenuItems.push_back(item);
-    }
-}
+void TClassBrowserExpert::InstallMenu() { InstallMenuItems(MenuItems); }
 
-void TClassBrowserExpert::RemoveMenu() {
-    auto destroy = [](TIMenuItemIntf*& Item) {
-        if (!Item) return;
-        TIMenuItemIntf* item = Item;
-        Item = nullptr;
-        try {
-            item->DestroyMenuItem();
-        } catch (...) {
-        }
-        TInterface::Free(item);
-    };
-    for (auto it = ExtraMenuItems.rbegin(); it != ExtraMenuItems.rend(); ++it) destroy(*it);
-    ExtraMenuItems.clear();
-    for (int i = MenuItemCount - 1; i > miRoot; --i) destroy(MenuItems[static_cast<size_t>(i)]);
-    destroy(MenuItems[miRoot]);
-}
+void TClassBrowserExpert::RemoveMenu() { RemoveMenuItems(MenuItems); }
 
-void TClassBrowserExpert::UpdateMenuState() {
-    if (Settings && MenuItems[miClassView]) MenuItems[miClassView]->SetShortCut(Settings->HKShow);
-}
+void TClassBrowserExpert::UpdateMenuState() { UpdateMenuItemsState(MenuItems); }
 
 // ---------------------------------------------------------------------------
 // Project tracking
@@ -428,8 +350,10 @@ void TClassBrowserExpert::ProjectSaving() {
 }
 
 void TClassBrowserExpert::ProjectClosing() {
-    ReleaseProject(true);
+    ReleaseProject(false);
     if (Manager) Manager->CloseProject();
+    // Only now do the project settings hold no project.
+    UpdateMenuState();
 }
 
 void TClassBrowserExpert::ReleaseProject(bool UpdateMenu) {

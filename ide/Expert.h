@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/ExpertMenu.h"
 #include "toolsapi/ToolsAPI.h"
 #include "vcl/Classes.h"
 
@@ -66,11 +67,8 @@ public:
     void ReleaseProject(bool UpdateMenu);
     static bool IsParsableProjectFile(const std::string& FileName);
 
-    // Indexes of the menu table; the slots not yet built stay none.
-    enum : int { miRoot = 0, miClassView = 2, MenuItemCount = 29 };
-    std::array<TIMenuItemIntf*, MenuItemCount> MenuItems{};
-    // Items added below the root through mirvane::expert::AddMenuEntry.
-    std::vector<TIMenuItemIntf*> ExtraMenuItems;
+    // One slot per record of the menu table; none until inserted.
+    mirvane::expert::TMenuItems MenuItems{};
     TAddInNotifier* AddInNotifier = nullptr;      // one count held
     TProjectNotifier* ProjectNotifier = nullptr;  // one count held, or none
     TIModuleInterface* ProjectModule = nullptr;   // one count held, or none
@@ -105,15 +103,6 @@ inline constexpr const char SplashLabelName[] = "MVSplashNameLabel";
 // The tag by which the splash controls are the add-in's own.
 inline constexpr intptr_t SplashTag = 0x4D564E45;
 
-// An item that a command of its own puts below the add-in's root menu,
-// after the class view command; added before the expert starts.
-struct TMenuEntry {
-    std::string Name;
-    unsigned Caption = 0;  // resource string
-    std::function<void()> Click;
-};
-void AddMenuEntry(TMenuEntry Entry);
-
 // Called before each step of the expert's start ("create 1" .. "create 13")
 // and shutdown ("destroy 1" .. "destroy 10"); a hook that raises makes that
 // step fail. Answers the hook set before.
@@ -121,8 +110,6 @@ using TStepHook = std::function<void(const std::string& Step)>;
 TStepHook SetStepHook(TStepHook Hook);
 
 enum : unsigned {
-    SClassViewMenu = 65249,
-    SRootMenu = 65279,
     SProjectSettingsNotLoaded = 65535,
 };
 

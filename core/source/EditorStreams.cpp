@@ -453,24 +453,25 @@ bool GotoEditorPosition(const std::string& FileName, TEditPos Cursor, TEditPos T
     return true;
 }
 
-void InsertTextAt(const std::string& FileName, const std::string& Text, int32_t Offset) {
-    if (!ToolServices || !EnsureFileOpen(FileName, false)) return;
+bool InsertTextAt(const std::string& FileName, const std::string& Text, int32_t Offset) {
+    if (!ToolServices || !EnsureFileOpen(FileName, false)) return false;
     TEditorWriteStream stream(FileName, false);
     // A stale offset (past the end) must not put the text wherever the copy
     // stopped.
-    if (stream.CopyTo(Offset)) stream.Insert(Text.c_str());
+    return stream.CopyTo(Offset) && stream.Insert(Text.c_str());
 }
 
-void InsertTextAtInfo(TEditorFileInfo* Info, bool AtLineStart, const std::string& Text) {
-    if (!Info) return;
+bool InsertTextAtInfo(TEditorFileInfo* Info, bool AtLineStart, const std::string& Text) {
+    if (!Info) return false;
     int32_t offset = AtLineStart ? Info->Offset - Info->CharPos.CharIndex : Info->Offset;
-    InsertTextAt(Info->FileName, Text, offset);
+    return InsertTextAt(Info->FileName, Text, offset);
 }
 
 void InsertTextAtCursor(const std::string& Text) {
     try {
         TEditorFileInfo info;
-        if (info.Fill()) InsertTextAt(info.FileName, Text, info.Offset);
+        if (info.Fill() && !InsertTextAt(info.FileName, Text, info.Offset) && MessageHook())
+            MessageHook()(mirvane::LoadStr(kCouldNotInsert));
     } catch (...) {
         if (MessageHook()) MessageHook()(mirvane::LoadStr(kCouldNotInsert));
     }

@@ -171,9 +171,10 @@ int32_t GetOffsetOfLine(const std::string& FileName, int32_t Line);
 
 bool GotoEditorPosition(const std::string& FileName, TEditPos Cursor, TEditPos Top);
 // One undo step; nothing is inserted when the text cannot be copied up to
-// Offset (it lies past the end).
-void InsertTextAt(const std::string& FileName, const std::string& Text, int32_t Offset);
-void InsertTextAtInfo(TEditorFileInfo* Info, bool AtLineStart, const std::string& Text);
+// Offset (it lies past the end). False when nothing was written: no IDE,
+// no writer for the file (the IDE refused one) or a stale offset.
+bool InsertTextAt(const std::string& FileName, const std::string& Text, int32_t Offset);
+bool InsertTextAtInfo(TEditorFileInfo* Info, bool AtLineStart, const std::string& Text);
 // At the current file's cursor; a failure shows the add-in's error message
 // through the message hook.
 void InsertTextAtCursor(const std::string& Text);

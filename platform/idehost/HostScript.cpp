@@ -43,7 +43,7 @@ const std::map<std::string, VerbInfo>& Verbs() {
         {"add", {1, 1}},        {"remove", {1, 1}},      {"cursor", {2, 2}},   {"type", {1, -1}},
         {"key", {1, 1}},        {"undo", {0, 0}},        {"menu", {1, 1}},     {"newwindow", {0, 0}},
         {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
-        {"dump", {2, 2}},       {"quit", {0, 0}},
+        {"dump", {2, 2}},       {"menudump", {1, 1}},    {"quit", {0, 0}},
         {"click", {2, 64}},     {"dblclick", {2, 64}},   {"rightclick", {2, 64}}, {"keyto", {2, 2}},
     };
     return verbs;
@@ -403,6 +403,13 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         out << text;
         out.close();
         return static_cast<bool>(out) || fail("cannot write " + path);
+    } else if (v == "menudump") {
+        std::string path = ExpandFileName(arg(0));
+        FHost.WaitIdle();
+        std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
+        out << DumpMainMenu(FHost.MainMenu());
+        out.close();
+        return static_cast<bool>(out) || fail("cannot write " + path);
     } else if (v == "click" || v == "dblclick" || v == "rightclick" || v == "keyto") {
         FHost.WaitIdle();
         return RunWindowVerb(FHost, v, C.Args, Reason);
@@ -411,6 +418,35 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         return true;
     }
     return fail("unknown command " + v);
+}
+
+namespace {
+
+std::string Quoted(const std::string& Text) {
+    std::string s = "\"";
+    for (char c : Text) {
+        if (c == '"' || c == '\\') s += '\\';
+        s += c;
+    }
+    return s + "\"";
+}
+
+void DumpMenuItems(TMenuItem* Parent, int Depth, std::string& Text) {
+    for (int i = 0; i < Parent->Count(); ++i) {
+        TMenuItem* item = Parent->Items(i);
+        Text += std::to_string(Depth) + " " + (item->Name().empty() ? std::string("-") : item->Name()) + " " +
+                Quoted(item->Caption()) + (item->Enabled() ? " enabled" : " disabled") +
+                (item->Visible() ? " visible " : " hidden ") + Quoted(ShortCutToText(item->ShortCut())) + "\n";
+        DumpMenuItems(item, Depth + 1, Text);
+    }
+}
+
+}  // namespace
+
+std::string DumpMainMenu(TMainMenu* Menu) {
+    std::string text;
+    if (Menu && Menu->Items()) DumpMenuItems(Menu->Items(), 0, text);
+    return text;
 }
 
 bool ScriptRunner::WaitForRuns() {

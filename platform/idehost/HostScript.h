@@ -58,6 +58,13 @@
 //                                      blanks count as one)
 //     keyto WINDOW KEY                 a key (as for key) to the window's
 //                                      focused control
+//     menudump FILE                    the main menu as text, one line per
+//                                      item depth first: depth (0 for the
+//                                      menu bar's items), name ("-" for
+//                                      none), caption in quotes, "enabled"
+//                                      or "disabled", "visible" or
+//                                      "hidden", the shortcut's text in
+//                                      quotes ("" for none)
 //     quit                             stop here
 //
 // Words are separated by blanks; a word with blanks goes in double quotes
@@ -117,6 +124,8 @@ private:
 // The window a script names: main, editor, splash, or a form's name,
 // caption or class; null when there is none.
 TCustomForm* ScriptWindow(TIdeHost& Host, const std::string& Name);
+// The menudump text of a main menu ("" for none).
+std::string DumpMainMenu(TMainMenu* Menu);
 // A key as the key command takes it ("Ctrl+Z", "Return"); 0 when unknown.
 TShortCut ScriptKey(const std::string& Text);
 

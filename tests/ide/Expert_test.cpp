@@ -1,5 +1,5 @@
 // The expert as the simulated IDE starts it from libmirvol.so: the order of
-// its start and shutdown, its identity, the splash controls, the menu seam,
+// its start and shutdown, its identity, the splash controls, the menu,
 // the project it follows, and a failure at each step of its start.
 #include <gtest/gtest.h>
 
@@ -203,9 +203,6 @@ TEST_F(ExpertTest, AnswersItsIdentity) {
 
 TEST_F(ExpertTest, TheMenuRootFollowsTheProjectMenuAndItsCommandShowsTheClassView) {
     AnswerAbout();
-    // Entries stay registered for the process: the handler owns its count.
-    auto clicks = std::make_shared<int>(0);
-    mirvane::expert::AddMenuEntry({"MVTestMenuItem", 65279, [clicks] { ++*clicks; }});
     int created = 0;
     TWindowFactory before = RegisterWindowKind(TWindowKind::ClassView, [&created](TComponent* Owner) {
         ++created;
@@ -219,22 +216,19 @@ TEST_F(ExpertTest, TheMenuRootFollowsTheProjectMenuAndItsCommandShowsTheClassVie
     EXPECT_EQ(root->Caption(), "Mirv&ane");
     EXPECT_EQ(root->Parent(), Bar());
     EXPECT_EQ(root->MenuIndex(), project->Parent()->MenuIndex() + 1);
-    ASSERT_EQ(root->Count(), 2);
+    ASSERT_EQ(root->Count(), 23);
     EXPECT_EQ(root->Items(0)->Name(), "MVMenuItem");
     EXPECT_EQ(root->Items(0)->Caption(), "Mirv&ane");
     EXPECT_EQ(root->Items(0)->ShortCut(), Settings->HKShow);
-    EXPECT_EQ(root->Items(1)->Name(), "MVTestMenuItem");
     // A class view opens once; the command again toggles the focus.
     EXPECT_TRUE(f->Host().RunMenuItem("MVMenuItem"));
     EXPECT_TRUE(f->Host().RunMenuItem("MVMenuItem"));
     EXPECT_EQ(created, 1);
     EXPECT_NE(Manager->FindForm(TWindowKind::ClassView), nullptr);
-    EXPECT_TRUE(f->Host().RunMenuItem("MVTestMenuItem"));
-    EXPECT_EQ(*clicks, 1);
-    // The shutdown takes the added item out with the menu.
+    // The shutdown takes the entries out with the menu.
     bool leftAtEnd = true;
     mirvane::expert::SetStepHook([&](const std::string& Step) {
-        if (Step == "destroy 10") leftAtEnd = f->Host().FindMenuItem("MVTestMenuItem") != nullptr;
+        if (Step == "destroy 10") leftAtEnd = f->Host().FindMenuItem("MVAboutMenuItem") != nullptr;
     });
     f->Shutdown();
     EXPECT_FALSE(leftAtEnd);

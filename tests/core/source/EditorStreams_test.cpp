@@ -102,14 +102,30 @@ TEST_F(EditorStreamsTest, LongBuffersAreReadWhole) {
     EXPECT_EQ(GetFileText(file), big);
 }
 
+TEST_F(EditorStreamsTest, AnInsertThatTheIdeRefusesAnswersFalseAndWritesNothing) {
+    std::string file = dir.write("Held.cpp", "a\r\n");
+    ASSERT_TRUE(ide().OpenFile(file));
+    // A second writer on the same buffer is refused while one is open.
+    mirvane::InterfacePtr<TIModuleInterface> module(ToolServices->GetModuleInterface(file));
+    ASSERT_TRUE(module);
+    mirvane::InterfacePtr<TIEditorInterface> editor(module->GetEditorInterface());
+    mirvane::InterfacePtr<TIEditWriter> held(editor->CreateUndoableWriter());
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(InsertTextAt(file, "x", 0));
+    held.reset();
+    EXPECT_EQ(ide().BufferText(file), "a\r\n");
+    EXPECT_TRUE(InsertTextAt(file, "x", 0));
+    EXPECT_EQ(ide().BufferText(file), "xa\r\n");
+}
+
 TEST_F(EditorStreamsTest, InsertIsOneUndoStepAndAStaleOffsetInsertsNothing) {
     std::string file = dir.write("Unit1.cpp", "void f();\r\n");
-    InsertTextAt(file, "int x;\r\n", 11);  // opens the file
+    EXPECT_TRUE(InsertTextAt(file, "int x;\r\n", 11));  // opens the file
     ASSERT_TRUE(ide().IsFileOpen(file));
     EXPECT_EQ(ide().BufferText(file), "void f();\r\nint x;\r\n");
     EXPECT_EQ(UndoCount(file), 1);
 
-    InsertTextAt(file, "lost", 500);
+    EXPECT_FALSE(InsertTextAt(file, "lost", 500));
     EXPECT_EQ(ide().BufferText(file), "void f();\r\nint x;\r\n");
     EXPECT_EQ(UndoCount(file), 1);
 
@@ -164,7 +180,7 @@ TEST_F(EditorStreamsTest, WithoutToolServicesEverythingGivesUpQuietly) {
     EXPECT_EQ(GetCurrentEditorFile(), "");
     TEditorFileInfo info;
     EXPECT_FALSE(info.Fill());
-    InsertTextAt(file, "x", 0);
+    EXPECT_FALSE(InsertTextAt(file, "x", 0));
     EXPECT_EQ(GetFileText(file), "ab\r\ncd");  // the disk's text
     ToolServices = ide().ToolServices();
 }
@@ -293,8 +309,20 @@ TEST_F(EditorStreamsTest, AFailedInsertAtTheCursorGoesToTheMessageHookAlone) {
     SetEditWindowCaptionHook([](std::string&) -> bool { throw Exception("no window"); });
     EXPECT_NO_THROW(InsertTextAtCursor("x"));
     SetEditWindowCaptionHook(previousCaption);
-    SetEditorMessageHook(previousMessage);
     EXPECT_EQ(shown.size(), 1u);
+
+    // A writer the IDE refuses is a failure too, not a silent no-op.
+    SetEditorMessageHook([&](const std::string& Message) { shown.push_back(Message); });
+    mirvane::InterfacePtr<TIModuleInterface> module(ToolServices->GetModuleInterface(file));
+    ASSERT_TRUE(module);
+    mirvane::InterfacePtr<TIEditorInterface> editor(module->GetEditorInterface());
+    mirvane::InterfacePtr<TIEditWriter> held(editor->CreateUndoableWriter());
+    ASSERT_TRUE(held);
+    InsertTextAtCursor("x");
+    held.reset();
+    SetEditorMessageHook(previousMessage);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Could not insert string into file!", "Could not insert string into file!"}));
+    EXPECT_EQ(ide().BufferText(file), "ab\r\n");
 }
 
 TEST_F(EditorStreamsTest, GotoEditorPositionSetsCursorAndTop) {

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "1: panel buttons are panel:0 to panel:7, not \"panel:x\""},
                       BadLine{"click Browser :/Root\n", "1: a tree path needs the tree's name before \":/\""},
                       BadLine{"keyto Browser Hyper+Q\n", "1: unknown key \"Hyper+Q\""},
-                      BadLine{"keyto Browser\n", "1: keyto takes 2 argument(s), not 1"}));
+                      BadLine{"keyto Browser\n", "1: keyto takes 2 argument(s), not 1"},
+                      BadLine{"menudump\n", "1: menudump takes 1 argument(s), not 0"}));
 
 TEST(HostScriptParse, TheWidestCursorIsTaken) {
     std::vector<ScriptCommand> commands;
@@ -163,6 +164,32 @@ TEST(HostScriptRun, CommandsDriveTheHostAndAFailingOneNamesItsLine) {
     EXPECT_EQ(error, "1: no menu item NoSuchItem");
     // Quit ends the run early.
     EXPECT_TRUE(RunText(f, "quit\nopen Nowhere.cpp\n", error));
+}
+
+TEST(HostScriptRun, MenudumpWritesEachItemWithItsDepthStateAndShortcut) {
+    HostFixture f;
+    TMenuItem* add = f.Host().FindMenuItem("ProjectAddItem");
+    ASSERT_NE(add, nullptr);
+    add->SetEnabled(false);
+    add->SetCaption("Say \"hi\" \\ there");
+    TMenuItem* remove = f.Host().FindMenuItem("ProjectRemoveItem");
+    ASSERT_NE(remove, nullptr);
+    remove->SetVisible(false);
+    remove->SetShortCut(ShortCut('H', TShiftState{ssCtrl, ssAlt}));
+    std::string error;
+    const std::string out = f.Dir().file("menu.txt");
+    ASSERT_TRUE(RunText(f, "menudump \"" + out + "\"\n", error)) << error;
+    const std::string text = ReadFileBytes(out);
+    EXPECT_EQ(text, idehost::DumpMainMenu(f.Host().MainMenu()));
+    EXPECT_EQ(text.rfind("0 FileMenu \"&File\" enabled visible \"\"\n", 0), 0u) << text;
+    EXPECT_NE(text.find("0 ProjectMenu \"&Project\" enabled visible \"\"\n"
+                        "1 ProjectAddItem \"Say \\\"hi\\\" \\\\ there\" disabled visible \"Shift+F11\"\n"
+                        "1 ProjectRemoveItem \"&Remove from Project...\" enabled hidden \"Ctrl+Alt+H\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(idehost::DumpMainMenu(nullptr), "");
+    EXPECT_FALSE(RunText(f, "menudump \"" + f.Dir().file("no/such/folder/menu.txt") + "\"\n", error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
 TEST(HostScriptRun, WaitRunsTheQueueForTheTimeGiven) {

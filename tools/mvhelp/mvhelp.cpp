@@ -2,6 +2,7 @@
 //
 //   mvhelp --default-config FILE
 //   mvhelp --sample [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...
+//   mvhelp --export [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...
 //
 // --default-config writes the default help generator configuration (CR LF
 // line ends) to FILE, replacing an existing one; missing folders on the way
@@ -22,6 +23,11 @@
 // only when the whole file is written, so a bad configuration or a failed
 // write leaves an existing OUT.rtf as it was.
 //
+// --export parses and reads descriptions the same way, checks every class,
+// member and routine of the model and runs the writer's full export: OUT.rtf
+// and, when the configuration asks for it, the contents file beside it. The
+// help title is TEXT, else the base name of OUT.rtf.
+//
 // Usage errors exit with 2; a configuration error, a file that cannot be
 // read or an output that cannot be written with 1 (the RTF is still written
 // when only an input could not be read).
@@ -32,6 +38,7 @@
 #include <vector>
 
 #include "../mvdump/ModelRun.h"
+#include "core/model/Hierarchy.h"
 #include "core/model/Representation.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "generate/help/RTFConfigReader.h"
@@ -45,16 +52,23 @@ namespace {
 void Usage(std::ostream& out) {
     out << "usage: mvhelp --default-config FILE\n"
            "       mvhelp --sample [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...\n"
-           "Writes the default help generator configuration to FILE, or a sample\n"
-           "help source with one topic per description comment of the files.\n";
+           "       mvhelp --export [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...\n"
+           "Writes the default help generator configuration to FILE, a sample\n"
+           "help source with one topic per description comment of the files, or\n"
+           "the whole help export of every class, member and routine.\n";
 }
 
-int DefaultConfig(const std::string& file) {
-    const std::string folder = ExtractFileDir(file);
+int EnsureFolder(const std::string& outFile) {
+    const std::string folder = ExtractFileDir(outFile);
     if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) {
         std::cerr << "mvhelp: the folder " << folder << " cannot be created\n";
         return 1;
     }
+    return 0;
+}
+
+int DefaultConfig(const std::string& file) {
+    if (EnsureFolder(file) != 0) return 1;
     WriteDefaultHelpGeneratorFile(file);
     return 0;
 }
@@ -153,8 +167,21 @@ void WriteTitleTopic(TRTFSaver& saver, const std::string& title, const std::vect
     saver.WritePageEnd();
 }
 
-int Sample(const std::string& title, bool withTitle, const std::string& config, const std::string& outFile,
-           const std::vector<std::string>& names) {
+// Every class, member and routine checked for the export.
+void CheckAll(TClasslist& model, int slot) {
+    auto check = [slot](TCodeObject* o) { o->Representations()->GetRepresentation(slot)->State = 2; };
+    for (int i = 0; i < model.Count(); ++i) {
+        TClassDescription* c = model.Items(i);
+        check(c);
+        for (int f = 0; f < c->Fields->Count(); ++f) check(c->Fields->Items(f));
+        for (int m = 0; m < c->Methods->Count(); ++m) check(c->Methods->Items(m));
+    }
+    for (int r = 0; r < model.Routines->Count(); ++r) check(model.Routines->Items(r));
+}
+
+// The sample (one topic per description) or the full export of the files.
+int Run(bool fullExport, const std::string& title, bool withTitle, const std::string& config,
+        const std::string& outFile, const std::vector<std::string>& names) {
     TStringStream rtf;
     TRTFSaver saver;
     mvdump::Dump d;
@@ -162,15 +189,15 @@ int Sample(const std::string& title, bool withTitle, const std::string& config, 
     TDescriptionList descriptions;
     // Read before anything else, so that a bad configuration costs nothing.
     const int slot = RepresentationManager()->AllocateSlot();
+    struct SlotGuard {
+        int Slot;
+        ~SlotGuard() { RepresentationManager()->FreeSlot(Slot); }
+    } guard{slot};
     try {
         saver.Configure(config, &rtf, nullptr, &descriptions, &d.Model, outFile, slot);
     } catch (const EExportCFGError& e) {
-        RepresentationManager()->FreeSlot(slot);
         std::cerr << "mvhelp: " << e.what() << "\n";
         return 1;
-    } catch (...) {
-        RepresentationManager()->FreeSlot(slot);
-        throw;
     }
     saver.OnLog = [](const std::string& file, int32_t line, int kind, const std::string& text) {
         std::cout << LogLineText(kind, file, line, text) << "\n";
@@ -203,19 +230,32 @@ int Sample(const std::string& title, bool withTitle, const std::string& config, 
     routines.SetDuplicates(dupIgnore);
     for (int i = 0; i < d.Model.Routines->Count(); ++i) routines.Add(d.Model.Routines->Items(i)->Name);
     saver.ExportedRoutineNames = &routines;
+    if (EnsureFolder(outFile) != 0) return 1;
 
-    const std::vector<TTopic> topics = Topics(saver, d.Model, descriptions);
-    saver.Write(saver.Prolog());
-    if (withTitle) WriteTitleTopic(saver, title, topics);
-    for (const TTopic& topic : topics) WriteTopic(saver, topic);
-    saver.Write("}");
-    RepresentationManager()->FreeSlot(slot);
-
-    const std::string folder = ExtractFileDir(outFile);
-    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) {
-        std::cerr << "mvhelp: the folder " << folder << " cannot be created\n";
-        return 1;
+    if (fullExport) {
+        CheckAll(d.Model, slot);
+        TBaseHierarchy hierarchy;
+        std::vector<TObject*> classes;
+        for (int i = 0; i < d.Model.Count(); ++i) classes.push_back(d.Model.Items(i));
+        hierarchy.BuildHierarchy<TClassHierarchyNode>(classes);
+        // The distinct files of the exported classes and routines.
+        TStringList units;
+        units.SetSorted(true);
+        units.SetDuplicates(dupIgnore);
+        for (int i = 0; i < d.Model.Count(); ++i)
+            if (!d.Model.Items(i)->FileName().empty()) units.Add(d.Model.Items(i)->FileName());
+        for (int i = 0; i < d.Model.Routines->Count(); ++i)
+            if (!d.Model.Routines->Items(i)->FileName().empty()) units.Add(d.Model.Routines->Items(i)->FileName());
+        const std::string helpTitle = withTitle ? title : ChangeFileExt(ExtractFileName(outFile), "");
+        saver.Export(&d.Model, &hierarchy, &routines, helpTitle, &units);
+    } else {
+        const std::vector<TTopic> topics = Topics(saver, d.Model, descriptions);
+        saver.Write(saver.Prolog());
+        if (withTitle) WriteTitleTopic(saver, title, topics);
+        for (const TTopic& topic : topics) WriteTopic(saver, topic);
+        saver.Write("}");
     }
+
     if (mirvane::WriteFileAtomically(mirvane::HostPath(outFile), rtf.DataString(), mirvane::SaveSync::Durable) != 0) {
         std::cerr << "mvhelp: " << outFile << " cannot be written\n";
         return 1;
@@ -233,7 +273,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.size() == 2 && args[0] == "--default-config" && !args[1].empty()) return DefaultConfig(args[1]);
-        if (!args.empty() && args[0] == "--sample") {
+        if (!args.empty() && (args[0] == "--sample" || args[0] == "--export")) {
             size_t i = 1;
             std::string title;
             bool withTitle = false;
@@ -244,7 +284,7 @@ int main(int argc, char** argv) {
             }
             if (args.size() >= i + 3 && !args[i].empty() && !args[i + 1].empty()) {
                 const std::vector<std::string> names(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
-                return Sample(title, withTitle, args[i], args[i + 1], names);
+                return Run(args[0] == "--export", title, withTitle, args[i], args[i + 1], names);
             }
         }
         Usage(std::cerr);

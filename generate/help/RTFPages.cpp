@@ -45,12 +45,9 @@ enum : int {
     stVisibility = 18
 };
 
-// Sources name their files with either separator and in any case.
-std::string FileKey(const std::string& Path) {
-    std::string key = AnsiUpperCase(Path);
-    std::replace(key.begin(), key.end(), '\\', '/');
-    return key;
-}
+// Units are keyed like the model's files: by the bare file name (either
+// separator) without regard to case.
+std::string FileKey(const std::string& Path) { return AnsiUpperCase(ExtractFileName(Path)); }
 
 bool SameFile(const std::string& A, const std::string& B) { return FileKey(A) == FileKey(B); }
 
@@ -84,7 +81,20 @@ void TRTFSaver::Export(TClasslist* AExportedClasses, TBaseHierarchy* Hierarchy, 
                        const std::string& HelpTitle, TStrings* AUnitFiles) {
     FExportedClasses = AExportedClasses;
     ExportedRoutineNames = RoutineNames;
+    // Two paths of one bare name would give two topics of one id.
+    TStringList units;
+    struct TRestore {
+        TStrings*& Field;
+        TStrings* Value;
+        ~TRestore() { Field = Value; }
+    } restore{UnitFiles, AUnitFiles};
     UnitFiles = AUnitFiles;
+    if (AUnitFiles != nullptr) {
+        std::unordered_set<std::string> seen;
+        for (int i = 0; i < AUnitFiles->Count(); ++i)
+            if (seen.insert(FileKey(AUnitFiles->Strings(i))).second) units.Add(AUnitFiles->Strings(i));
+        UnitFiles = &units;
+    }
     UnitContents->Clear();
     ClassContents->Clear();
     RoutineContents->Clear();
@@ -227,10 +237,8 @@ void TRTFSaver::WriteClassPage(TClassDescription* Class) {
         const bool methods = Config().ShowMethods && HasExportedMethod(Class);
         const bool properties = Config().ShowProperties && HasExportedField(Class, true);
         auto linkOrWord = [&](const std::string& Key, bool Linked, const std::string& Id) {
-            if (Linked)
-                WriteLinkWithTab(LanguageText(Key), Id, wkMemberList, true);
-            else
-                Write(EscapedRTF(LanguageText(Key)) + "\\tab ");
+            if (Linked) WriteLinkWithTab(LanguageText(Key), Id, wkMemberList, true);
+            else Write(EscapedRTF(LanguageText(Key)) + "\\tab ");
         };
         if (Has(hoMultiWindow) && Has(hoAllMembersList)) {
             linkOrWord("Members", fields || methods || properties, "_popup_Members_" + name);
@@ -251,10 +259,8 @@ void TRTFSaver::WriteClassPage(TClassDescription* Class) {
         Write("\\par " + SelectStyle(stAncestor));
         const std::string ancestor = Class->GetAncestorName();
         TClassDescription* exported = ancestor.empty() ? nullptr : FindExportedClass(ancestor);
-        if (exported != nullptr)
-            Write(WriteLink(EscapedRTF(ancestor), TopicId(exported), wkMain, false));
-        else
-            EscapeText(ancestor);
+        if (exported != nullptr) Write(WriteLink(EscapedRTF(ancestor), TopicId(exported), wkMain, false));
+        else EscapeText(ancestor);
         Write("\\par ");
     }
     if (Has(hoShowClassUnit)) {
@@ -277,10 +283,8 @@ void TRTFSaver::WriteMemberPopups(TClassDescription* Class) {
     bool written = false;
     // With one member list per class the sections share its topic.
     auto section = [&](const std::string& Id) {
-        if (written && allMembers)
-            Write(std::string("\\par \\par ") + kCRLF);
-        else
-            WriteTopicHead(allMembers ? "_popup_Members_" + name : Id, "", "", "", "", "", true, "");
+        if (written && allMembers) Write(std::string("\\par \\par ") + kCRLF);
+        else WriteTopicHead(allMembers ? "_popup_Members_" + name : Id, "", "", "", "", "", true, "");
         written = true;
     };
     if (Config().ShowFields && HasExportedField(Class, false)) {
@@ -306,8 +310,7 @@ void TRTFSaver::WriteMemberPopups(TClassDescription* Class) {
     }
 }
 
-std::vector<TMethodDescription*> TRTFSaver::MethodEntries(TMethodDescriptionList* List,
-                                                          const std::string& UnitFilter,
+std::vector<TMethodDescription*> TRTFSaver::MethodEntries(TMethodDescriptionList* List, const std::string& UnitFilter,
                                                           TStrings* RoutineNames) const {
     std::vector<TMethodDescription*> entries;
     if (List == nullptr) return entries;
@@ -327,8 +330,7 @@ std::vector<TMethodDescription*> TRTFSaver::MethodEntries(TMethodDescriptionList
     return entries;
 }
 
-void TRTFSaver::WriteFieldTable(const std::string& Heading, TClassDescription* Class, bool Properties,
-                                bool Compact) {
+void TRTFSaver::WriteFieldTable(const std::string& Heading, TClassDescription* Class, bool Properties, bool Compact) {
     TStringList entries;
     for (int i = 0; i < Class->Fields->Count(); ++i) {
         TFieldDescription* field = Class->Fields->Items(i);
@@ -486,8 +488,7 @@ void TRTFSaver::WriteFieldPages(TClassDescription* Class, bool Properties) {
         const std::string a =
             Properties && field->OwnerClass ? owner + "_" + name + ";" + name + "_" + "Property;" + name : "";
         WriteTopicHead(TopicId(field), owner + "." + name, name, name,
-                       EscapedRTF(name + " " + LanguageText(Properties ? "property" : "field")), Class->Name, false,
-                       a);
+                       EscapedRTF(name + " " + LanguageText(Properties ? "property" : "field")), Class->Name, false, a);
         WriteMemberBody(Class, field);
         WritePageEnd();
         WriteExampleTopic(Class, field, owner);
@@ -535,8 +536,7 @@ void TRTFSaver::WriteMemberBody(TClassDescription* Class, TCodeObject* Member) {
         WriteLinkWithTab(LanguageText("Overviews"), "_Overviews", wkOverview, true);
         if (const TDescription* d = FDescriptions ? FDescriptions->Find(symbol) : nullptr) {
             if (!d->Example.empty()) WriteLinkWithTab(LanguageText("Example"), "Example__" + id, wkExample, false);
-            if (d->SeeAlsoCount() > 0)
-                WriteLinkWithTab(LanguageText("See Also"), "SeeAlso__" + id, wkPopupOnly, true);
+            if (d->SeeAlsoCount() > 0) WriteLinkWithTab(LanguageText("See Also"), "SeeAlso__" + id, wkPopupOnly, true);
         }
     }
     Write("\\par " + SelectStyle(stText));
@@ -581,7 +581,8 @@ void TRTFSaver::WriteDeclaration(TCodeObject* Member) {
     } else if (const auto* method = dynamic_cast<const TMethodDescription*>(Member)) {
         text = method->GetDeclarationText(0);
         // The overloads that follow the first of the name in its class.
-        if (TClassDescription* owner = OwnerOf(Member); owner != nullptr && !dynamic_cast<const TProcDescription*>(Member)) {
+        if (TClassDescription* owner = OwnerOf(Member);
+            owner != nullptr && !dynamic_cast<const TProcDescription*>(Member)) {
             int first = 0;
             if (owner->Methods->Find(method->Name, first))
                 for (int i = first + 1; i < owner->Methods->Count(); ++i) {
@@ -605,14 +606,10 @@ void TRTFSaver::WriteDeclaration(TCodeObject* Member) {
                 break;
             }
         }
-    if (!keyword.empty())
-        Write("\\par " + SelectStyle(stCodeBold) + keyword + SelectStyle(stCode) + " ");
-    else
-        Write("\\par " + SelectStyle(stCode));
-    if (Has(hoAutoLinkCode))
-        WriteAutoLinked(text);
-    else
-        EscapeText(text);
+    if (!keyword.empty()) Write("\\par " + SelectStyle(stCodeBold) + keyword + SelectStyle(stCode) + " ");
+    else Write("\\par " + SelectStyle(stCode));
+    if (Has(hoAutoLinkCode)) WriteAutoLinked(text);
+    else EscapeText(text);
     if (field != nullptr && field->IsProperty) {
         Write("\\par " + SelectStyle(stBoldText));
         const TPropertyDescription* p = field->PropertyInfo.get();
@@ -629,12 +626,9 @@ void TRTFSaver::WriteExampleTopic(TClassDescription* Class, TCodeObject* Member,
     if (d == nullptr || d->Example.empty()) return;
     std::string title;
     const std::string word = LanguageText("Example");
-    if (Class != nullptr && Class->Language == lgPascal)
-        title = Class->Name + "." + MemberName(Member) + " " + word;
-    else if (Class != nullptr)
-        title = Class->Name + "::" + MemberName(Member) + " " + word;
-    else
-        title = symbol + " " + word;
+    if (Class != nullptr && Class->Language == lgPascal) title = Class->Name + "." + MemberName(Member) + " " + word;
+    else if (Class != nullptr) title = Class->Name + "::" + MemberName(Member) + " " + word;
+    else title = symbol + " " + word;
     const std::string id = TopicId(Member);
     WriteTopicHead("Example__" + id, title, title, "", EscapedRTF(title), "", false, "");
     Write(SelectStyle(stJumps) + "\\keepn \\par ");

@@ -86,8 +86,7 @@ inline constexpr const char* SHelpNoTargetFile =
 std::string EscapedRTF(std::string_view Text);
 
 using THelpProgressEvent = std::function<void(const std::string& Text, int32_t Position, int32_t Maximum)>;
-using THelpLogEvent =
-    std::function<void(const std::string& FileName, int32_t Line, int Kind, const std::string& Text)>;
+using THelpLogEvent = std::function<void(const std::string& FileName, int32_t Line, int Kind, const std::string& Text)>;
 
 class TRTFSaver : public TObject {
 public:
@@ -100,8 +99,8 @@ public:
     // the lists empty), then stores the arguments. EExportCFGError passes
     // to the caller, with the writer and its output as they were.
     void Configure(const std::string& ConfigFileName, TStream* AOutput, THelpProgressEvent AProgress,
-                   TDescriptionList* ADescriptions, TClasslist* AExportedClasses,
-                   const std::string& AOutputFileName, int32_t ARepresentationSlot);
+                   TDescriptionList* ADescriptions, TClasslist* AExportedClasses, const std::string& AOutputFileName,
+                   int32_t ARepresentationSlot);
 
     void Progress(const std::string& Text, int32_t Position, int32_t Maximum);
     void Log(const std::string& FileName, int32_t Line, int Kind, const std::string& Text);
@@ -211,7 +210,7 @@ private:
     bool HasExportedField(TClassDescription* Class, bool Properties) const;
     bool HasExportedMethod(TClassDescription* Class) const;
     std::vector<TMethodDescription*> MethodEntries(TMethodDescriptionList* List, const std::string& UnitFilter,
-                                                  TStrings* RoutineNames) const;
+                                                   TStrings* RoutineNames) const;
     std::string HierarchyText(TClassDescription* Class);
     std::string MemberTopicId(TClassDescription* Class, const std::string& Member) const;
     void WriteRule(const std::string& Tag, const TDescription* Description);

@@ -92,13 +92,13 @@ std::vector<TTopic> Topics(const TRTFSaver& saver, TClasslist& model, const TDes
     std::vector<TTopic> topics;
     std::set<std::string> ids;
     auto add = [&](const std::string& id, const std::string& symbol) {
-        if (!id.empty() && ids.insert(UpperCase(id)).second)
-            topics.push_back({id, symbol, descriptions.Find(symbol)});
+        if (!id.empty() && ids.insert(UpperCase(id)).second) topics.push_back({id, symbol, descriptions.Find(symbol)});
     };
     for (int i = 0; i < model.Count(); ++i) {
         TClassDescription* c = model.Items(i);
         add(saver.TopicId(c), c->Name);
-        for (int f = 0; f < c->Fields->Count(); ++f) add(saver.TopicId(c->Fields->Items(f)), c->Name + "." + c->Fields->Items(f)->Name);
+        for (int f = 0; f < c->Fields->Count(); ++f)
+            add(saver.TopicId(c->Fields->Items(f)), c->Name + "." + c->Fields->Items(f)->Name);
         for (int m = 0; m < c->Methods->Count(); ++m)
             add(saver.TopicId(c->Methods->Items(m)), c->Name + "." + c->Methods->Items(m)->Name);
     }
@@ -147,10 +147,8 @@ void WriteTopic(TRTFSaver& saver, const TTopic& topic) {
             const std::string item = d->SeeAlsoItems(i);
             const std::string id = saver.ResolveLink(item, context);
             if (i > 0) saver.Write(", ");
-            if (id.empty())
-                saver.EscapeText(item);
-            else
-                saver.Write(saver.WriteLink(EscapedRTF(item), id, wkMain, false));
+            if (id.empty()) saver.EscapeText(item);
+            else saver.Write(saver.WriteLink(EscapedRTF(item), id, wkMain, false));
         }
     }
     saver.WritePageEnd();

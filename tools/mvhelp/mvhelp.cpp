@@ -3,6 +3,7 @@
 //   mvhelp --default-config FILE
 //   mvhelp --sample [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...
 //   mvhelp --export [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...
+//   mvhelp --esl SELECTION.esl OUT.esl FILE|PROJECT.bpr ...
 //
 // --default-config writes the default help generator configuration (CR LF
 // line ends) to FILE, replacing an existing one; missing folders on the way
@@ -28,6 +29,10 @@
 // and, when the configuration asks for it, the contents file beside it. The
 // help title is TEXT, else the base name of OUT.rtf.
 //
+// --esl parses the files, starts every class and routine unchecked and
+// every member unset (as the export manager's tree does), applies the
+// selection file and writes the selection of the model to OUT.esl.
+//
 // Usage errors exit with 2; a configuration error, a file that cannot be
 // read or an output that cannot be written with 1 (the RTF is still written
 // when only an input could not be read).
@@ -40,6 +45,7 @@
 #include "../mvdump/ModelRun.h"
 #include "core/model/Hierarchy.h"
 #include "core/model/Representation.h"
+#include "generate/help/ExportSelection.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "generate/help/RTFConfigReader.h"
 #include "generate/help/classtortf.h"
@@ -53,6 +59,7 @@ void Usage(std::ostream& out) {
     out << "usage: mvhelp --default-config FILE\n"
            "       mvhelp --sample [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...\n"
            "       mvhelp --export [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...\n"
+           "       mvhelp --esl SELECTION.esl OUT.esl FILE|PROJECT.bpr ...\n"
            "Writes the default help generator configuration to FILE, a sample\n"
            "help source with one topic per description comment of the files, or\n"
            "the whole help export of every class, member and routine.\n";
@@ -165,6 +172,46 @@ void WriteTitleTopic(TRTFSaver& saver, const std::string& title, const std::vect
     saver.WritePageEnd();
 }
 
+// Parses the inputs the way mvdump does and, when asked, reads the
+// description comments of every parsed file (units and what they include).
+bool Parse(mvdump::Dump& d, const std::vector<std::string>& names, TDescriptionList* descriptions) {
+    mirvane::FolderListingScope listing;
+    d.AddInputs(names);
+    d.Run();
+    if (descriptions == nullptr) return !d.Failed;
+    std::vector<std::string> files;
+    std::set<std::string> seen;
+    auto add = [&](const std::string& f) {
+        if (seen.insert(mvdump::FileIdentity(f)).second) files.push_back(f);
+    };
+    for (const mvdump::TUnit& u : d.Units) add(mvdump::DiskName(u.Path));
+    for (int i = 0; i < d.Model.Includes->Count(); ++i) {
+        const TIncludeUnit* unit = d.Model.Includes->Items(i);
+        for (int j = 0; j < unit->Count(); ++j) add(unit->Get(j));
+    }
+    for (const std::string& f : files) descriptions->LoadFromSourceFile(f, false);
+    return !d.Failed;
+}
+
+// The selection file applied to the parsed model and written back.
+int Selection(const std::string& selection, const std::string& outFile, const std::vector<std::string>& names) {
+    mvdump::Dump d;
+    d.Program = "mvhelp";
+    const bool ok = Parse(d, names, nullptr);
+    const int slot = RepresentationManager()->AllocateSlot();
+    struct SlotGuard {
+        int Slot;
+        ~SlotGuard() { RepresentationManager()->FreeSlot(Slot); }
+    } guard{slot};
+    // As the manager's tree starts: classes and routines unchecked.
+    for (int i = 0; i < d.Model.Count(); ++i) SetExportCheckState(d.Model.Items(i), slot, 1);
+    for (int r = 0; r < d.Model.Routines->Count(); ++r) SetExportCheckState(d.Model.Routines->Items(r), slot, 1);
+    LoadExportSelection(selection, &d.Model, slot);
+    if (EnsureFolder(outFile) != 0) return 1;
+    SaveExportSelection(outFile, &d.Model, slot);
+    return ok ? 0 : 1;
+}
+
 // Every class, member and routine checked for the export.
 void CheckAll(TClasslist& model, int slot) {
     auto check = [slot](TCodeObject* o) { o->Representations()->GetRepresentation(slot)->State = 2; };
@@ -201,26 +248,7 @@ int Run(bool fullExport, const std::string& title, bool withTitle, const std::st
         std::cout << LogLineText(kind, file, line, text) << "\n";
     };
 
-    bool ok = true;
-    {
-        mirvane::FolderListingScope listing;
-        d.AddInputs(names);
-        d.Run();
-        ok = !d.Failed;
-
-        // Every parsed file: the units and what they include.
-        std::vector<std::string> files;
-        std::set<std::string> seen;
-        auto add = [&](const std::string& f) {
-            if (seen.insert(mvdump::FileIdentity(f)).second) files.push_back(f);
-        };
-        for (const mvdump::TUnit& u : d.Units) add(mvdump::DiskName(u.Path));
-        for (int i = 0; i < d.Model.Includes->Count(); ++i) {
-            const TIncludeUnit* unit = d.Model.Includes->Items(i);
-            for (int j = 0; j < unit->Count(); ++j) add(unit->Get(j));
-        }
-        for (const std::string& f : files) descriptions.LoadFromSourceFile(f, false);
-    }
+    const bool ok = Parse(d, names, &descriptions);
 
     // Every routine of the model is exported.
     TStringList routines;
@@ -271,6 +299,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.size() == 2 && args[0] == "--default-config" && !args[1].empty()) return DefaultConfig(args[1]);
+        if (args.size() >= 4 && args[0] == "--esl" && !args[1].empty() && !args[2].empty())
+            return Selection(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
         if (!args.empty() && (args[0] == "--sample" || args[0] == "--export")) {
             size_t i = 1;
             std::string title;

@@ -330,6 +330,21 @@ std::vector<TMethodDescription*> TRTFSaver::MethodEntries(TMethodDescriptionList
     return entries;
 }
 
+void TRTFSaver::WriteMemberTable(const std::string& Heading, const TStrings& Entries, bool Compact) {
+    if (Entries.Count() == 0) return;
+    if (Compact) {
+        Write(SelectStyle(stBoldText));
+        EscapeText(Heading);
+        WriteParLine();
+    } else {
+        WriteParLine();
+        Write(SelectStyle(stHeader));
+        EscapeText(Heading);
+    }
+    const std::string row = SelectStyle(Compact ? stJumpListTable : stMemberTable);
+    WriteTable(row, CurrentTableColumns, Entries);
+}
+
 void TRTFSaver::WriteFieldTable(const std::string& Heading, TClassDescription* Class, bool Properties, bool Compact) {
     TStringList entries;
     for (int i = 0; i < Class->Fields->Count(); ++i) {
@@ -338,18 +353,7 @@ void TRTFSaver::WriteFieldTable(const std::string& Heading, TClassDescription* C
         entries.Add("\\tab " + BitmapFor(field) + " " +
                     WriteLink(EscapedRTF(field->Name), TopicId(field), wkMain, false));
     }
-    if (entries.Count() == 0) return;
-    if (Compact) {
-        Write(SelectStyle(stBoldText));
-        EscapeText(Heading);
-        WriteParLine();
-    } else {
-        WriteParLine();
-        Write(SelectStyle(stHeader));
-        EscapeText(Heading);
-    }
-    const std::string row = SelectStyle(Compact ? stJumpListTable : stMemberTable);
-    WriteTable(row, CurrentTableColumns, entries);
+    WriteMemberTable(Heading, entries, Compact);
 }
 
 void TRTFSaver::WriteMethodTable(const std::string& Heading, TMethodDescriptionList* List,
@@ -358,18 +362,7 @@ void TRTFSaver::WriteMethodTable(const std::string& Heading, TMethodDescriptionL
     for (TMethodDescription* method : MethodEntries(List, UnitFilter, RoutineNames))
         entries.Add("\\tab " + BitmapFor(method) + " " +
                     WriteLink(EscapedRTF(method->Name), TopicId(method), wkMain, false) + kCRLF);
-    if (entries.Count() == 0) return;
-    if (Compact) {
-        Write(SelectStyle(stBoldText));
-        EscapeText(Heading);
-        WriteParLine();
-    } else {
-        WriteParLine();
-        Write(SelectStyle(stHeader));
-        EscapeText(Heading);
-    }
-    const std::string row = SelectStyle(Compact ? stJumpListTable : stMemberTable);
-    WriteTable(row, CurrentTableColumns, entries);
+    WriteMemberTable(Heading, entries, Compact);
 }
 
 void TRTFSaver::WriteClassTable(const std::string& Heading, const std::string& UnitFilter) {

@@ -212,6 +212,8 @@ private:
     std::vector<TMethodDescription*> MethodEntries(TMethodDescriptionList* List, const std::string& UnitFilter,
                                                    TStrings* RoutineNames) const;
     std::string HierarchyText(TClassDescription* Class);
+    // The heading and rows of a field, method or routine table.
+    void WriteMemberTable(const std::string& Heading, const TStrings& Entries, bool Compact);
     std::string MemberTopicId(TClassDescription* Class, const std::string& Member) const;
     void WriteRule(const std::string& Tag, const TDescription* Description);
     void WriteLinkDirective(std::string_view Rest, const TDescription* Description,

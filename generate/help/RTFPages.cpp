@@ -566,7 +566,7 @@ void TRTFSaver::WriteMemberBody(TClassDescription* Class, TCodeObject* Member) {
 }
 
 void TRTFSaver::WriteDeclaration(TCodeObject* Member) {
-    Write("\\par " + SelectStyle(stBoldText) + LanguageText("Declaration"));
+    Write("\\par " + SelectStyle(stBoldText) + EscapedRTF(LanguageText("Declaration")));
     std::string text;
     const auto* field = dynamic_cast<const TFieldDescription*>(Member);
     if (field != nullptr) {

@@ -130,6 +130,19 @@ TEST_F(RTFPagesTest, HelpTitleIsEscapedInTitlesButNotInTheContentsFile) {
     EXPECT_NE(ReadFileBytes(dir.file("out/auto.cnt")).find(":Title C:\\H {x}\r\n"), std::string::npos);
 }
 
+TEST_F(RTFPagesTest, TranslatedWordsAreTextNotRTF) {
+    Set("Language", "Declaration", "'De{cl}'");
+    Set("Language", "Class", "Kla\\sse");
+    Set("Language", "Overviews", "{Over}");
+    TClassDescription* c = AddClass("TFoo", "", "foo.h");
+    c->Methods->AddMethod("Run", nullptr, mkProcedure, vsPublic, "void");
+    const std::string rtf = Export();
+    EXPECT_NE(Topic(rtf, "method__TFoo_Run").find("De\\{cl\\}"), std::string::npos);
+    EXPECT_NE(Topic(rtf, "class__TFoo").find("TFoo Kla\\\\sse\\pard"), std::string::npos);
+    EXPECT_NE(rtf.find("{\\uldb \\{Over\\}}{\\v _Overviews>overview}"), std::string::npos);
+    EXPECT_EQ(rtf.find("{Over}"), std::string::npos);
+}
+
 struct ContentsCase {
     std::string Target, MainWindow, Use;
     std::string BaseLine;

@@ -30,15 +30,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generate/help/RTFConfigReader.h"
 #include "vcl/Classes.h"
 
+class TBaseHierarchy;
+class TBaseHierarchyNode;
 class TClassDescription;
 class TClasslist;
 class TCodeObject;
 class TDescription;
 class TDescriptionList;
+class TMethodDescription;
+class TMethodDescriptionList;
 
 // Log kinds of the help export.
 enum : int { lkHint = 1, lkWarning = 2, lkError = 3 };
@@ -71,14 +76,17 @@ inline constexpr const char* SHelpUnresolvedInclude = "Include directive with fi
 inline constexpr const char* SHelpUnknownRule = "Unknown help directive or formatting rule: \"%s\"";
 inline constexpr const char* SHelpRuleParams = "Formatting rule \"%s\" does not take %s parameters";
 inline constexpr const char* SHelpNoDescription = "No description found for symbol \"%s\".";
+inline constexpr const char* SHelpUnresolvedSeeAlso =
+    "Link to symbol \"%s\" in SEEALSO directive could not be resolved.";
+inline constexpr const char* SHelpNoTargetFile =
+    "The configuration names no TARGETFILE, the contents file uses \"%s\".";
 }  // namespace mirvane::msg
 
 // Text with "\", "{" and "}" escaped, nothing else changed.
 std::string EscapedRTF(std::string_view Text);
 
 using THelpProgressEvent = std::function<void(const std::string& Text, int32_t Position, int32_t Maximum)>;
-using THelpLogEvent =
-    std::function<void(const std::string& FileName, int32_t Line, int Kind, const std::string& Text)>;
+using THelpLogEvent = std::function<void(const std::string& FileName, int32_t Line, int Kind, const std::string& Text)>;
 
 class TRTFSaver : public TObject {
 public:
@@ -91,8 +99,8 @@ public:
     // the lists empty), then stores the arguments. EExportCFGError passes
     // to the caller, with the writer and its output as they were.
     void Configure(const std::string& ConfigFileName, TStream* AOutput, THelpProgressEvent AProgress,
-                   TDescriptionList* ADescriptions, TClasslist* AExportedClasses,
-                   const std::string& AOutputFileName, int32_t ARepresentationSlot);
+                   TDescriptionList* ADescriptions, TClasslist* AExportedClasses, const std::string& AOutputFileName,
+                   int32_t ARepresentationSlot);
 
     void Progress(const std::string& Text, int32_t Position, int32_t Maximum);
     void Log(const std::string& FileName, int32_t Line, int Kind, const std::string& Text);
@@ -128,6 +136,42 @@ public:
     void WriteDescription(const TDescription* Description, bool Example, const std::string& ContextClassName);
     void WriteSymbolDescription(const std::string& Symbol, const std::string& ContextClassName);
 
+    // The whole help source: prolog, overviews, unit pages, per class its
+    // page, popups and member pages, the routine pages, the closing brace;
+    // then the contents file (when the configuration asks for it) beside
+    // the output. The unit files are full paths; topic ids, contents
+    // entries and description symbols of units use the bare file name.
+    void Export(TClasslist* AExportedClasses, TBaseHierarchy* Hierarchy, TStrings* RoutineNames,
+                const std::string& HelpTitle, TStrings* AUnitFiles);
+
+    // The page builders Export runs, in its order.
+    void WriteOverviews(const std::string& HelpTitle, TBaseHierarchy* Hierarchy);
+    void WriteUnitPage(const std::string& UnitFile);
+    void WriteClassPage(TClassDescription* Class);
+    void WriteMemberPopups(TClassDescription* Class);
+    void WriteFieldPages(TClassDescription* Class, bool Properties);
+    // A class's methods (Class set, RoutineNames nil) or the global
+    // routines named in RoutineNames (Class nil); overloads share a page.
+    void WriteMethodPages(TMethodDescriptionList* List, TClassDescription* Class, TStrings* RoutineNames);
+    void WriteMemberBody(TClassDescription* Class, TCodeObject* Member);
+    void WriteDeclaration(TCodeObject* Member);
+    void WriteExampleTopic(TClassDescription* Class, TCodeObject* Member, const std::string& Context);
+    void WriteSeeAlsoPopup(TClassDescription* Class, TCodeObject* Member, const std::string& Context);
+    // Every exported class, or those of one unit (UnitFilter a full path).
+    void WriteClassTable(const std::string& Heading, const std::string& UnitFilter);
+    void WriteMethodTable(const std::string& Heading, TMethodDescriptionList* List, const std::string& UnitFilter,
+                          TStrings* RoutineNames, bool Compact);
+    void WriteFieldTable(const std::string& Heading, TClassDescription* Class, bool Properties, bool Compact);
+    void WriteLocalHierarchy(const std::string& Heading, TClassDescription* Class, bool Popup);
+    // The node's subtree, skipping branches without an exported class.
+    void WriteHierarchyNode(TBaseHierarchyNode* Node, int Level);
+    // The contents file's lines (without line ends) and its file name.
+    std::vector<std::string> ContentsFileLines(const std::string& HelpTitle);
+    std::string ContentsFileName();
+    // Writes the lines with CR LF through a temporary file and a rename;
+    // EFCreateError when it cannot be written.
+    void WriteContentsFile(const std::string& HelpTitle);
+
     // Whether a field, property or method goes into the help: checked in
     // the export manager's view, or not set there and on by its kind and
     // visibility in [Members]; a visibility outside 0-4 never is.
@@ -159,6 +203,17 @@ public:
 
 private:
     TClassDescription* FindExportedClass(const std::string& Name) const;
+    // The base name of the compiled help the contents file names.
+    std::string TargetFileName(bool LogMissing);
+    void WriteTitleBlock();
+    void WriteLinkWithTab(const std::string& Text, const std::string& Id, int WindowKind, bool Popup);
+    bool HasExportedField(TClassDescription* Class, bool Properties) const;
+    bool HasExportedMethod(TClassDescription* Class) const;
+    std::vector<TMethodDescription*> MethodEntries(TMethodDescriptionList* List, const std::string& UnitFilter,
+                                                   TStrings* RoutineNames) const;
+    std::string HierarchyText(TClassDescription* Class);
+    // The heading and rows of a field, method or routine table.
+    void WriteMemberTable(const std::string& Heading, const TStrings& Entries, bool Compact);
     std::string MemberTopicId(TClassDescription* Class, const std::string& Member) const;
     void WriteRule(const std::string& Tag, const TDescription* Description);
     void WriteLinkDirective(std::string_view Rest, const TDescription* Description,

@@ -2,6 +2,8 @@
 //
 //   mvhelp --default-config FILE
 //   mvhelp --sample [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...
+//   mvhelp --export [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...
+//   mvhelp --esl SELECTION.esl OUT.esl FILE|PROJECT.bpr ...
 //
 // --default-config writes the default help generator configuration (CR LF
 // line ends) to FILE, replacing an existing one; missing folders on the way
@@ -22,6 +24,15 @@
 // only when the whole file is written, so a bad configuration or a failed
 // write leaves an existing OUT.rtf as it was.
 //
+// --export parses and reads descriptions the same way, checks every class,
+// member and routine of the model and runs the writer's full export: OUT.rtf
+// and, when the configuration asks for it, the contents file beside it. The
+// help title is TEXT, else the base name of OUT.rtf.
+//
+// --esl parses the files, starts every class and routine unchecked and
+// every member unset (as the export manager's tree does), applies the
+// selection file and writes the selection of the model to OUT.esl.
+//
 // Usage errors exit with 2; a configuration error, a file that cannot be
 // read or an output that cannot be written with 1 (the RTF is still written
 // when only an input could not be read).
@@ -32,7 +43,9 @@
 #include <vector>
 
 #include "../mvdump/ModelRun.h"
+#include "core/model/Hierarchy.h"
 #include "core/model/Representation.h"
+#include "generate/help/ExportSelection.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "generate/help/RTFConfigReader.h"
 #include "generate/help/classtortf.h"
@@ -45,16 +58,24 @@ namespace {
 void Usage(std::ostream& out) {
     out << "usage: mvhelp --default-config FILE\n"
            "       mvhelp --sample [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...\n"
-           "Writes the default help generator configuration to FILE, or a sample\n"
-           "help source with one topic per description comment of the files.\n";
+           "       mvhelp --export [--title TEXT] CONFIG OUT.rtf FILE|PROJECT.bpr ...\n"
+           "       mvhelp --esl SELECTION.esl OUT.esl FILE|PROJECT.bpr ...\n"
+           "Writes the default help generator configuration to FILE, a sample\n"
+           "help source with one topic per description comment of the files, or\n"
+           "the whole help export of every class, member and routine.\n";
 }
 
-int DefaultConfig(const std::string& file) {
-    const std::string folder = ExtractFileDir(file);
+int EnsureFolder(const std::string& outFile) {
+    const std::string folder = ExtractFileDir(outFile);
     if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) {
         std::cerr << "mvhelp: the folder " << folder << " cannot be created\n";
         return 1;
     }
+    return 0;
+}
+
+int DefaultConfig(const std::string& file) {
+    if (EnsureFolder(file) != 0) return 1;
     WriteDefaultHelpGeneratorFile(file);
     return 0;
 }
@@ -78,13 +99,13 @@ std::vector<TTopic> Topics(const TRTFSaver& saver, TClasslist& model, const TDes
     std::vector<TTopic> topics;
     std::set<std::string> ids;
     auto add = [&](const std::string& id, const std::string& symbol) {
-        if (!id.empty() && ids.insert(UpperCase(id)).second)
-            topics.push_back({id, symbol, descriptions.Find(symbol)});
+        if (!id.empty() && ids.insert(UpperCase(id)).second) topics.push_back({id, symbol, descriptions.Find(symbol)});
     };
     for (int i = 0; i < model.Count(); ++i) {
         TClassDescription* c = model.Items(i);
         add(saver.TopicId(c), c->Name);
-        for (int f = 0; f < c->Fields->Count(); ++f) add(saver.TopicId(c->Fields->Items(f)), c->Name + "." + c->Fields->Items(f)->Name);
+        for (int f = 0; f < c->Fields->Count(); ++f)
+            add(saver.TopicId(c->Fields->Items(f)), c->Name + "." + c->Fields->Items(f)->Name);
         for (int m = 0; m < c->Methods->Count(); ++m)
             add(saver.TopicId(c->Methods->Items(m)), c->Name + "." + c->Methods->Items(m)->Name);
     }
@@ -133,10 +154,8 @@ void WriteTopic(TRTFSaver& saver, const TTopic& topic) {
             const std::string item = d->SeeAlsoItems(i);
             const std::string id = saver.ResolveLink(item, context);
             if (i > 0) saver.Write(", ");
-            if (id.empty())
-                saver.EscapeText(item);
-            else
-                saver.Write(saver.WriteLink(EscapedRTF(item), id, wkMain, false));
+            if (id.empty()) saver.EscapeText(item);
+            else saver.Write(saver.WriteLink(EscapedRTF(item), id, wkMain, false));
         }
     }
     saver.WritePageEnd();
@@ -153,8 +172,61 @@ void WriteTitleTopic(TRTFSaver& saver, const std::string& title, const std::vect
     saver.WritePageEnd();
 }
 
-int Sample(const std::string& title, bool withTitle, const std::string& config, const std::string& outFile,
-           const std::vector<std::string>& names) {
+// Parses the inputs the way mvdump does and, when asked, reads the
+// description comments of every parsed file (units and what they include).
+bool Parse(mvdump::Dump& d, const std::vector<std::string>& names, TDescriptionList* descriptions) {
+    mirvane::FolderListingScope listing;
+    d.AddInputs(names);
+    d.Run();
+    if (descriptions == nullptr) return !d.Failed;
+    std::vector<std::string> files;
+    std::set<std::string> seen;
+    auto add = [&](const std::string& f) {
+        if (seen.insert(mvdump::FileIdentity(f)).second) files.push_back(f);
+    };
+    for (const mvdump::TUnit& u : d.Units) add(mvdump::DiskName(u.Path));
+    for (int i = 0; i < d.Model.Includes->Count(); ++i) {
+        const TIncludeUnit* unit = d.Model.Includes->Items(i);
+        for (int j = 0; j < unit->Count(); ++j) add(unit->Get(j));
+    }
+    for (const std::string& f : files) descriptions->LoadFromSourceFile(f, false);
+    return !d.Failed;
+}
+
+// The selection file applied to the parsed model and written back.
+int Selection(const std::string& selection, const std::string& outFile, const std::vector<std::string>& names) {
+    mvdump::Dump d;
+    d.Program = "mvhelp";
+    const bool ok = Parse(d, names, nullptr);
+    const int slot = RepresentationManager()->AllocateSlot();
+    struct SlotGuard {
+        int Slot;
+        ~SlotGuard() { RepresentationManager()->FreeSlot(Slot); }
+    } guard{slot};
+    // As the manager's tree starts: classes and routines unchecked.
+    for (int i = 0; i < d.Model.Count(); ++i) SetExportCheckState(d.Model.Items(i), slot, 1);
+    for (int r = 0; r < d.Model.Routines->Count(); ++r) SetExportCheckState(d.Model.Routines->Items(r), slot, 1);
+    LoadExportSelection(selection, &d.Model, slot);
+    if (EnsureFolder(outFile) != 0) return 1;
+    SaveExportSelection(outFile, &d.Model, slot);
+    return ok ? 0 : 1;
+}
+
+// Every class, member and routine checked for the export.
+void CheckAll(TClasslist& model, int slot) {
+    auto check = [slot](TCodeObject* o) { o->Representations()->GetRepresentation(slot)->State = 2; };
+    for (int i = 0; i < model.Count(); ++i) {
+        TClassDescription* c = model.Items(i);
+        check(c);
+        for (int f = 0; f < c->Fields->Count(); ++f) check(c->Fields->Items(f));
+        for (int m = 0; m < c->Methods->Count(); ++m) check(c->Methods->Items(m));
+    }
+    for (int r = 0; r < model.Routines->Count(); ++r) check(model.Routines->Items(r));
+}
+
+// The sample (one topic per description) or the full export of the files.
+int Run(bool fullExport, const std::string& title, bool withTitle, const std::string& config,
+        const std::string& outFile, const std::vector<std::string>& names) {
     TStringStream rtf;
     TRTFSaver saver;
     mvdump::Dump d;
@@ -162,40 +234,21 @@ int Sample(const std::string& title, bool withTitle, const std::string& config, 
     TDescriptionList descriptions;
     // Read before anything else, so that a bad configuration costs nothing.
     const int slot = RepresentationManager()->AllocateSlot();
+    struct SlotGuard {
+        int Slot;
+        ~SlotGuard() { RepresentationManager()->FreeSlot(Slot); }
+    } guard{slot};
     try {
         saver.Configure(config, &rtf, nullptr, &descriptions, &d.Model, outFile, slot);
     } catch (const EExportCFGError& e) {
-        RepresentationManager()->FreeSlot(slot);
         std::cerr << "mvhelp: " << e.what() << "\n";
         return 1;
-    } catch (...) {
-        RepresentationManager()->FreeSlot(slot);
-        throw;
     }
     saver.OnLog = [](const std::string& file, int32_t line, int kind, const std::string& text) {
         std::cout << LogLineText(kind, file, line, text) << "\n";
     };
 
-    bool ok = true;
-    {
-        mirvane::FolderListingScope listing;
-        d.AddInputs(names);
-        d.Run();
-        ok = !d.Failed;
-
-        // Every parsed file: the units and what they include.
-        std::vector<std::string> files;
-        std::set<std::string> seen;
-        auto add = [&](const std::string& f) {
-            if (seen.insert(mvdump::FileIdentity(f)).second) files.push_back(f);
-        };
-        for (const mvdump::TUnit& u : d.Units) add(mvdump::DiskName(u.Path));
-        for (int i = 0; i < d.Model.Includes->Count(); ++i) {
-            const TIncludeUnit* unit = d.Model.Includes->Items(i);
-            for (int j = 0; j < unit->Count(); ++j) add(unit->Get(j));
-        }
-        for (const std::string& f : files) descriptions.LoadFromSourceFile(f, false);
-    }
+    const bool ok = Parse(d, names, &descriptions);
 
     // Every routine of the model is exported.
     TStringList routines;
@@ -203,19 +256,32 @@ int Sample(const std::string& title, bool withTitle, const std::string& config, 
     routines.SetDuplicates(dupIgnore);
     for (int i = 0; i < d.Model.Routines->Count(); ++i) routines.Add(d.Model.Routines->Items(i)->Name);
     saver.ExportedRoutineNames = &routines;
+    if (EnsureFolder(outFile) != 0) return 1;
 
-    const std::vector<TTopic> topics = Topics(saver, d.Model, descriptions);
-    saver.Write(saver.Prolog());
-    if (withTitle) WriteTitleTopic(saver, title, topics);
-    for (const TTopic& topic : topics) WriteTopic(saver, topic);
-    saver.Write("}");
-    RepresentationManager()->FreeSlot(slot);
-
-    const std::string folder = ExtractFileDir(outFile);
-    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) {
-        std::cerr << "mvhelp: the folder " << folder << " cannot be created\n";
-        return 1;
+    if (fullExport) {
+        CheckAll(d.Model, slot);
+        TBaseHierarchy hierarchy;
+        std::vector<TObject*> classes;
+        for (int i = 0; i < d.Model.Count(); ++i) classes.push_back(d.Model.Items(i));
+        hierarchy.BuildHierarchy<TClassHierarchyNode>(classes);
+        // The distinct files of the exported classes and routines.
+        TStringList units;
+        units.SetSorted(true);
+        units.SetDuplicates(dupIgnore);
+        for (int i = 0; i < d.Model.Count(); ++i)
+            if (!d.Model.Items(i)->FileName().empty()) units.Add(d.Model.Items(i)->FileName());
+        for (int i = 0; i < d.Model.Routines->Count(); ++i)
+            if (!d.Model.Routines->Items(i)->FileName().empty()) units.Add(d.Model.Routines->Items(i)->FileName());
+        const std::string helpTitle = withTitle ? title : ChangeFileExt(ExtractFileName(outFile), "");
+        saver.Export(&d.Model, &hierarchy, &routines, helpTitle, &units);
+    } else {
+        const std::vector<TTopic> topics = Topics(saver, d.Model, descriptions);
+        saver.Write(saver.Prolog());
+        if (withTitle) WriteTitleTopic(saver, title, topics);
+        for (const TTopic& topic : topics) WriteTopic(saver, topic);
+        saver.Write("}");
     }
+
     if (mirvane::WriteFileAtomically(mirvane::HostPath(outFile), rtf.DataString(), mirvane::SaveSync::Durable) != 0) {
         std::cerr << "mvhelp: " << outFile << " cannot be written\n";
         return 1;
@@ -233,7 +299,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.size() == 2 && args[0] == "--default-config" && !args[1].empty()) return DefaultConfig(args[1]);
-        if (!args.empty() && args[0] == "--sample") {
+        if (args.size() >= 4 && args[0] == "--esl" && !args[1].empty() && !args[2].empty())
+            return Selection(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
+        if (!args.empty() && (args[0] == "--sample" || args[0] == "--export")) {
             size_t i = 1;
             std::string title;
             bool withTitle = false;
@@ -244,7 +312,7 @@ int main(int argc, char** argv) {
             }
             if (args.size() >= i + 3 && !args[i].empty() && !args[i + 1].empty()) {
                 const std::vector<std::string> names(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
-                return Sample(title, withTitle, args[i], args[i + 1], names);
+                return Run(args[0] == "--export", title, withTitle, args[i], args[i + 1], names);
             }
         }
         Usage(std::cerr);

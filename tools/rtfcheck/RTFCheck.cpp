@@ -61,6 +61,8 @@ TCheckResult CheckHelpRTF(std::string_view Bytes, const std::vector<std::string>
     for (size_t i = 0; i < Bytes.size(); ++i) {
         const char c = Bytes[i];
         if (closed) {
+            // The writer ends the file with a line break after the brace.
+            if (c == '\r' || c == '\n') continue;
             result.Problems.push_back(At(i, "bytes after the document's closing brace"));
             break;
         }

@@ -1,6 +1,6 @@
 // The checks rtfcheck makes of a help source RTF file: the groups are
 // balanced (the depth never goes below zero and the document's group
-// closes exactly at the last byte) and every hot spot target ("{\v id}" or
+// closes at the last byte, line breaks after it aside) and every hot spot target ("{\v id}" or
 // "{\v id>window}") names a topic, that is a "#" footnote id, compared
 // without regard to case; with window names given, a target's window must
 // be one of them.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -380,13 +381,21 @@ namespace {
 // The manager goes (the IDE quits) with the bar docked: the bar stops its
 // idle thread and joins it before it is freed.
 TEST_F(ContextBarTest, QuittingWithTheBarDockedEndsItsThread) {
+    // A thread counts from when its system thread runs until its start
+    // routine has returned, a moment after a wait for it ends: the count is
+    // awaited, within a bound, not read at once.
+    const auto settlesAt = [](int expected) {
+        for (int i = 0; i < 5000 && mirvane::LiveThreadCount() != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return mirvane::LiveThreadCount();
+    };
     const int before = mirvane::LiveThreadCount();
     Project()->Placements->Find("ContextBar")->Docked = true;
     manager->ShowContextBar(false, false);
     ASSERT_TRUE(Bar() && Bar()->IsDocked() && Bar()->IdleThread);
-    EXPECT_EQ(mirvane::LiveThreadCount(), before + 1);
+    EXPECT_EQ(settlesAt(before + 1), before + 1);
     manager.reset();
-    EXPECT_EQ(mirvane::LiveThreadCount(), before);
+    EXPECT_EQ(settlesAt(before), before);
 }
 
 }  // namespace

@@ -219,8 +219,14 @@ TEST_F(NotifiersTest, AFileRemovedDuringARunDoesNotComeBackWithItsCompletion) {
     ASSERT_TRUE(f->Host().OpenProject(f->ProjectFile()));
     WaitUntilBlocked();
     const std::string palette = f->File("Palette.pas");
+    // The run goes on a moment later, whether or not the removal waits for
+    // the model.
+    std::thread opener([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        latch->Release();
+    });
     ASSERT_TRUE(f->Host().RemoveFromProject(palette));
-    latch->Release();
+    opener.join();
     Settle();
     EXPECT_EQ(Manager->ProjectClasses->FindClass("TPalette"), nullptr) << ModelDump();
     EXPECT_FALSE(Manager->IsProjectFile(palette));

@@ -364,15 +364,32 @@ bool TClassBrowserExpert::IsParsableProjectFile(const std::string& FileName) {
 int TClassBrowserExpert::IndexOfUnit(const std::string& FileName) const {
     if (!ProjectUnits) return -1;
     std::string key = FileKey(FileName);
+    if (!FUnitKeys.count(key)) return -1;
     for (int i = 0; i < ProjectUnits->Count(); ++i)
         if (FileKey(ProjectUnits->Strings(i)) == key) return i;
     return -1;
 }
 
+void TClassBrowserExpert::AddUnit(const std::string& FileName) {
+    if (FUnitKeys.insert(FileKey(FileName)).second) ProjectUnits->Add(FileName);
+}
+
+bool TClassBrowserExpert::RemoveUnit(const std::string& FileName) {
+    int index = IndexOfUnit(FileName);
+    if (index < 0) return false;
+    FUnitKeys.erase(FileKey(ProjectUnits->Strings(index)));
+    ProjectUnits->Delete(index);
+    return true;
+}
+
+void TClassBrowserExpert::ClearUnits() {
+    FUnitKeys.clear();
+    if (ProjectUnits) ProjectUnits->Clear();
+}
+
 bool TClassBrowserExpert::AddProjectUnit(void* Param, const std::string& FileName) {
     auto* expert = static_cast<TClassBrowserExpert*>(Param);
-    if (expert && IsParsableProjectFile(FileName) && expert->IndexOfUnit(FileName) < 0)
-        expert->ProjectUnits->Add(FileName);
+    if (expert && IsParsableProjectFile(FileName)) expert->AddUnit(FileName);
     return true;
 }
 
@@ -431,7 +448,7 @@ void TClassBrowserExpert::Settle() {
 
 void TClassBrowserExpert::CheckProjectChange(TObject*) {
     if (!ToolServices) return;
-    if (FileKey(ToolServices->GetProjectName()) == FileKey(CurrentProject)) return;
+    if (SameFile(ToolServices->GetProjectName(), CurrentProject)) return;
     ProjectClosing();
     ProjectOpened(ToolServices->GetProjectName(), false);
 }
@@ -458,7 +475,7 @@ void TClassBrowserExpert::ProjectOpened(const std::string& FileName, bool Reopen
                                    e.Message()));
         }
     }
-    ProjectUnits->Clear();
+    ClearUnits();
     if (ToolServices && !FileName.empty()) ToolServices->EnumProjectUnits(&AddProjectUnit, this);
     ProjectModule = ToolServices && !FileName.empty() ? ToolServices->GetModuleInterface(FileName) : nullptr;
     CurrentProject = FileName;
@@ -493,7 +510,7 @@ void TClassBrowserExpert::ProjectRenamed(const std::string& NewName) {
 
 void TClassBrowserExpert::ReleaseProject(bool UpdateMenu) {
     CurrentProject.clear();
-    if (ProjectUnits) ProjectUnits->Clear();
+    ClearUnits();
     if (ProjectModule) {
         TIModuleInterface* module = ProjectModule;
         TProjectNotifier* notifier = ProjectNotifier;
@@ -511,13 +528,12 @@ void TClassBrowserExpert::FileOpened(const std::string& FileName) {
 }
 
 void TClassBrowserExpert::FileAdded(const std::string& FileName) {
-    if (IndexOfUnit(FileName) < 0) ProjectUnits->Add(FileName);
+    AddUnit(FileName);
     if (Manager) Manager->ReparseFile(FileName);
 }
 
 void TClassBrowserExpert::FileRemoved(const std::string& FileName) {
-    int index = IndexOfUnit(FileName);
-    if (index >= 0) ProjectUnits->Delete(index);
+    RemoveUnit(FileName);
     if (!Manager) return;
     // A live run would bring the file back with its completion: it goes
     // once the runs are done.
@@ -542,10 +558,8 @@ void TClassBrowserExpert::FileSaved(const std::string& FileName) {
 }
 
 void TClassBrowserExpert::FileRenamed(const std::string& OldName, const std::string& NewName) {
-    int index = IndexOfUnit(OldName);
-    if (index < 0) return;
-    ProjectUnits->Delete(index);
-    if (IndexOfUnit(NewName) < 0) ProjectUnits->Add(NewName);
+    if (!RemoveUnit(OldName)) return;
+    AddUnit(NewName);
     if (Manager) Manager->RenameFile(OldName, NewName, true);
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,13 @@ private:
     static bool AddProjectUnit(void* Param, const std::string& FileName);
     // The index of a file in ProjectUnits by its identity, or -1.
     int IndexOfUnit(const std::string& FileName) const;
+    // Adds a file to ProjectUnits unless it is listed; RemoveUnit answers
+    // whether it was.
+    void AddUnit(const std::string& FileName);
+    bool RemoveUnit(const std::string& FileName);
+    void ClearUnits();
+    // The identities of ProjectUnits' files.
+    std::set<std::string> FUnitKeys;
     // Runs what waits at the gate while it is free.
     void Settle();
     // Runs a step with the gate closed; a failure is shown by the IDE.

@@ -5,6 +5,7 @@
 
 #include "controls/CoolAbout.h"
 #include "controls/HelpCalls.h"
+#include "core/model/ClassList.h"
 #include "core/project/CurrentProjectSettings.h"
 #include "core/project/MVSettings.h"
 #include "core/util/FileTypes.h"
@@ -19,6 +20,8 @@
 #include "win/Resources.h"
 
 using namespace mirvane::expert;
+using mirvane::tracking::FileKey;
+using mirvane::tracking::SameFile;
 
 TClassBrowserExpert* Expert = nullptr;
 
@@ -117,27 +120,6 @@ void CreateManager() {
 }
 
 // ---------------------------------------------------------------------------
-// Notifiers
-
-void TAddInNotifier::FileNotification(TFileNotification NotifyCode, const std::string& FileName, bool&) {
-    Guarded([&] {
-        if (NotifyCode == fnProjectOpened && Expert) Expert->ProjectOpened(FileName, false);
-    });
-}
-
-void TAddInNotifier::EventNotification(TEventNotification, bool&) {}
-
-void TProjectNotifier::Notify(TNotifyCode NotifyCode) {
-    Guarded([&] {
-        if (!Expert) return;
-        if (NotifyCode == ncModuleDeleted) Expert->ProjectClosing();
-        else if (NotifyCode == ncAfterSave) Expert->ProjectSaving();
-    });
-}
-
-void TProjectNotifier::ComponentRenamed(void*, const std::string&, const std::string&) {}
-
-// ---------------------------------------------------------------------------
 // The expert
 
 TClassBrowserExpert::TClassBrowserExpert() {
@@ -158,19 +140,22 @@ void TClassBrowserExpert::Start() {
     // F1 in the about box opens its help topic.
     mirvane::help::InstallAboutHelp();
     Step("create", 3);
+    ModuleList = std::make_unique<TCommonModuleList>(this);
     CurrentProject.clear();
     Step("create", 4);
     Timer = std::make_unique<TTimer>(nullptr);
     Timer->SetEnabled(false);
     Timer->SetInterval(300);
-    Timer->OnTimer = [this](TObject* Sender) { Guarded([&] { CheckProjectChange(Sender); }); };
+    Timer->OnTimer = [this](TObject*) { Guarded([this] { Tick(); }); };
     Timer->SetEnabled(true);
     Step("create", 5);
     ProjectNotifier = nullptr;
     ProjectModule = nullptr;
     ProjectUnits = std::make_unique<TStringList>();
     ProjectUnits->SetSorted(true);
-    ProjectUnits->SetDuplicates(dupIgnore);
+    // Twins are dropped by file identity (IndexOfUnit), not by the list's
+    // case-blind comparison.
+    ProjectUnits->SetDuplicates(dupAccept);
     MenuItems.fill(nullptr);
     Step("create", 6);
     InstallMenu();
@@ -221,6 +206,7 @@ void TClassBrowserExpert::UndoStart() {
     quietly([this] { RemoveMenu(); });
     if (Timer) Timer->SetEnabled(false);
     Timer.reset();
+    quietly([this] { ModuleList.reset(); });
     mirvane::about::SetHelpContextHook(nullptr);
     // Never saved here: that would write the defaults over the user's
     // options.
@@ -240,7 +226,7 @@ TClassBrowserExpert::~TClassBrowserExpert() {
     step(1, [this] {
         if (Timer) Timer->SetEnabled(false);
     });
-    step(2, [] {});
+    step(2, [this] { ModuleList.reset(); });
     step(3, [this] { RemoveMenu(); });
     step(4, [this] {
         if (!AddInNotifier) return;
@@ -300,22 +286,104 @@ bool TClassBrowserExpert::IsParsableProjectFile(const std::string& FileName) {
     return ext != ".BPR" && ext != ".MAK" && ext != ".DOF" && ext != ".RES";
 }
 
-bool TClassBrowserExpert::AddProjectUnit(void* Param, const std::string& FileName) {
-    auto* expert = static_cast<TClassBrowserExpert*>(Param);
-    if (expert && IsParsableProjectFile(FileName) && expert->ProjectUnits->IndexOf(FileName) < 0)
-        expert->ProjectUnits->Add(FileName);
+int TClassBrowserExpert::IndexOfUnit(const std::string& FileName) const {
+    if (!ProjectUnits) return -1;
+    std::string key = FileKey(FileName);
+    if (!FUnitKeys.count(key)) return -1;
+    for (int i = 0; i < ProjectUnits->Count(); ++i)
+        if (FileKey(ProjectUnits->Strings(i)) == key) return i;
+    return -1;
+}
+
+void TClassBrowserExpert::AddUnit(const std::string& FileName) {
+    if (FUnitKeys.insert(FileKey(FileName)).second) ProjectUnits->Add(FileName);
+}
+
+bool TClassBrowserExpert::RemoveUnit(const std::string& FileName) {
+    int index = IndexOfUnit(FileName);
+    if (index < 0) return false;
+    FUnitKeys.erase(FileKey(ProjectUnits->Strings(index)));
+    ProjectUnits->Delete(index);
     return true;
 }
 
+void TClassBrowserExpert::ClearUnits() {
+    FUnitKeys.clear();
+    if (ProjectUnits) ProjectUnits->Clear();
+}
+
+bool TClassBrowserExpert::AddProjectUnit(void* Param, const std::string& FileName) {
+    auto* expert = static_cast<TClassBrowserExpert*>(Param);
+    if (expert && IsParsableProjectFile(FileName)) expert->AddUnit(FileName);
+    return true;
+}
+
+// The gate
+
+bool TClassBrowserExpert::TrackingBusy() const {
+    if (FTrackDepth > 0) return true;
+    return Manager && (Manager->ProjectClasses->Hold.IsHeld() || Manager->ExternalClasses->Hold.IsHeld());
+}
+
+void TClassBrowserExpert::Track(std::function<void()> Action) {
+    FQueued.push_back(std::move(Action));
+    Settle();
+}
+
+void TClassBrowserExpert::Tick() {
+    FTickQueued = true;
+    Settle();
+}
+
+void TClassBrowserExpert::ShowWhenSettled(std::string Message) { FMessages.push_back(std::move(Message)); }
+
+void TClassBrowserExpert::RunClosed(const std::function<void()>& Action) {
+    ++FTrackDepth;
+    Guarded(Action);
+    --FTrackDepth;
+}
+
+void TClassBrowserExpert::Settle() {
+    while (!TrackingBusy()) {
+        if (!FAfterRuns.empty() && !(Manager && Manager->Threads && Manager->Threads->HasStartedRuns())) {
+            for (auto& action : FAfterRuns) FQueued.push_back(std::move(action));
+            FAfterRuns.clear();
+        }
+        if (!FQueued.empty()) {
+            std::function<void()> action = std::move(FQueued.front());
+            FQueued.pop_front();
+            RunClosed(action);
+        } else if (FTickQueued) {
+            FTickQueued = false;
+            RunClosed([this] { CheckProjectChange(nullptr); });
+        } else if (!FMessages.empty()) {
+            std::vector<std::string> messages = std::move(FMessages);
+            FMessages.clear();
+            // A box pumps messages: ticks that come meanwhile wait for it.
+            RunClosed([&messages] {
+                for (const std::string& m : messages) MessageDlg(m, mtError, TMsgDlgButtons{mbOK}, 0);
+            });
+        } else {
+            return;
+        }
+    }
+}
+
+// The operations
+
 void TClassBrowserExpert::CheckProjectChange(TObject*) {
     if (!ToolServices) return;
-    if (SameText(ToolServices->GetProjectName(), CurrentProject)) return;
+    if (SameFile(ToolServices->GetProjectName(), CurrentProject)) return;
     ProjectClosing();
     ProjectOpened(ToolServices->GetProjectName(), false);
 }
 
 void TClassBrowserExpert::ProjectOpened(const std::string& FileName, bool Reopen) {
-    if (!CurrentProject.empty() && !SameText(CurrentProject, FileName))
+    // Re-opening keeps the settings only for the project followed now; a
+    // project saved under a new name is another project here.
+    bool same = !CurrentProject.empty() && SameFile(CurrentProject, FileName);
+    if (!same) Reopen = false;
+    if (!CurrentProject.empty() && !same)
         ProjectClosing();
     else
         ReleaseProject(!Reopen);
@@ -328,12 +396,11 @@ void TClassBrowserExpert::ProjectOpened(const std::string& FileName, bool Reopen
             if (project->UseProjectExternals && Manager && FileExists(mirvane::HostPath(classInfo)))
                 Manager->LoadClassInfoFile(classInfo);
         } catch (const Exception& e) {
-            MessageDlg(Format(mirvane::LoadStr(SProjectSettingsNotLoaded).c_str(), project->SettingsFileName(),
-                              e.Message()),
-                       mtError, TMsgDlgButtons{mbOK}, 0);
+            ShowWhenSettled(Format(mirvane::LoadStr(SProjectSettingsNotLoaded).c_str(), project->SettingsFileName(),
+                                   e.Message()));
         }
     }
-    ProjectUnits->Clear();
+    ClearUnits();
     if (ToolServices && !FileName.empty()) ToolServices->EnumProjectUnits(&AddProjectUnit, this);
     ProjectModule = ToolServices && !FileName.empty() ? ToolServices->GetModuleInterface(FileName) : nullptr;
     CurrentProject = FileName;
@@ -351,14 +418,24 @@ void TClassBrowserExpert::ProjectSaving() {
 
 void TClassBrowserExpert::ProjectClosing() {
     ReleaseProject(false);
-    if (Manager) Manager->CloseProject();
-    // Only now do the project settings hold no project.
+    if (Manager) {
+        Manager->CloseProject();
+        // The project's own external classes give way to what applies now.
+        Manager->ApplyExternalModel();
+    }
+    // Once the project is gone, so the project-only entries see it gone.
     UpdateMenuState();
+}
+
+void TClassBrowserExpert::ProjectRenamed(const std::string& NewName) {
+    // CurrentProject keeps the old name: the next tick re-opens the project
+    // under the new one.
+    if (Manager) Manager->SetCurrentProject(NewName);
 }
 
 void TClassBrowserExpert::ReleaseProject(bool UpdateMenu) {
     CurrentProject.clear();
-    if (ProjectUnits) ProjectUnits->Clear();
+    ClearUnits();
     if (ProjectModule) {
         TIModuleInterface* module = ProjectModule;
         TProjectNotifier* notifier = ProjectNotifier;
@@ -369,6 +446,46 @@ void TClassBrowserExpert::ReleaseProject(bool UpdateMenu) {
         TInterface::Free(module);
     }
     if (UpdateMenu) UpdateMenuState();
+}
+
+void TClassBrowserExpert::FileOpened(const std::string& FileName) {
+    if (ModuleList) ModuleList->AddFile(FileName);
+}
+
+void TClassBrowserExpert::FileAdded(const std::string& FileName) {
+    AddUnit(FileName);
+    if (Manager) Manager->ReparseFile(FileName);
+}
+
+void TClassBrowserExpert::FileRemoved(const std::string& FileName) {
+    RemoveUnit(FileName);
+    if (!Manager) return;
+    // A live run would bring the file back with its completion: it goes
+    // once the runs are done.
+    if (Manager->Threads && Manager->Threads->HasStartedRuns()) {
+        FAfterRuns.push_back([this, FileName] {
+            if (IndexOfUnit(FileName) < 0) FileRemoved(FileName);
+        });
+        return;
+    }
+    Manager->RemoveFile(FileName, true);
+}
+
+void TClassBrowserExpert::FileSaved(const std::string& FileName) {
+    if (!Manager) return;
+    // A header a live run has not reported yet is a project file only once
+    // the run is done: it is looked at again then.
+    if (Manager->Threads && Manager->Threads->HasStartedRuns()) {
+        FAfterRuns.push_back([this, FileName] { FileSaved(FileName); });
+        return;
+    }
+    if (Manager->IsProjectFile(FileName)) Manager->ReparseFile(FileName);
+}
+
+void TClassBrowserExpert::FileRenamed(const std::string& OldName, const std::string& NewName) {
+    if (!RemoveUnit(OldName)) return;
+    AddUnit(NewName);
+    if (Manager) Manager->RenameFile(OldName, NewName, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,35 +8,20 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ide/ExpertMenu.h"
+#include "ide/Notifiers.h"
 #include "toolsapi/ToolsAPI.h"
 #include "vcl/Classes.h"
 
 class TClassBrowserExpert;
 class TTimer;
-
-class TAddInNotifier : public TIAddInNotifier {
-public:
-    explicit TAddInNotifier(TClassBrowserExpert* AExpert) : Expert(AExpert) {}
-    void FileNotification(TFileNotification NotifyCode, const std::string& FileName, bool& Cancel) override;
-    void EventNotification(TEventNotification NotifyCode, bool& Cancel) override;
-
-    TClassBrowserExpert* Expert;
-};
-
-class TProjectNotifier : public TIModuleNotifier {
-public:
-    explicit TProjectNotifier(TClassBrowserExpert* AExpert) : Expert(AExpert) {}
-    void Notify(TNotifyCode NotifyCode) override;
-    void ComponentRenamed(void* ComponentHandle, const std::string& OldName, const std::string& NewName) override;
-
-    TClassBrowserExpert* Expert;
-};
 
 class TClassBrowserExpert : public TIExpert {
 public:
@@ -63,9 +48,27 @@ public:
     void CheckProjectChange(TObject* Sender);
     void ProjectOpened(const std::string& FileName, bool Reopen);
     void ProjectClosing();
+    void ProjectRenamed(const std::string& NewName);
     void ProjectSaving();
     void ReleaseProject(bool UpdateMenu);
+    void FileOpened(const std::string& FileName);
+    void FileAdded(const std::string& FileName);
+    void FileRemoved(const std::string& FileName);
+    void FileSaved(const std::string& FileName);
+    void FileRenamed(const std::string& OldName, const std::string& NewName);
     static bool IsParsableProjectFile(const std::string& FileName);
+
+    // The tracking gate. Every tracking step (a timer tick, a notification)
+    // goes through Track: it runs at once when no tracking step is running
+    // and no model hold is held, else it waits in turn and runs once the
+    // gate is free again. Messages of the steps are shown after them, when
+    // the project state is consistent; ticks that come while one shows
+    // are folded into one.
+    void Track(std::function<void()> Action);
+    void Tick();
+    bool TrackingBusy() const;
+    // A message shown (as an error) once the gate is free.
+    void ShowWhenSettled(std::string Message);
 
     // One slot per record of the menu table; none until inserted.
     mirvane::expert::TMenuItems MenuItems{};
@@ -73,6 +76,7 @@ public:
     TProjectNotifier* ProjectNotifier = nullptr;  // one count held, or none
     TIModuleInterface* ProjectModule = nullptr;   // one count held, or none
     std::unique_ptr<TStringList> ProjectUnits;
+    std::unique_ptr<TCommonModuleList> ModuleList;
     std::string CurrentProject;
     std::unique_ptr<TTimer> Timer;
 
@@ -81,6 +85,27 @@ private:
     // Takes back what a failed start did, newest first; never saves.
     void UndoStart();
     static bool AddProjectUnit(void* Param, const std::string& FileName);
+    // The index of a file in ProjectUnits by its identity, or -1.
+    int IndexOfUnit(const std::string& FileName) const;
+    // Adds a file to ProjectUnits unless it is listed; RemoveUnit answers
+    // whether it was.
+    void AddUnit(const std::string& FileName);
+    bool RemoveUnit(const std::string& FileName);
+    void ClearUnits();
+    // The identities of ProjectUnits' files.
+    std::set<std::string> FUnitKeys;
+    // Runs what waits at the gate while it is free.
+    void Settle();
+    // Runs a step with the gate closed; a failure is shown by the IDE.
+    void RunClosed(const std::function<void()>& Action);
+
+    int FTrackDepth = 0;
+    std::deque<std::function<void()>> FQueued;
+    bool FTickQueued = false;
+    std::vector<std::string> FMessages;
+    // Steps that wait for the parse runs to end (a file removed or saved
+    // while a run is live).
+    std::vector<std::function<void()>> FAfterRuns;
 };
 
 // The one expert, or none.

@@ -21,6 +21,7 @@
 #include "core/source/EditorStreams.h"
 #include "core/source/ParserThread.h"
 #include "ide/Navigation.h"
+#include "ide/Notifiers.h"
 #include "integration/EIPanel.h"
 #include "views/ClassBrowserForm.h"
 #include "views/InfoDLG.h"
@@ -412,6 +413,7 @@ void TMVManager::LoadClassInfoFile(const std::string& FileName) {
     ExternalClasses->Hold.Defer([this, FileName] {
         ExternalLoaded = true;
         ClearExternal();
+        ExternalSource = FileName;
         std::string failure;
         TMsgDlgType type = mtError;
         try {
@@ -450,6 +452,8 @@ void TMVManager::ParseExternalFiles(TStrings* Files) {
         ExternalClasses->Domains->SaveToStream(&domains, false);
         ExternalLoaded = true;
         ClearExternal();
+        // Rebuilt for the file that applies now.
+        ExternalSource = GetClassInfoFileName();
         TStringList found, done, folders;
         found.SetSorted(true);
         found.SetDuplicates(dupIgnore);
@@ -501,12 +505,33 @@ std::string TMVManager::GetClassInfoFileName() const {
 }
 
 void TMVManager::SaveClassInfoFile() {
-    std::string name = GetClassInfoFileName();
+    // Never into another model's file: the classes go where they came from.
+    std::string name = ExternalSource.empty() ? GetClassInfoFileName() : ExternalSource;
+    if (name.empty()) return;
     try {
         ::SaveClassInfoFile(mirvane::HostPath(name), ExternalClasses.get(), ExternalFiles.get());
     } catch (const Exception& e) {
         ShowMessageBox(Format(mirvane::LoadStr(mirvane::model::SClassInfoSaveError).c_str(), name, e.Message()), mtError);
     }
+}
+
+void TMVManager::ApplyExternalModel() {
+    std::string wanted;
+    if (Project() && Project()->UseProjectExternals && Project()->HasProject())
+        wanted = Project()->ClassInfoFileName();
+    else if (Settings && Settings->UseExternals)
+        wanted = Settings->ClassInfoFile;
+    if (mirvane::tracking::SameFile(wanted, ExternalSource)) return;
+    if (!wanted.empty() && FileExists(mirvane::HostPath(wanted))) {
+        LoadClassInfoFile(wanted);
+        return;
+    }
+    ExternalClasses->Hold.Defer([this, wanted] {
+        ClearExternal();
+        ExternalSource = wanted;
+        NotifyClassListChanged(ExternalClasses.get(), "");
+        NotifyFilesListChanged(ExternalFiles.get(), "");
+    });
 }
 
 // ---------------------------------------------------------------------------

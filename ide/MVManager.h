@@ -81,8 +81,14 @@ public:
     void LoadClassInfoFile(const std::string& FileName) override;
     void ParseExternalFiles(TStrings* Files) override;
     std::string GetClassInfoFileName() const;
+    // Saves the external model into the file it came from (or, when it came
+    // from none, the one that applies now).
     void SaveClassInfoFile() override;
     bool ExternalModelLoaded() override { return ExternalLoaded; }
+    // The external model becomes the one that applies now (the project's
+    // own, else the shared one when that option is on, else none): loaded,
+    // or emptied when its file does not exist; nothing when it is already.
+    void ApplyExternalModel();
 
     // Domain file
     void LoadDomainFile(bool Load, const std::string& ProjectFileName, TDomainList* Domains);
@@ -157,6 +163,9 @@ public:
     std::unique_ptr<TClasslist> ExternalClasses;
     std::unique_ptr<TFilesList> ExternalFiles;
     bool ExternalLoaded = false;
+    // The class-information file the external model belongs to; empty when
+    // none.
+    std::string ExternalSource;
     std::unique_ptr<TCustomDisplayFormList> Forms;
     std::string LastProjectName;
     std::unique_ptr<TMVThreadList> Threads;

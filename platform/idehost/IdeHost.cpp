@@ -817,11 +817,19 @@ void TIdeHost::WaitIdle() {
 // ---------------------------------------------------------------------------
 // Notifications
 
+// Both dispatches walk a snapshot, skip a notifier an earlier handler
+// removed, and hold a count of each notifier for its call inside one tool
+// call for the whole dispatch: a notifier that releases itself (or another)
+// stays allocated until the dispatch is over, so no address in the snapshot
+// can be taken by a new notifier meanwhile.
 void TIdeHost::NotifyAddIns(TFileNotification Code, const std::string& FileName, bool* Cancel) {
+    TToolCall dispatch("TIdeHost.NotifyAddIns");
     std::vector<TIAddInNotifier*> notifiers = FAddInNotifiers;
     for (TIAddInNotifier* notifier : notifiers) {
         if (std::find(FAddInNotifiers.begin(), FAddInNotifiers.end(), notifier) == FAddInNotifiers.end()) continue;
         bool cancel = false;
+        notifier->AddRef();
+        mirvane::InterfacePtr<TIAddInNotifier> held(notifier);
         try {
             TToolCall call("TIAddInNotifier.FileNotification");
             notifier->FileNotification(Code, FileName, cancel);
@@ -836,10 +844,13 @@ void TIdeHost::NotifyAddIns(TFileNotification Code, const std::string& FileName,
 
 void TIdeHost::NotifyModule(const std::shared_ptr<HostModule>& Module, TNotifyCode Code) {
     if (!Module) return;
+    TToolCall dispatch("TIdeHost.NotifyModule");
     std::vector<TIModuleNotifier*> notifiers = Module->Notifiers;
     for (TIModuleNotifier* notifier : notifiers) {
         auto& live = Module->Notifiers;
         if (std::find(live.begin(), live.end(), notifier) == live.end()) continue;
+        notifier->AddRef();
+        mirvane::InterfacePtr<TIModuleNotifier> held(notifier);
         try {
             TToolCall call("TIModuleNotifier.Notify");
             notifier->Notify(Code);

@@ -33,7 +33,10 @@
 //   open file closes, then its module hears code 0;
 // - a file joins or leaves the project: add-in code 6 or 7.
 // Notifiers added or removed by a handler take effect for the next
-// notification; one removed by an earlier handler hears nothing more.
+// notification; one removed by an earlier handler hears nothing more. Each
+// call holds a count of its notifier, and nothing released during a
+// dispatch is freed before the dispatch ends, so a notifier may release
+// itself (or close the project) inside its own callback.
 //
 // Shutdown: the project closes (its module's code 0), the experts'
 // termination procedures run, the experts are released, the edit windows

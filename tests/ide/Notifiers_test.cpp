@@ -29,6 +29,7 @@
 #include "ide/Notifiers.h"
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
+#include "support/Latch.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "vcl/Dialogs.h"
@@ -43,23 +44,7 @@ using mirvane::runs::TRunParseEntry;
 using mirvane::test::HostFixture;
 namespace idehost = mirvane::idehost;
 
-// A gate the parse entry waits at until the test opens it.
-struct Latch {
-    std::mutex M;
-    std::condition_variable Cv;
-    bool Open = false;
-    std::atomic<int> Waiting{0};
-    void Wait() {
-        std::unique_lock<std::mutex> lock(M);
-        ++Waiting;
-        Cv.wait(lock, [this] { return Open; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(M);
-        Open = true;
-        Cv.notify_all();
-    }
-};
+using mirvane::test::Latch;
 
 class NotifiersTest : public ::testing::Test {
 protected:

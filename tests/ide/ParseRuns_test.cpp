@@ -32,6 +32,7 @@
 #include "ide/MVManagerThread.h"
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
+#include "support/Latch.h"
 #include "support/ToolRun.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
@@ -79,23 +80,7 @@ public:
     std::vector<std::string>* Log;
 };
 
-// A gate the parse entry waits at until the test opens it.
-struct Latch {
-    std::mutex M;
-    std::condition_variable Cv;
-    bool Open = false;
-    std::atomic<int> Waiting{0};
-    void Wait() {
-        std::unique_lock<std::mutex> lock(M);
-        ++Waiting;
-        Cv.wait(lock, [this] { return Open; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(M);
-        Open = true;
-        Cv.notify_all();
-    }
-};
+using mirvane::test::Latch;
 
 TRunParseEntry RealParse() {
     return [](TClasslist* C, const std::string& F, TStrings* Found, TStrings* Skip, TStrings* Dirs) {

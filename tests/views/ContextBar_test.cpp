@@ -27,6 +27,7 @@
 #include "support/TempDir.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Menus.h"
+#include "vcl/Threads.h"
 #include "views/ContextBar.h"
 #include "win/Clock.h"
 
@@ -389,6 +390,9 @@ TEST_F(ContextBarTest, QuittingWithTheBarDockedEndsItsThread) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return mirvane::LiveThreadCount();
     };
+    // Threads of the set-up (a parse run of the project) end first, so the
+    // count below is the bar's own.
+    ASSERT_TRUE(mirvane::WaitForLiveThreads(10000));
     const int before = mirvane::LiveThreadCount();
     Project()->Placements->Find("ContextBar")->Docked = true;
     manager->ShowContextBar(false, false);

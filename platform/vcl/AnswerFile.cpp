@@ -432,6 +432,9 @@ bool ParseAnswers(const std::string& Text, std::vector<AnswerEntry>& Entries, st
                     step.Name = words[i + 1];
                     step.Target = words[i + 2];
                     step.Value = words[i + 3];
+                    // An empty name ("") names no control to drag from or onto.
+                    if (step.Name.empty() || step.Target.empty())
+                        return fail("drag takes a name, a target tree and a node's text");
                     i += 4;
                 } else if (step.Verb == "radio") {
                     if (i + 1 >= words.size()) return fail("radio takes a name");

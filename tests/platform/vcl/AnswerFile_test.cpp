@@ -67,6 +67,7 @@ TEST(AnswerFileParseTest, AMalformedLineIsReportedWithItsNumberAndNothingIsKept)
                    Case{"form x key", "line 1: key takes a key"},
                    Case{"form x dump", "line 1: dump takes a file name"},
                    Case{"form x drag Rows Tree", "line 1: drag takes"},
+                   Case{"form x drag Rows \"\" \"UI\"", "line 1: drag takes"},
                    Case{"form x hotkey Key", "line 1: hotkey takes"},
                    Case{"message Yes\r\rform \"open", "line 3: a quoted text is not closed"},
                    Case{"press OK", "line 1: unknown answer"}}) {

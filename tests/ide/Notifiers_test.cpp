@@ -28,6 +28,7 @@
 #include "ide/MVManagerThread.h"
 #include "ide/Notifiers.h"
 #include "idehost/HostScript.h"
+#include "support/AddInHost.h"
 #include "support/HostFixture.h"
 #include "support/Latch.h"
 #include "support/TempDir.h"
@@ -46,46 +47,15 @@ namespace idehost = mirvane::idehost;
 
 using mirvane::test::Latch;
 
-class NotifiersTest : public ::testing::Test {
+class NotifiersTest : public mirvane::test::AddInHostTest {
 protected:
-    void SetUp() override {
-        previousEntry = SetRunParseEntry(nullptr);
-        mirvane::AddModalAnswer("About Mirvane", [](TCustomForm* Form) { Form->SetModalResult(mrOk); });
-        idehost::HostOptions options;
-        options.TraceRuns = true;
-        f = std::make_unique<HostFixture>(false, options);
-        f->AddExpert("Mirvane", HostFixture::TestLibrary("mirvol"));
-        f->Start();
-        ASSERT_NE(Expert, nullptr) << Reports();
-        ASSERT_NE(Manager, nullptr);
-    }
-    void TearDown() override {
-        if (latch) latch->Release();
-        f.reset();
-        SetRunParseEntry(previousEntry);
-        mirvane::ClearModalAnswers();
-    }
-    std::string Reports() const {
-        std::string s;
-        for (const std::string& m : f->Host().Messages()) s += m + "\n";
-        return s;
-    }
+    void SetUp() override { StartAddIn(true); }
     // The host script's wait, then the 300 ms tick that runs what waited
     // for the runs, and the wait again.
     void Settle() {
         ASSERT_TRUE(Wait());
         Expert->Tick();
         ASSERT_TRUE(Wait());
-    }
-    bool Wait() {
-        std::vector<idehost::ScriptCommand> commands;
-        std::string error;
-        EXPECT_TRUE(idehost::ParseScript("wait\n", commands, error)) << error;
-        idehost::ScriptRunner runner(f->Host(), "");
-        runner.SetRunWatchdog(60);
-        bool ok = runner.Run(commands, error);
-        EXPECT_TRUE(ok) << error;
-        return ok;
     }
     void Open() {
         ASSERT_TRUE(f->Host().OpenProject(f->ProjectFile()));
@@ -128,9 +98,6 @@ protected:
         f->Host().Buffer(FileName)->Change(text);
     }
 
-    TRunParseEntry previousEntry;
-    std::unique_ptr<HostFixture> f;
-    std::unique_ptr<Latch> latch;
     size_t seen = 0;
 };
 

@@ -31,6 +31,7 @@
 #include "ide/MVManager.h"
 #include "ide/MVManagerThread.h"
 #include "idehost/HostScript.h"
+#include "support/AddInHost.h"
 #include "support/HostFixture.h"
 #include "support/Latch.h"
 #include "support/ToolRun.h"
@@ -88,42 +89,13 @@ TRunParseEntry RealParse() {
     };
 }
 
-class ParseRunsTest : public ::testing::Test {
+class ParseRunsTest : public mirvane::test::AddInHostTest {
 protected:
     void SetUp() override {
-        previousEntry = SetRunParseEntry(nullptr);
-        mirvane::AddModalAnswer("About Mirvane", [](TCustomForm* Form) { Form->SetModalResult(mrOk); });
-        idehost::HostOptions options;
-        options.TraceRuns = traceRuns;
-        f = std::make_unique<HostFixture>(false, options);
-        f->AddExpert("Mirvane", HostFixture::TestLibrary("mirvol"));
-        f->Start();
-        ASSERT_NE(Expert, nullptr) << Reports();
-        ASSERT_NE(Manager, nullptr);
+        StartAddIn(traceRuns);
+        if (HasFatalFailure()) return;
         recorder = mirvane::Make<TRunRecorder>(Application, &log);
         Manager->Forms->Add(recorder);
-    }
-    void TearDown() override {
-        if (latch) latch->Release();
-        f.reset();
-        SetRunParseEntry(previousEntry);
-        mirvane::ClearModalAnswers();
-    }
-    std::string Reports() const {
-        std::string s;
-        for (const std::string& m : f->Host().Messages()) s += m + "\n";
-        return s;
-    }
-    // The host script's wait: until no run is left.
-    bool Wait() {
-        std::vector<idehost::ScriptCommand> commands;
-        std::string error;
-        EXPECT_TRUE(idehost::ParseScript("wait\n", commands, error)) << error;
-        idehost::ScriptRunner runner(f->Host(), "");
-        runner.SetRunWatchdog(60);
-        bool ok = runner.Run(commands, error);
-        EXPECT_TRUE(ok) << error;
-        return ok;
     }
     void Open() { ASSERT_TRUE(f->Host().OpenProject(f->ProjectFile())); }
     std::string ModelDump() const {
@@ -162,9 +134,6 @@ protected:
     }
 
     bool traceRuns = false;
-    TRunParseEntry previousEntry;
-    std::unique_ptr<HostFixture> f;
-    std::unique_ptr<Latch> latch;
     TRunRecorder* recorder = nullptr;
     std::vector<std::string> log;
 };

@@ -393,7 +393,9 @@ void TMVManager::ApplyRun(const std::vector<std::string>& Done, TClasslist* Clas
     else
         NotifyParseProgress(ClassList, "", static_cast<int32_t>(Done.size()), static_cast<int32_t>(Done.size()));
     if (FilesList) MergeFiles(FilesList, Done, false);
-    SweepStale(ClassList, true, {}, lastFile);
+    // A file's run sweeps its own files only: a full run started meanwhile
+    // has marked the rest, which it is about to find again.
+    SweepStale(ClassList, FullRun, Done, lastFile);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -133,6 +134,9 @@ protected:
         return s;
     }
 
+    void SaveHeaderAndProjectKeepsTheOtherClasses(const std::function<void()>& AfterOpen,
+                                                  const std::function<void()>& BeforeProjectSave);
+
     bool traceRuns = false;
     TRunRecorder* recorder = nullptr;
     std::vector<std::string> log;
@@ -158,9 +162,14 @@ TEST_F(ParseRunsTest, OpeningTheProjectGivesTheModelThatMvdumpPrints) {
     EXPECT_EQ(StaleCount(Manager->ProjectClasses.get()), 0);
 }
 
-TEST_F(ParseRunsTest, SavingAChangedHeaderAndTheProjectChangesOnlyThatClass) {
+// Saves Shapes.h with a new field of TShape and then the project; every
+// other class keeps its object and its members. AfterOpen runs once the
+// open's run is done, BeforeProjectSave between the two saves.
+void ParseRunsTest::SaveHeaderAndProjectKeepsTheOtherClasses(const std::function<void()>& AfterOpen,
+                                                             const std::function<void()>& BeforeProjectSave) {
     Open();
     ASSERT_TRUE(Wait());
+    if (AfterOpen) AfterOpen();
     TClasslist* model = Manager->ProjectClasses.get();
     std::map<std::string, TClassDescription*> before;
     std::map<std::string, std::vector<TObject*>> members;
@@ -179,6 +188,7 @@ TEST_F(ParseRunsTest, SavingAChangedHeaderAndTheProjectChangesOnlyThatClass) {
     text.insert(at, "    int FLayer;\r\n");
     f->Host().Buffer(header)->Change(text);
     ASSERT_TRUE(f->Host().SaveFile(header));
+    if (BeforeProjectSave) BeforeProjectSave();
     ASSERT_TRUE(f->Host().SaveProject());
     ASSERT_TRUE(Wait());
     EXPECT_EQ(ModelDump(), MvdumpOfProject());
@@ -194,6 +204,46 @@ TEST_F(ParseRunsTest, SavingAChangedHeaderAndTheProjectChangesOnlyThatClass) {
         for (int j = 0; j < c->Fields->Count(); ++j) now.push_back(c->Fields->Items(j));
         for (int j = 0; j < c->Methods->Count(); ++j) now.push_back(c->Methods->Items(j));
         EXPECT_EQ(now, members[c->Name]) << c->Name;
+    }
+}
+
+TEST_F(ParseRunsTest, SavingAChangedHeaderAndTheProjectChangesOnlyThatClass) {
+    SaveHeaderAndProjectKeepsTheOtherClasses(nullptr, nullptr);
+}
+
+// A single file's run whose completion reaches the main thread after a
+// project save marked the whole model for its full run (and before that run
+// found the classes again) sweeps only its own file's stale classes: the
+// others are the full run's to find again, not to lose.
+TEST_F(ParseRunsTest, AFileRunEndingAfterAFullRunMarkedTheModelSweepsOnlyItsOwnFile) {
+    Open();
+    ASSERT_TRUE(Wait());
+    TClasslist* model = Manager->ProjectClasses.get();
+    const std::string header = ExpandFileName(f->File("Shapes/Shapes.h"));
+    std::map<std::string, TClassDescription*> before;
+    int inHeader = 0;
+    for (int i = 0; i < model->Count(); ++i) {
+        before[model->Items(i)->Name] = model->Items(i);
+        inHeader += SameText(model->Items(i)->FileName(), header);
+    }
+    ASSERT_GT(inHeader, 0);
+    ASSERT_LT(inHeader, model->Count());
+    {
+        TModelLock lock(model);
+        model->MarkFile("", 0);      // the full run's mark
+        model->MarkFile(header, 1);  // the header's run found its classes again
+    }
+    TStringList done;
+    done.Add(header);
+    Manager->ParseThreadDone(nullptr, &done, model, Manager->ProjectFiles.get(), false,
+                             Settings->ProjectSettings->ProjectName());
+    ASSERT_TRUE(Wait());
+    std::map<std::string, TClassDescription*> after;
+    for (int i = 0; i < model->Count(); ++i) after[model->Items(i)->Name] = model->Items(i);
+    EXPECT_EQ(after, before);
+    {
+        TModelLock lock(model);
+        model->MarkFile("", 1);
     }
 }
 

@@ -161,6 +161,18 @@ inline constexpr const char* SOutputIsInput =
 // file is an input of the export.
 bool ExportRun(bool Compile, TExportRunContext& Context);
 
+// What an export covers, shared with mvhelp: every class of the view whose
+// state is 2 goes into Exported (a shared list), every such routine into its
+// routine list and its name into RoutineNames, and their non-empty file
+// names into UnitFiles (lists from NewExportNameList).
+void CollectExport(TClasslist* View, const std::function<int32_t(TCodeObject*)>& State, TClasslist* Exported,
+                   TStringList* RoutineNames, TStringList* UnitFiles);
+// A sorted name list that ignores duplicates.
+std::unique_ptr<TStringList> NewExportNameList();
+// With extra texts on: every "*.txt" of the folder becomes the description
+// of the symbol its base name gives, unless the sources described it.
+void LoadExtraTexts(const THelpExportConfiguration& Config, TDescriptionList* Descriptions);
+
 // The help compiler's start: program, parameters and working folder, from
 // the configuration alone. Without a project, for output X.rtf:
 // " /o X.hlp[ /nc] /x[h]r X.rtf"; with project P.hpj: "[ /nc] /x[h] P.hpj".

@@ -323,7 +323,8 @@ TEST_F(ExportRunTest, ExtraTextsDescribeWhatTheSourcesDoNot) {
     AddClass("TLine", unit, 2);
     BuildHierarchy();
     dir.write("texts/TShape.txt", "From a text file.");
-    dir.write("texts/TLine.txt", "Line from a text file.");
+    dir.write("texts/TLine.TXT", "Line from a text file.");
+    dir.write("texts/TLine.txt.bak", "Not a text file.");
     config.UseExtraTexts = true;
     config.ExtraTexts = dir.file("texts");
     ASSERT_TRUE(ExportRun(false, *this));
@@ -331,6 +332,11 @@ TEST_F(ExportRunTest, ExtraTextsDescribeWhatTheSourcesDoNot) {
     EXPECT_NE(rtf.find("From the source."), std::string::npos);
     EXPECT_EQ(rtf.find("From a text file."), std::string::npos);
     EXPECT_NE(rtf.find("Line from a text file."), std::string::npos);
+    EXPECT_EQ(rtf.find("Not a text file."), std::string::npos);
+    // Off, the folder is not read.
+    config.UseExtraTexts = false;
+    ASSERT_TRUE(ExportRun(false, *this));
+    EXPECT_EQ(ReadFileBytes(config.Outputfile).find("Line from a text file."), std::string::npos);
 }
 
 TEST_F(ExportRunTest, AnOutputFileThatIsAnInputIsRefusedBeforeAnythingIsWritten) {

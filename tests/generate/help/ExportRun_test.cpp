@@ -257,6 +257,15 @@ TEST_F(ExportRunTest, StartCompilesAfterTheFileIsCompleteAndGenerateOnlyStartsNo
     // The progress had gone by then, and the summary comes last.
     EXPECT_EQ(progress.back(), "freed");
     EXPECT_EQ(Lines().back(), "0 errors, 0 warnings, 3 hints.");
+
+    // With a project the compiler is started on it, in its folder.
+    config.UseProject = true;
+    config.HelpProject = dir.write("proj/P.hpj", "[FILES]\r\n");
+    ASSERT_TRUE(ExportRun(true, *this));
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(mirvane::SplitCommandLine(starts[1].Parameters), (std::vector<std::string>{"/nc", "/xh", "P.hpj"}));
+    EXPECT_EQ(starts[1].WorkingFolder, dir.file("proj"));
+    EXPECT_EQ(starts[1].Program, "/opt/hc/hcrtf");
 }
 
 TEST_F(ExportRunTest, ACompilerThatCannotStartShowsTheMessageAndTheFilesStay) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/model/ClassDescription.h"
@@ -25,6 +27,7 @@
 #include "generate/help/classtortf.h"
 #include "support/Gui.h"
 #include "support/HeldModelLock.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "vcl/Forms.h"
 #include "vcl/IniFiles.h"
@@ -280,6 +283,22 @@ TEST_F(ExportRunTest, ACompilerThatCannotStartShowsTheMessageAndTheFilesStay) {
     EXPECT_EQ(seen.DlgType, mtError);
     EXPECT_EQ(ReadFileBytes(config.Outputfile), ReadFileBytes(FixturePath("help/export/empty.rtf")));
     EXPECT_EQ(Lines().back(), "0 errors, 0 warnings, 3 hints.");
+}
+
+TEST_F(ExportRunTest, TheStandInCompilerIsStartedForReal) {
+    mirvane::SetProcessHook(nullptr);
+    const std::string record = dir.file("hcrtf.log");
+    mirvane::test::ScopedEnv env("MIRVANE_HCRTF_LOG", record);
+    config.HelpCompiler = std::string(MIRVANE_TEST_BIN) + "/hcrtf";
+    ASSERT_TRUE(ExportRun(true, *this));
+    // The run does not wait: the listing shows when the compiler is done.
+    const std::string listing = dir.file("out/X.hlp");
+    for (int i = 0; i < 600 && !std::filesystem::exists(listing); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(listing));
+    EXPECT_EQ(ReadFileBytes(record),
+              "cwd: " + dir.file("out") + "\narg: /o\narg: X.hlp\narg: /nc\narg: /xhr\narg: X.rtf\nend\n");
+    EXPECT_NE(ReadFileBytes(listing).find("Topic: List_overview\r\n"), std::string::npos);
 }
 
 TEST_F(ExportRunTest, TheRealStartOfAFileThatIsNoProgramFails) {

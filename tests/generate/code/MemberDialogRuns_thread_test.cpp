@@ -1,9 +1,10 @@
-// The add field dialog opened from the add-in in the simulated IDE while a
-// background parse run of the project is going: the run holds the model's
-// lock, stopped in its first file, while the dialog opens and its OK is
-// pressed; Apply waits for the run and writes after it. Saving the project
-// and a header while the dialog is open frees nothing the dialog shows
-// before it is gone. Runs under the thread checker and the address checker.
+// The add field dialog and the add description dialog's item chooser in
+// the simulated IDE with the add-in, while background parse runs go: a run
+// holds the model's lock, stopped in its first file, while the dialog opens
+// and its OK is pressed; Apply waits for the run and writes after it.
+// Saving the project and a header while a dialog is open frees nothing the
+// dialog shows before it is gone. Runs under the thread checker and the
+// address checker.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,11 +18,13 @@
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescriptionList.h"
 #include "core/source/ParserThread.h"
+#include "generate/code/AddDescription.h"
 #include "generate/code/AddField.h"
 #include "ide/MVManager.h"
 #include "ide/MVManagerThread.h"
 #include "support/AddInHost.h"
 #include "support/Latch.h"
+#include "vcl/ComCtrls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -168,6 +171,48 @@ TEST_F(MemberDialogRunsTest, SavingWhileTheDialogIsOpenFreesNothingItShowsUntilI
     TClassDescription* after = model->FindClass("TShape");
     ASSERT_NE(after, nullptr);
     EXPECT_NE(after->Fields->FindField("FLayer"), nullptr);
+}
+
+TEST_F(MemberDialogRunsTest, ARunEndingWhileTheChooserIsOpenFreesNothingItShows) {
+    // The add description dialog's chooser, opened from the menu's dialog
+    // without an item, shows TShapeList when its header loses it and is
+    // saved with the project.
+    const std::string header = f->File("Shapes/Shapes.h");
+    ASSERT_TRUE(f->Host().OpenFile(header));
+    const std::string text = f->Host().BufferText(header);
+    const size_t from = text.find("template <class T>\nclass TShapeList");
+    const size_t to = text.find("};", from);
+    ASSERT_NE(from, std::string::npos);
+    bool served = false, heldMeanwhile = false;
+    std::string symbol;
+    mirvane::AddModalAnswer("Add Description", [&](TCustomForm* Form) {
+        dynamic_cast<TButton*>(Form->FindComponent("ChooseSymbolBTN"))->Click();
+        symbol = dynamic_cast<TEdit*>(Form->FindComponent("SymbolNameE"))->Text();
+        Form->SetModalResult(mrCancel);
+    });
+    mirvane::AddModalAnswer("Select Item", [&](TCustomForm* Form) {
+        auto* tree = dynamic_cast<TCustomTreeView*>(Form->FindComponent("TreeView"));
+        ASSERT_NE(tree, nullptr);
+        for (TTreeNode* root = tree->Items()->GetFirstNode(); root; root = root->GetNextSibling()) root->Expand(true);
+        f->Host().Buffer(header)->Change(text.substr(0, from) + text.substr(to + 2));
+        ASSERT_TRUE(f->Host().SaveFile(header));
+        ASSERT_TRUE(f->Host().SaveProject());
+        served = ServeRuns();
+        heldMeanwhile = model->FindClass("TShapeList") != nullptr;
+        TTreeNode* node = nullptr;
+        for (int i = 0; i < tree->Items()->Count() && !node; ++i)
+            if (tree->Items()->Item(i)->Text() == "TShapeList") node = tree->Items()->Item(i);
+        ASSERT_NE(node, nullptr);
+        tree->SetSelected(node);
+        Form->Repaint();
+        dynamic_cast<TButton*>(Form->FindComponent("OkBTN"))->Click();
+    });
+    ExecuteAddDescriptionDialog(model, nullptr);
+    EXPECT_TRUE(served) << "the runs did not end";
+    EXPECT_TRUE(heldMeanwhile) << "a class went while the chooser held the model";
+    EXPECT_EQ(symbol, "TShapeList");
+    ASSERT_TRUE(WaitPastATick());
+    EXPECT_EQ(model->FindClass("TShapeList"), nullptr);
 }
 
 }  // namespace

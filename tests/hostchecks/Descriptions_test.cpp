@@ -28,7 +28,9 @@ class DescriptionCheck : public ::testing::Test {
 protected:
     // The example project with the fixture unit joined to it.
     DescriptionCheck() { check.CopyFixture("hostchecks/descriptions/FooBar.pas", "FooBar.pas"); }
-    std::string Input() const { return mirvane::test::ReadFileBytes(mirvane::test::FixturePath("hostchecks/descriptions/FooBar.pas")); }
+    std::string Input() const {
+        return mirvane::test::ReadFileBytes(mirvane::test::FixturePath("hostchecks/descriptions/FooBar.pas"));
+    }
     // Runs the answers, then the menu entry with the cursor in the
     // implementation of TFoo.Bar, then the commands.
     void Run(const std::string& Answers, const std::string& Commands) {
@@ -39,8 +41,8 @@ protected:
         ASSERT_EQ(check.Run(script), 0) << check.Output();
     }
     void ExpectAnswersFitted() const {
-        EXPECT_EQ(check.Output().find("answers: line"), std::string::npos)
-            << "an answer did not fit its window:\n" << check.Output();
+        EXPECT_EQ(check.Output().find("answers: line"), std::string::npos) << "an answer did not fit its window:\n"
+                                                                           << check.Output();
     }
     std::string Descriptions(const std::string& File) {
         mirvane::test::ToolRun r = mirvane::test::RunProgram(std::string(MIRVANE_TEST_BIN) + "/mvdump",
@@ -70,12 +72,14 @@ TEST_F(DescriptionCheck, TheBlockGoesBeforeTheImplementationReadsBackAndUndoesIn
 
 TEST_F(DescriptionCheck, ATextWithTheCommentCloserReadsBackAsTyped) {
     Run("form \"Add Description\" set DescriptionMemo \"Ends } here, and *) too.\" click ChooseSymbolBTN "
-        "radio InsertPosImplRB click OkBTN\n" + ChooseBar,
+        "radio InsertPosImplRB click OkBTN\n" +
+            ChooseBar,
         "save\n");
     ExpectAnswersFitted();
     const std::string dump = Descriptions("FooBar.pas");
-    EXPECT_NE(dump.find("symbol \"TFoo.Bar\"\n  file \"FooBar.pas\"\n  lines 19 21\n  text \"Ends } here, and *) too.\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        dump.find("symbol \"TFoo.Bar\"\n  file \"FooBar.pas\"\n  lines 19 21\n  text \"Ends } here, and *) too.\"\n"),
+        std::string::npos)
         << dump;
 }
 
@@ -84,14 +88,17 @@ TEST_F(DescriptionCheck, AtTheBeginningAndTheEndOfTheFileTheLineBreaksAreTheGold
         const char* Radio;
         const char* Golden;
     };
-    for (const Case& c : {Case{"InsertPosBOFRB", "descriptions/bof.pas"}, Case{"InsertPosEOFRB", "descriptions/eof.pas"}}) {
+    for (const Case& c :
+         {Case{"InsertPosBOFRB", "descriptions/bof.pas"}, Case{"InsertPosEOFRB", "descriptions/eof.pas"}}) {
         HostCheck again;
         again.CopyFixture("hostchecks/descriptions/FooBar.pas", "FooBar.pas");
-        const std::string script = std::string("form \"About Mirvane\" result OK\n") +
-                                   "form \"Add Description\" set DescriptionMemo \"Top or tail.\" click ChooseSymbolBTN "
-                                   "radio " + c.Radio + " click OkBTN\n" + ChooseBar +
-                                   "project Sketchpad.bpr\nadd FooBar.pas\nwait\nopen FooBar.pas\n"
-                                   "menu MVAddDescriptionMenuItem\nsave\n";
+        const std::string script =
+            std::string("form \"About Mirvane\" result OK\n") +
+            "form \"Add Description\" set DescriptionMemo \"Top or tail.\" click ChooseSymbolBTN "
+            "radio " +
+            c.Radio + " click OkBTN\n" + ChooseBar +
+            "project Sketchpad.bpr\nadd FooBar.pas\nwait\nopen FooBar.pas\n"
+            "menu MVAddDescriptionMenuItem\nsave\n";
         ASSERT_EQ(again.Run(script), 0) << again.Output();
         EXPECT_EQ(again.Output().find("answers: line"), std::string::npos) << again.Output();
         EXPECT_EQ(again.Read("FooBar.pas"), HostGolden(c.Golden)) << c.Radio;
@@ -138,7 +145,9 @@ TEST_F(DescriptionCheck, WithoutAnItemOkAndApplyAreGrey) {
         HostCheck again;
         const std::string script = std::string("form \"About Mirvane\" result OK\n") +
                                    "form \"Add Description\" set DescriptionMemo \"Text.\" radio InsertPosEOFRB "
-                                   "click " + button + "\nanswer Confirm Yes\n"
+                                   "click " +
+                                   button +
+                                   "\nanswer Confirm Yes\n"
                                    "project Sketchpad.bpr\nwait\nmenu MVAddDescriptionMenuItem\n";
         ASSERT_EQ(again.Run(script), 0) << again.Output();
         EXPECT_NE(again.Output().find(std::string("answers: line 2: ") + button +

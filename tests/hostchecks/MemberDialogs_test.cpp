@@ -35,8 +35,8 @@ protected:
     bool LF() const { return GetParam(); }
     // A project file as the fixture has it, in this run's line breaks.
     std::string Input(const std::string& File) const {
-        const std::string text = mirvane::test::ReadFileBytes(
-            mirvane::test::FixturePath("hostchecks/member/project/" + File));
+        const std::string text =
+            mirvane::test::ReadFileBytes(mirvane::test::FixturePath("hostchecks/member/project/" + File));
         return LF() ? ToLF(text) : text;
     }
     std::string Golden(const std::string& Name) const {
@@ -51,8 +51,8 @@ protected:
         const std::string script =
             "form \"About Mirvane\" result OK\n" + Answers + "project Member.bpr\nwait\n" + Commands;
         ASSERT_EQ(check.Run(script), 0) << check.Output();
-        EXPECT_EQ(check.Output().find("answers: line"), std::string::npos)
-            << "an answer did not fit its window:\n" << check.Output();
+        EXPECT_EQ(check.Output().find("answers: line"), std::string::npos) << "an answer did not fit its window:\n"
+                                                                           << check.Output();
     }
     // New members go in alphabetical order, so B lands between A and C.
     void Alphabetical() {
@@ -99,9 +99,9 @@ TEST_P(MemberDialogCheck, AddFieldOfATakenNameShowsTheErrorAndLeavesTheFileAsItW
     Run(field + field + "answer Error OK\nform \"Add Field\" result Cancel\n",
         "open Foo.pas\ncursor 6 5\nmenu MVAddFieldMenuItem\nsave\ncursor 6 5\nmenu MVAddFieldMenuItem\nsave\n");
     EXPECT_EQ(check.Read("Foo.pas"), Golden("Foo.field.pas"));
-    EXPECT_NE(check.Output().find(
-                  "message error \"Error\": A member with name \"B\" already exists in class \"TFoo\"!"),
-              std::string::npos)
+    EXPECT_NE(
+        check.Output().find("message error \"Error\": A member with name \"B\" already exists in class \"TFoo\"!"),
+        std::string::npos)
         << check.Output();
 }
 
@@ -113,8 +113,9 @@ TEST_P(MemberDialogCheck, AddMethodCppVirtualFastcallDestructorInTheChosenFileUn
         "open Bar.h\ncursor 6 8\nmenu MVAddMethodMenuItem\nshow Bar.h\nsaveas Dtor.h\nundo\nsaveas UndoneDtor.h\n"
         "show Bar.cpp\nsaveas Dtor.cpp\nundo\nsaveas UndoneDtor.cpp\n");
     const std::string h = Golden("Bar.dtor.h"), cpp = Golden("Bar.dtor.cpp");
-    EXPECT_NE(h.find(Breaks("public:\r\n    __fastcall TBar(TComponent* Owner);\r\n    virtual __fastcall ~TBar();\r\n")),
-              std::string::npos);
+    EXPECT_NE(
+        h.find(Breaks("public:\r\n    __fastcall TBar(TComponent* Owner);\r\n    virtual __fastcall ~TBar();\r\n")),
+        std::string::npos);
     EXPECT_EQ(cpp, Input("Bar.cpp") + Breaks("\r\n__fastcall TBar::~TBar()\r\n{\r\n    //TODO: Add your source code "
                                              "here\r\n}\r\n"));
     EXPECT_EQ(check.Read("Dtor.h"), h);
@@ -187,8 +188,9 @@ TEST_P(MemberDialogCheck, AGenerationThatFindsNoClassKeepsTheDialogOpenAndTheFil
     const std::string field =
         "form \"Add Field\" set FieldNameEdit B select TypeCOB Integer radio ProtectionRBG 1 click OkBTN\n"
         "form \"Add Field\" dump refused.txt set FieldNameEdit D click ApplyBTN result Cancel\n";
-    Run(field, "open Foo.pas\ncursor 6 7\nkey Backspace\ntype b\ncursor 13 1\ntype { TFoo }\\n\ncursor 13 4\n"
-               "menu MVAddFieldMenuItem\nsave\n");
+    Run(field,
+        "open Foo.pas\ncursor 6 7\nkey Backspace\ntype b\ncursor 13 1\ntype { TFoo }\\n\ncursor 13 4\n"
+        "menu MVAddFieldMenuItem\nsave\n");
     std::string want = Input("Foo.pas");
     want.replace(want.find("TFoo"), 4, "TFob");
     want.insert(want.find("implementation") + 14 + (LF() ? 1 : 2), Breaks("{ TFoo }\r\n"));

@@ -153,8 +153,7 @@ TEST_F(MemberDialogRunsTest, SavingWhileTheDialogIsOpenFreesNothingItShowsUntilI
         // The dialog's classes are still the objects it was filled with.
         heldMeanwhile = model->FindClass("TShapeList") != nullptr;
         auto* d = dynamic_cast<TAddFieldDLG*>(Form);
-        for (int i = 0; i < d->ClassesCOB->Items()->Count(); ++i)
-            EXPECT_FALSE(d->ClassesCOB->Items()->Get(i).empty());
+        for (int i = 0; i < d->ClassesCOB->Items()->Count(); ++i) EXPECT_FALSE(d->ClassesCOB->Items()->Get(i).empty());
         Form->Repaint();
         TypeField(Form, "FLayer");
         d->OkBTN->Click();

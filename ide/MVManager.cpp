@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "controls/HelpCalls.h"
 #include "controls/MVProgressDLG.h"
 #include "core/model/ClassDescription.h"
 #include "core/model/ClassInfoFile.h"
@@ -20,6 +21,7 @@
 #include "core/project/MVSettings.h"
 #include "core/source/EditorStreams.h"
 #include "core/source/ParserThread.h"
+#include "generate/code/NewDialog.h"
 #include "ide/Navigation.h"
 #include "ide/Notifiers.h"
 #include "integration/EIPanel.h"
@@ -77,6 +79,22 @@ bool HasDrive(const std::string& Part) {
     return Part.size() >= 2 && Part[1] == ':' && std::isalpha(static_cast<unsigned char>(Part[0]));
 }
 
+// What the member and description dialogs ask of the manager: they sit
+// below it and reach it through this.
+class TManagerDialogServices : public TMemberDialogServices {
+public:
+    explicit TManagerDialogServices(TMVManager& M) : FManager(M) {}
+    void OpenFileAtLine(const std::string& FileName, int Line) override { FManager.GotoFileLine(FileName, Line); }
+    void ClassFileChanged(TClassDescription* Class, bool InProject) override {
+        if (Class != nullptr) FManager.NotifyClassChanged(Class->FileName(), InProject);
+    }
+    TClasslist* ProjectModel() override { return FManager.ProjectModel(); }
+    void ShowHelp(int Topic) override { ShowHelpContext(Topic); }
+
+private:
+    TMVManager& FManager;
+};
+
 }  // namespace
 
 TMVManager::TMVManager()
@@ -92,6 +110,8 @@ TMVManager::TMVManager()
     Manager = this;
     SetModelListProvider(this);
     SetManagerServices(this);
+    DialogServices = std::make_unique<TManagerDialogServices>(*this);
+    SetMemberDialogServices(DialogServices.get());
     StartEditorIntegration(*this);
 }
 
@@ -106,6 +126,7 @@ TMVManager::~TMVManager() {
     Forms->FreeAll();
     Forms.reset();
     if (ManagerServices() == this) SetManagerServices(nullptr);
+    if (MemberDialogServices() == DialogServices.get()) SetMemberDialogServices(nullptr);
     if (ModelListProvider() == this) SetModelListProvider(nullptr);
     ProjectClasses.reset();
     ProjectFiles.reset();

@@ -22,6 +22,7 @@ class TFilesList;
 class TDomainList;
 class TStrings;
 class TEIPanel;
+class TMemberDialogServices;
 
 // The browser windows the manager creates. Each kind that is built
 // registers its creation routine; an unregistered kind shows nothing.
@@ -178,6 +179,8 @@ private:
     std::map<TCustomDisplayForm*, TWindowKind> FKinds;
     // The info window, which is not in Forms; it clears this when freed.
     TCustomDisplayForm* FInfo = nullptr;
+    // What the member and description dialogs reach the manager through.
+    std::unique_ptr<TMemberDialogServices> DialogServices;
     TCustomDisplayForm* InfoWindow();
     // Empties the external model under its lock, announced first.
     void ClearExternal();

@@ -278,6 +278,8 @@ std::unique_ptr<TMethodDescription> TAddMethodDLG::BuildMethod(TClassDescription
         m->ResultType = Trim(FunctionResultTypeCOB->Text());
         const std::string ext = Trim(FunctionResultTypeExtCOB->Text());
         if (lang != lgPascal && !m->ResultType.empty() && !ext.empty()) m->ResultType += " " + ext;
+        // A C++ method needs a return type; nothing typed means none.
+        if (lang != lgPascal && m->ResultType.empty()) m->ResultType = "void";
     }
     uint16_t d = 0;
     if (Dir1CHB->Checked()) d |= mdAbstract;

@@ -5,6 +5,7 @@
 #include "idehost/HostForms.h"
 #include "idehost/IdeHost.h"
 #include "vcl/SysUtils.h"
+#include "win/Kernel.h"
 
 namespace mirvane::idehost {
 
@@ -40,7 +41,18 @@ public:
     HostWriter(Link L, const std::shared_ptr<EditBuffer>& B) : FLink(std::move(L)), FBuffer(B), FState(B->Text()) {
         B->SetWriterOpen(true);
     }
-    ~HostWriter() override {
+    ~HostWriter() override { Commit(); }
+    // The text goes into the buffer at the last release, also when a tool
+    // call on the stack parks the object: what the writer wrote is there
+    // for the next reader and writer of the same call (a dialog's second
+    // Apply), and the undo step closes then.
+    int32_t Release() override {
+        if (RefCount() == 1 && mirvane::IsMainThread()) Commit();
+        return TIEditWriter::Release();
+    }
+    void Commit() {
+        if (FCommitted) return;
+        FCommitted = true;
         TToolCall call("TIEditWriter.Release");
         auto b = FBuffer.lock();
         if (!b) return;
@@ -75,6 +87,7 @@ private:
     Link FLink;
     std::weak_ptr<EditBuffer> FBuffer;
     WriterState FState;
+    bool FCommitted = false;
 };
 
 class HostView : public TIEditView {

@@ -194,6 +194,9 @@ void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
         }
         if (step.Verb == "set") {
             control->SetText(step.Value);
+            // Typed into a combo box's edit: its change event, as for an edit.
+            if (auto* combo = dynamic_cast<TCustomComboBox*>(control))
+                if (combo->OnChange) combo->OnChange(combo);
         } else if (step.Verb == "check") {
             auto* box = dynamic_cast<TCustomCheckBox*>(control);
             if (box == nullptr) {

@@ -14,7 +14,8 @@
 //   form "CAPTION" STEP...
 //       the next modal form with that caption (or a main form with it that
 //       is shown and waits) gets the steps, in order:
-//         set NAME "TEXT"    the text of the control named NAME
+//         set NAME "TEXT"    the text of the control named NAME (typed:
+//                            a combo box hears its change)
 //         check NAME on|off  a check box's state
 //         click NAME         clicks the button or control named NAME
 //                            (it must be visible and enabled)
@@ -36,6 +37,17 @@
 //         dump FILE          writes the form's controls as text
 //                            (vcl/ControlDump.h) to FILE, as it is then
 //         result RESULT      the modal result (OK, Cancel, Yes, No, ...)
+//
+// A form that a step opens while its own form waits (a "..." button that
+// shows a chooser, an "&Other..." button that shows an open dialog) is
+// answered like any other: it takes the oldest unused form line with its
+// caption, so its line follows the outer form's, and the outer form's
+// remaining steps run once it has closed. A form that its steps leave open
+// (an OK that refused, an Apply) takes the next line with its caption, so
+// a later line goes on with the same form. File dialogs take the answers
+// of mirvane::AddFileDialogAnswer (a host script's `answerfile`). A message
+// line without a caption answers the next modal window of any kind: give
+// it the box's caption when another form comes first.
 //
 // Words are separated by blanks or tabs; a text in double quotes may hold
 // blanks, and "" inside it is one quote (backslashes are plain, so Windows

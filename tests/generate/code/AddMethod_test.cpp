@@ -117,6 +117,30 @@ TEST_F(AddMethodTest, ACppVirtualFastcallDestructorIsDeclaredAndImplemented) {
     EXPECT_EQ(seen.Message, "A member with name \"~TBar\" already exists in class \"TBar\"!");
 }
 
+TEST_F(AddMethodTest, ACppMethodWithoutAResultTypeReturnsVoid) {
+    struct Case {
+        const char* Result;
+        const char* Ext;
+        const char* Declared;
+    } cases[] = {{"", "", "\r\n    void Draw();"}, {"", "*", "\r\n    void Draw();"}, {"int", "*", "\r\n    int * Draw();"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Declared);
+        host.Host().Buffer(h)->Change(BarHeader);
+        host.Host().Buffer(cpp)->Change(BarSource);
+        bar->Methods->Clear();
+        auto d = Open(bar);
+        d->MethodnameEdit->SetText("Draw");
+        d->FunctionResultTypeCOB->SetText(c.Result);
+        d->FunctionResultTypeExtCOB->SetItemIndex(d->FunctionResultTypeExtCOB->Items()->IndexOf(c.Ext));
+        ASSERT_TRUE(d->OkBTN->Enabled());
+        ASSERT_TRUE(d->Apply());
+        EXPECT_TRUE(InsertedOnce(BarHeader, Text(h), c.Declared)) << Text(h);
+        TMethodDescription* m = bar->Methods->FindMethod("Draw");
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->ResultType, std::string(c.Declared).substr(6, std::string(c.Declared).find(" Draw") - 6));
+    }
+}
+
 TEST_F(AddMethodTest, APascalFunctionCallsInheritedAndItsNameIsTrimmed) {
     auto d = Open(foo);
     d->TypeFunctionRB->SetChecked(true);

@@ -269,6 +269,40 @@ TEST(IdeHostWriter, CopyForwardInsertAndOneStepAtRelease) {
     tracker.ExpectClean();
 }
 
+TEST(IdeHostWriter, AWriterReleasedInsideAToolCallWritesAtOnce) {
+    // A menu command is one tool call: a dialog that writes twice in it
+    // (Apply, then OK) must see its first write and get a second writer,
+    // and a cursor set after the write stays where it was put.
+    InterfaceTracker tracker;
+    {
+        HostFixture f;
+        const std::string file = f.File("w.cpp");
+        ASSERT_TRUE(f.Host().NewFile(file, "a\r\nb\r\n"));
+        InterfacePtr<TIModuleInterface> m(ToolServices->GetModuleInterface(file));
+        InterfacePtr<TIEditorInterface> e(m->GetEditorInterface());
+        InterfacePtr<TIEditView> v(e->GetView(0));
+        {
+            mirvane::TToolCall call("test.MenuClick");
+            {
+                InterfacePtr<TIEditWriter> w(e->CreateUndoableWriter());
+                ASSERT_TRUE(w);
+                EXPECT_TRUE(w->CopyTo(0));
+                EXPECT_TRUE(w->Insert("x\r\n"));
+            }
+            EXPECT_EQ(f.Host().BufferText(file), "x\r\na\r\nb\r\n");
+            v->SetPos(0, TEditPos{1, 3});
+            InterfacePtr<TIEditWriter> second(e->CreateUndoableWriter());
+            ASSERT_TRUE(second) << "the first writer is still open";
+            EXPECT_TRUE(second->CopyTo(9));
+            EXPECT_TRUE(second->Insert("c"));
+        }
+        EXPECT_EQ(f.Host().BufferText(file), "x\r\na\r\nb\r\nc");
+        EXPECT_EQ(f.Host().Buffer(file)->UndoCount(), 2);
+        EXPECT_EQ(f.Host().Buffer(file)->Cursor(), (TEditPos{1, 3})) << "the cursor moved after it was set";
+    }
+    tracker.ExpectClean();
+}
+
 TEST(IdeHostViews, PositionsAreOneBasedAndFollowTheTabRule) {
     HostFixture f;
     ASSERT_TRUE(f.Host().NewFile(f.File("t.cpp"), "a\tb\r\n\tx\r\n"));

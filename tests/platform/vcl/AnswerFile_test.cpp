@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/FileDialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
 
 using mirvane::AnswerEntry;
 using mirvane::ParseAnswers;
@@ -131,7 +134,7 @@ TEST_F(AnswerFileRunTest, AnAnswerThatDoesNotFitCancelsTheWindow) {
 }
 
 TEST_F(AnswerFileRunTest, SelectAndRadioChooseAsAUserDoes) {
-    Load("form \"Pick\" select Kinds \"Integer\" select Rows \"Bar.cpp\" radio Sides 2 radio Other click OkBTN\n"
+    Load("form \"Pick\" set Kinds \"Int\" select Kinds \"Integer\" select Rows \"Bar.cpp\" radio Sides 2 radio Other click OkBTN\n"
          "form \"Pick\" select Kinds \"Missing\"\n");
     auto make = [] {
         auto* form = mirvane::Make<TForm>(Application);
@@ -164,7 +167,8 @@ TEST_F(AnswerFileRunTest, SelectAndRadioChooseAsAUserDoes) {
     kinds->OnChange = [&](TObject*) { ++changes; };
     EXPECT_EQ(form->ShowModal(), mrOk);
     EXPECT_EQ(kinds->ItemIndex(), 1);
-    EXPECT_EQ(changes, 1) << "a choice runs OnChange";
+    EXPECT_EQ(changes, 2) << "a choice and a typed text run OnChange";
+    EXPECT_EQ(kinds->Text(), "Integer");
     auto* rows = dynamic_cast<TListView*>(form->FindComponent("Rows"));
     ASSERT_TRUE(rows->Selected());
     EXPECT_EQ(rows->Selected()->Caption(), "Bar.cpp");
@@ -276,6 +280,105 @@ TEST_F(AnswerFileRunTest, RowsNodesHotKeysAndDropsOntoANode) {
         [](TObject*, TObject*, int, int, TDragState, bool& Accept) { Accept = false; };
     EXPECT_EQ(again->ShowModal(), mrCancel);
     EXPECT_TRUE(mirvane::UnattendedFailed());
+}
+
+// An outer dialog whose "..." button opens an inner modal form, and the
+// inner form's "&Other..." button an open dialog: the answers are the file's
+// lines in the order the windows come.
+struct NestedForms {
+    TForm* Outer = nullptr;
+    TEdit* Chosen = nullptr;
+    std::vector<std::string> Events;
+    TModalResult InnerResult = mrNone;
+
+    NestedForms() {
+        Outer = mirvane::Make<TForm>(Application);
+        Outer->SetCaption("Add Thing");
+        Chosen = new TEdit(Outer);
+        Chosen->SetName("FileE");
+        Chosen->SetParent(Outer);
+        auto* choose = new TButton(Outer);
+        choose->SetName("ChooseBTN");
+        choose->SetParent(Outer);
+        choose->OnClick = [this](TObject*) { ChooseFile(); };
+        auto* ok = new TButton(Outer);
+        ok->SetName("OkBTN");
+        ok->SetParent(Outer);
+        ok->OnClick = [this](TObject*) {
+            Events.push_back("ok with \"" + Chosen->Text() + "\"");
+            // Closes only once a file is there, as a dialog whose Apply
+            // refuses stays open.
+            if (!Chosen->Text().empty()) Outer->SetModalResult(mrOk);
+        };
+    }
+    void ChooseFile() {
+        std::unique_ptr<TForm> inner(new TForm(nullptr));
+        inner->SetCaption("Select File");
+        auto* rows = new TListView(inner.get());
+        rows->SetName("FilesLV");
+        rows->SetParent(inner.get());
+        rows->SetViewStyle(vsReport);
+        rows->Items()->Add()->SetCaption("Bar.h");
+        auto* dialog = new TOpenDialog(inner.get());
+        auto* other = new TButton(inner.get());
+        other->SetName("OtherFileBTN");
+        other->SetParent(inner.get());
+        other->OnClick = [rows, dialog](TObject*) {
+            if (dialog->Execute()) rows->Items()->Add()->SetCaption(ExtractFileName(dialog->FileName()));
+        };
+        auto* ok = new TButton(inner.get());
+        ok->SetName("OkBTN");
+        ok->SetParent(inner.get());
+        ok->SetModalResult(mrOk);
+        Events.push_back("inner opens");
+        InnerResult = inner->ShowModal();
+        Events.push_back("inner closed");
+        if (InnerResult == mrOk && rows->Selected()) Chosen->SetText(rows->Selected()->Caption());
+    }
+};
+
+TEST_F(AnswerFileRunTest, AFormOpenedByAStepTakesTheNextAnswerWithItsCaptionWhileTheOuterWaits) {
+    // The outer's line comes first; the inner's line after it answers the
+    // form the outer's click opens, and the outer's steps go on after it.
+    Load("form \"Add Thing\" click ChooseBTN click OkBTN\n"
+         "form \"Select File\" click OtherFileBTN select FilesLV \"Bar.cpp\" click OkBTN\n");
+    mirvane::AddFileDialogAnswer("", [](TOpenDialog*) { return std::vector<std::string>{"/src/Bar.cpp"}; });
+    NestedForms forms;
+    EXPECT_EQ(forms.Outer->ShowModal(), mrOk);
+    EXPECT_EQ(forms.Chosen->Text(), "Bar.cpp");
+    EXPECT_EQ(forms.Events, (std::vector<std::string>{"inner opens", "inner closed", "ok with \"Bar.cpp\""}));
+    EXPECT_EQ(mirvane::PendingFileAnswers(), 0);
+    EXPECT_EQ(mirvane::PendingFileDialogAnswers(), 0);
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+}
+
+TEST_F(AnswerFileRunTest, AFormLeftOpenByItsStepsTakesTheNextLineWithItsCaption) {
+    // OK refuses while no file is chosen: the form stays open, and the next
+    // line with its caption goes on with the same form. Each inner form
+    // takes the oldest line with its caption.
+    Load("form \"Add Thing\" click OkBTN\n"
+         "form \"Select File\" select FilesLV \"Bar.h\" result Cancel\n"
+         "form \"Add Thing\" click ChooseBTN click ChooseBTN click OkBTN\n"
+         "form \"Select File\" select FilesLV \"Bar.h\" click OkBTN\n");
+    NestedForms forms;
+    EXPECT_EQ(forms.Outer->ShowModal(), mrOk);
+    EXPECT_EQ(forms.Chosen->Text(), "Bar.h");
+    EXPECT_EQ(forms.Events, (std::vector<std::string>{"ok with \"\"", "inner opens", "inner closed", "inner opens",
+                                                      "inner closed", "ok with \"Bar.h\""}));
+    EXPECT_EQ(mirvane::PendingFileAnswers(), 0);
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+}
+
+TEST_F(AnswerFileRunTest, AnInnerFormWithoutAnAnswerFailsLoudlyInsteadOfWaiting) {
+    Load("form \"Add Thing\" click ChooseBTN click OkBTN\n");
+    NestedForms forms;
+    try {
+        forms.Outer->ShowModal();
+        ADD_FAILURE() << "the inner form was shown without an answer";
+    } catch (EModalNotAnswered& e) {
+        EXPECT_NE(e.Message().find("Select File"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(forms.Events, (std::vector<std::string>{"inner opens"}));
 }
 
 TEST_F(AnswerFileRunTest, AMissingFileIsAnError) {

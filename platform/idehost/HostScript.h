@@ -9,6 +9,7 @@
 //     save [FILE]                      save a file (default: the one on view)
 //     saveas NEWFILE                   save the file on view under a new name
 //     saveproject | closeproject
+//     saveprojectas NEWFILE            save the project under a new name
 //     add FILE | remove FILE           the project's units
 //     cursor LINE COLUMN               move the cursor of the file on view
 //     type TEXT                        type the rest of the line (\n Return,

@@ -1,0 +1,43 @@
+// The script's "saveprojectas": the project file written under the new
+// name, the host following it, and a name it cannot write refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "idehost/HostScript.h"
+#include "support/HostFixture.h"
+
+namespace mirvane::test {
+namespace {
+
+bool RunScript(HostFixture& F, const std::string& Text, std::string& Error) {
+    std::vector<idehost::ScriptCommand> commands;
+    if (!idehost::ParseScript(Text, commands, Error)) return false;
+    idehost::ScriptRunner runner(F.Host(), F.ProjectFolder());
+    runner.RegisterAnswers(commands);
+    return runner.Run(commands, Error);
+}
+
+TEST(HostScriptSaveProjectAs, WritesTheProjectUnderTheNewNameAndTheHostFollowsIt) {
+    HostFixture f;
+    std::string error;
+    ASSERT_TRUE(RunScript(f, "project Sketchpad.bpr\nsaveprojectas Renamed.bpr\n", error)) << error;
+    EXPECT_EQ(f.Host().ProjectName(), f.File("Renamed.bpr"));
+    EXPECT_EQ(ReadFileBytes(f.File("Renamed.bpr")), ReadFileBytes(f.File("Sketchpad.bpr")));
+}
+
+TEST(HostScriptSaveProjectAs, FailsWithoutAProjectOrWhereItCannotWrite) {
+    HostFixture f;
+    std::string error;
+    EXPECT_FALSE(RunScript(f, "saveprojectas Renamed.bpr\n", error));
+    EXPECT_EQ(error, "1: cannot save the project as Renamed.bpr");
+    EXPECT_FALSE(RunScript(f, "project Sketchpad.bpr\nsaveprojectas no/such/folder/R.bpr\n", error));
+    EXPECT_EQ(error, "2: cannot save the project as no/such/folder/R.bpr");
+    EXPECT_EQ(f.Host().ProjectName(), f.File("Sketchpad.bpr"));
+    std::vector<idehost::ScriptCommand> commands;
+    EXPECT_FALSE(idehost::ParseScript("saveprojectas\n", commands, error));
+    EXPECT_EQ(error, "1: saveprojectas takes 1 argument(s), not 0");
+}
+
+}  // namespace
+}  // namespace mirvane::test

@@ -375,6 +375,7 @@ void TMVManager::ParseThreadDone(TMVManagerThread*, TStringList* Done, TClasslis
         } catch (...) {
             // The model keeps its stale marks until the next run's sweep.
         }
+        if (OnRunApplied) OnRunApplied();
     });
 }
 

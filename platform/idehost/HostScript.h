@@ -36,8 +36,10 @@
 //                                      watchdog)
 //     picture WINDOW FILE.png          WINDOW: screen, main, editor, splash,
 //                                      or a form's name, caption or class
-//     dump WINDOW FILE.txt             the window's controls as text
-//                                      (vcl/ControlDump.h); WINDOW as for
+//     dump WINDOW FILE.txt [ids]       the window's controls as text
+//                                      (vcl/ControlDump.h; "ids": each tree
+//                                      node with its serial, to tell a node
+//                                      kept from a new one); WINDOW as for
 //                                      picture, "screen": every visible form;
 //                                      "editor" ends in the line
 //                                      view "FILE" cursor LINE,COLUMN top LINE

@@ -40,7 +40,7 @@ const std::map<std::string, VerbInfo>& Verbs() {
     static const std::map<std::string, VerbInfo> verbs = {
         {"project", {1, 1}},    {"open", {1, 1}},        {"show", {1, 1}},     {"close", {0, 1}},
         {"save", {0, 1}},       {"saveas", {1, 1}},      {"saveproject", {0, 0}}, {"closeproject", {0, 0}},
-        {"saveprojectas", {1, 1}},
+        {"saveprojectas", {1, 1}}, {"readonly", {0, 1}},
         {"add", {1, 1}},        {"remove", {1, 1}},      {"cursor", {2, 2}},   {"type", {1, -1}},
         {"key", {1, 1}},        {"undo", {0, 0}},        {"menu", {1, 1}},     {"newwindow", {0, 0}},
         {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
@@ -344,6 +344,11 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         return FHost.SaveFileAs(f, Resolve(arg(0))) || fail("cannot save as " + arg(0));
     } else if (v == "saveproject") {
         return FHost.SaveProject() || fail("cannot save the project");
+    } else if (v == "readonly") {
+        auto buffer = FHost.Buffer(fileOr(0));
+        if (!buffer) return fail("no open file " + (C.Args.empty() ? std::string("on view") : arg(0)));
+        buffer->SetReadOnly(true);
+        return true;
     } else if (v == "saveprojectas") {
         return FHost.SaveProjectAs(Resolve(arg(0))) || fail("cannot save the project as " + arg(0));
     } else if (v == "closeproject") {

@@ -10,6 +10,9 @@
 //     saveas NEWFILE                   save the file on view under a new name
 //     saveproject | closeproject
 //     saveprojectas NEWFILE            save the project under a new name
+//     readonly [FILE]                  put an open file's buffer (default: the
+//                                      one on view) in the read-only mode: no
+//                                      typing, and the IDE gives no writer
 //     add FILE | remove FILE           the project's units
 //     cursor LINE COLUMN               move the cursor of the file on view
 //     type TEXT                        type the rest of the line (\n Return,

@@ -626,7 +626,7 @@ bool TIdeHost::ReloadFile(const std::string& FileName) {
 
 bool TIdeHost::Undo(const std::string& FileName) {
     auto buffer = Buffer(FileName);
-    if (!buffer || !buffer->Undo()) return false;
+    if (!buffer || buffer->ReadOnly() || !buffer->Undo()) return false;
     BuffersChanged();
     return true;
 }

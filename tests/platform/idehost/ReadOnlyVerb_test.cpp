@@ -4,26 +4,19 @@
 
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
+#include "support/HostScriptRun.h"
 
 namespace mirvane::test {
 namespace {
-
-bool RunScript(HostFixture& F, const std::string& Text, std::string& Error) {
-    std::vector<idehost::ScriptCommand> commands;
-    if (!idehost::ParseScript(Text, commands, Error)) return false;
-    idehost::ScriptRunner runner(F.Host(), F.ProjectFolder());
-    runner.RegisterAnswers(commands);
-    return runner.Run(commands, Error);
-}
 
 TEST(HostScriptReadOnly, ABufferInReadOnlyModeTakesNoTypingAndGivesNoWriter) {
     HostFixture f;
     const std::string file = f.File("Palette.pas");
     std::string error;
-    ASSERT_TRUE(RunScript(f, "open Palette.pas\ncursor 1 1\ntype x\n", error)) << error;
+    ASSERT_TRUE(RunHostScript(f, "open Palette.pas\ncursor 1 1\ntype x\n", error)) << error;
     const std::string typed = f.Host().BufferText(file);
     ASSERT_EQ(typed.substr(0, 5), "xunit");
-    ASSERT_TRUE(RunScript(f, "readonly\ntype y\nkey Del\nkey Backspace\nkey Ctrl+Z\n", error)) << error;
+    ASSERT_TRUE(RunHostScript(f, "readonly\ntype y\nkey Del\nkey Backspace\nkey Ctrl+Z\n", error)) << error;
     EXPECT_EQ(f.Host().BufferText(file), typed);
     EXPECT_FALSE(f.Host().Undo(file));
     mirvane::InterfacePtr<TIModuleInterface> module(f.Host().ToolServices()->GetModuleInterface(file));
@@ -33,16 +26,16 @@ TEST(HostScriptReadOnly, ABufferInReadOnlyModeTakesNoTypingAndGivesNoWriter) {
     mirvane::InterfacePtr<TIEditWriter> writer(editor->CreateUndoableWriter());
     EXPECT_FALSE(writer);
     // Another open file is not touched.
-    ASSERT_TRUE(RunScript(f, "open Commands.cpp\ncursor 1 1\ntype z\n", error)) << error;
+    ASSERT_TRUE(RunHostScript(f, "open Commands.cpp\ncursor 1 1\ntype z\n", error)) << error;
     EXPECT_EQ(f.Host().BufferText(f.File("Commands.cpp")).substr(0, 1), "z");
 }
 
 TEST(HostScriptReadOnly, AFileThatIsNotOpenStopsTheScript) {
     HostFixture f;
     std::string error;
-    EXPECT_FALSE(RunScript(f, "readonly Commands.h\n", error));
+    EXPECT_FALSE(RunHostScript(f, "readonly Commands.h\n", error));
     EXPECT_EQ(error, "1: no open file Commands.h");
-    EXPECT_FALSE(RunScript(f, "readonly\n", error));
+    EXPECT_FALSE(RunHostScript(f, "readonly\n", error));
     EXPECT_EQ(error, "1: no open file on view");
 }
 

@@ -6,22 +6,15 @@
 
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
+#include "support/HostScriptRun.h"
 
 namespace mirvane::test {
 namespace {
 
-bool RunScript(HostFixture& F, const std::string& Text, std::string& Error) {
-    std::vector<idehost::ScriptCommand> commands;
-    if (!idehost::ParseScript(Text, commands, Error)) return false;
-    idehost::ScriptRunner runner(F.Host(), F.ProjectFolder());
-    runner.RegisterAnswers(commands);
-    return runner.Run(commands, Error);
-}
-
 TEST(HostScriptSaveProjectAs, WritesTheProjectUnderTheNewNameAndTheHostFollowsIt) {
     HostFixture f;
     std::string error;
-    ASSERT_TRUE(RunScript(f, "project Sketchpad.bpr\nsaveprojectas Renamed.bpr\n", error)) << error;
+    ASSERT_TRUE(RunHostScript(f, "project Sketchpad.bpr\nsaveprojectas Renamed.bpr\n", error)) << error;
     EXPECT_EQ(f.Host().ProjectName(), f.File("Renamed.bpr"));
     EXPECT_EQ(ReadFileBytes(f.File("Renamed.bpr")), ReadFileBytes(f.File("Sketchpad.bpr")));
 }
@@ -29,9 +22,9 @@ TEST(HostScriptSaveProjectAs, WritesTheProjectUnderTheNewNameAndTheHostFollowsIt
 TEST(HostScriptSaveProjectAs, FailsWithoutAProjectOrWhereItCannotWrite) {
     HostFixture f;
     std::string error;
-    EXPECT_FALSE(RunScript(f, "saveprojectas Renamed.bpr\n", error));
+    EXPECT_FALSE(RunHostScript(f, "saveprojectas Renamed.bpr\n", error));
     EXPECT_EQ(error, "1: cannot save the project as Renamed.bpr");
-    EXPECT_FALSE(RunScript(f, "project Sketchpad.bpr\nsaveprojectas no/such/folder/R.bpr\n", error));
+    EXPECT_FALSE(RunHostScript(f, "project Sketchpad.bpr\nsaveprojectas no/such/folder/R.bpr\n", error));
     EXPECT_EQ(error, "2: cannot save the project as no/such/folder/R.bpr");
     EXPECT_EQ(f.Host().ProjectName(), f.File("Sketchpad.bpr"));
     std::vector<idehost::ScriptCommand> commands;

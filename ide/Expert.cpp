@@ -180,6 +180,11 @@ void TClassBrowserExpert::Start() {
     }
     Step("create", 11);
     CreateManager();
+    // What waited for the runs goes as soon as the last result is in, not
+    // at the next tick: a file removed meanwhile never shows again.
+    Manager->OnRunApplied = [] {
+        if (::Expert) ::Expert->Settle();
+    };
     Step("create", 12);
     if (Settings->UseExternals && !Settings->ClassInfoFile.empty() &&
         FileExists(mirvane::HostPath(Settings->ClassInfoFile)))
@@ -224,6 +229,7 @@ TClassBrowserExpert::~TClassBrowserExpert() {
         }
     };
     step(1, [this] {
+        if (Manager) Manager->OnRunApplied = nullptr;
         if (Timer) Timer->SetEnabled(false);
     });
     step(2, [this] { ModuleList.reset(); });
@@ -345,7 +351,7 @@ void TClassBrowserExpert::RunClosed(const std::function<void()>& Action) {
 
 void TClassBrowserExpert::Settle() {
     while (!TrackingBusy()) {
-        if (!FAfterRuns.empty() && !(Manager && Manager->Threads && Manager->Threads->HasStartedRuns())) {
+        if (!FAfterRuns.empty() && !(Manager && Manager->Threads && Manager->Threads->MayDeliver())) {
             for (auto& action : FAfterRuns) FQueued.push_back(std::move(action));
             FAfterRuns.clear();
         }
@@ -462,7 +468,7 @@ void TClassBrowserExpert::FileRemoved(const std::string& FileName) {
     if (!Manager) return;
     // A live run would bring the file back with its completion: it goes
     // once the runs are done.
-    if (Manager->Threads && Manager->Threads->HasStartedRuns()) {
+    if (Manager->Threads && Manager->Threads->MayDeliver()) {
         FAfterRuns.push_back([this, FileName] {
             if (IndexOfUnit(FileName) < 0) FileRemoved(FileName);
         });
@@ -475,7 +481,7 @@ void TClassBrowserExpert::FileSaved(const std::string& FileName) {
     if (!Manager) return;
     // A header a live run has not reported yet is a project file only once
     // the run is done: it is looked at again then.
-    if (Manager->Threads && Manager->Threads->HasStartedRuns()) {
+    if (Manager->Threads && Manager->Threads->MayDeliver()) {
         FAfterRuns.push_back([this, FileName] { FileSaved(FileName); });
         return;
     }

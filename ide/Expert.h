@@ -69,6 +69,8 @@ public:
     bool TrackingBusy() const;
     // A message shown (as an error) once the gate is free.
     void ShowWhenSettled(std::string Message);
+    // Runs what waits at the gate while it is free.
+    void Settle();
 
     // One slot per record of the menu table; none until inserted.
     mirvane::expert::TMenuItems MenuItems{};
@@ -94,8 +96,6 @@ private:
     void ClearUnits();
     // The identities of ProjectUnits' files.
     std::set<std::string> FUnitKeys;
-    // Runs what waits at the gate while it is free.
-    void Settle();
     // Runs a step with the gate closed; a failure is shown by the IDE.
     void RunClosed(const std::function<void()>& Action);
 

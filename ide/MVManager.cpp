@@ -396,6 +396,7 @@ void TMVManager::ParseThreadDone(TMVManagerThread*, TStringList* Done, TClasslis
         } catch (...) {
             // The model keeps its stale marks until the next run's sweep.
         }
+        if (OnRunApplied) OnRunApplied();
     });
 }
 

@@ -74,6 +74,9 @@ public:
     void ReparseAll();
     void StartParseThread(const std::string& ProjectName, TClasslist* ClassList, TFilesList* FilesList, bool FullRun,
                           TStrings* Files);
+    // Called on the main thread once a run's result is in the model (the
+    // expert runs then what waited for the runs).
+    std::function<void()> OnRunApplied;
     // A run's completion, on the main thread.
     void ParseThreadDone(TMVManagerThread* Thread, TStringList* Done, TClasslist* ClassList, TFilesList* FilesList,
                          bool FullRun, const std::string& ProjectName);

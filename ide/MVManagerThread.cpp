@@ -209,6 +209,8 @@ void TMVManagerThread::Execute() {
     if (!failed && !GetStopped() && Callback) {
         try {
             Synchronize([this] {
+                // Cleared first: what the completion runs sees this run done.
+                FMayDeliver = false;
                 try {
                     Callback(this, Done.get(), ClassList, FilesList, FullRun, ProjectName);
                 } catch (...) {
@@ -218,6 +220,7 @@ void TMVManagerThread::Execute() {
         } catch (...) {
         }
     }
+    FMayDeliver = false;
     // The last touch of the list: from here the run only frees itself.
     if (auto registry = FRegistry) {
         std::lock_guard<std::mutex> guard(registry->Mutex);
@@ -301,6 +304,13 @@ TMVManagerThread* TMVThreadList::GetThread(int Index) const {
 bool TMVThreadList::HasStartedRuns() const {
     std::lock_guard<std::mutex> guard(FRegistry->Mutex);
     return !FRegistry->Live.empty();
+}
+
+bool TMVThreadList::MayDeliver() const {
+    std::lock_guard<std::mutex> guard(FRegistry->Mutex);
+    for (TMVManagerThread* run : FRegistry->Live)
+        if (run->FMayDeliver && run->Generation == Generation && !run->GetStopped()) return true;
+    return false;
 }
 
 void TMVThreadList::WaitForStartedRuns(int Milliseconds) {

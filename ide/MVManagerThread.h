@@ -12,6 +12,7 @@
 // is made.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,8 @@ private:
 
     TCriticalSection StopLock;
     bool Stopped = false;
+    // Until the run hands in its result (or knows it never will).
+    std::atomic<bool> FMayDeliver{true};
     std::unique_ptr<TStringList> FExcluded;
     mirvane::parsethreads::TParseOptions FOptions;
     std::shared_ptr<mirvane::runs::TRunRegistry> FRegistry;
@@ -107,6 +110,9 @@ public:
 
     // Whether a run that was started has not finished yet.
     bool HasStartedRuns() const;
+    // Whether a started run may still hand in a result: one that has not
+    // delivered, is not stopped and belongs to the current generation.
+    bool MayDeliver() const;
     // Waits up to Milliseconds for the started runs to finish.
     void WaitForStartedRuns(int Milliseconds);
 

@@ -5,8 +5,11 @@
 # pictures name no folder of this machine (the same pixels everywhere), the
 # project's ".mvsettings" and ".domain" files land in the copy, and neither
 # the clone nor the user's data folder changes. Pictures (tour-splash.png,
-# tour-editor.png, tour-main.png, tour-screen.png) go to the current folder;
-# docs/idehost-tour.png is its tour-screen.png.
+# tour-editor.png, tour-main.png, tour-screen.png, tour-classview.png,
+# tour-docked.png, tour-browser.png), the browser's trees
+# (tour-classview.txt) and the copy's Shapes.h with the field the tour added
+# (tour-Shapes.h.txt) go to the current folder; docs/idehost-tour.png is its
+# tour-screen.png, docs/tour-docked.png its tour-docked.png.
 #
 # Usage: scripts/tour.sh [IDEHOST]   (default: build/main/bin/idehost; the
 # add-in is libmirvol.so beside it)
@@ -30,3 +33,5 @@ cp -R "$top/examples" "$scratch/drives/c/Sketchpad"
 
 MIRVANE_DRIVE_ROOT="$scratch/drives" MIRVANE_REGISTRY_DIR="$scratch/registry" \
   "$idehost" --expert "$addin" --splash tour-splash.png "$scratch/drives/c/Sketchpad/tour.txt"
+# The header the tour added a field to, kept before the copy goes.
+cp "$scratch/drives/c/Sketchpad/Shapes/Shapes.h" tour-Shapes.h.txt

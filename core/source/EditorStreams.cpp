@@ -463,7 +463,14 @@ bool InsertTextAt(const std::string& FileName, const std::string& Text, int32_t 
 
 bool InsertTextAtInfo(TEditorFileInfo* Info, bool AtLineStart, const std::string& Text) {
     if (!Info) return false;
-    int32_t offset = AtLineStart ? Info->Offset - Info->CharPos.CharIndex : Info->Offset;
+    int32_t offset = Info->Offset;
+    if (AtLineStart) {
+        // Not the offset less the index: past the line's end the offset
+        // stops at the end while the index goes on, which would land in
+        // the line before.
+        offset = GetOffsetOfLine(Info->FileName, Info->CharPos.Line);
+        if (offset < 0) return false;
+    }
     return InsertTextAt(Info->FileName, Text, offset);
 }
 

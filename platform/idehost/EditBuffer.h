@@ -98,6 +98,9 @@ public:
     // One writer at a time.
     bool WriterOpen() const { return FWriterOpen; }
     void SetWriterOpen(bool Value) { FWriterOpen = Value; }
+    // The IDE's read-only mode: no typing, no writer.
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
 
 private:
     struct Step {
@@ -111,6 +114,7 @@ private:
     std::vector<Step> FUndo;
     bool FModified = false;
     bool FWriterOpen = false;
+    bool FReadOnly = false;
     TEditPos FCursor{1, 1};
     TEditPos FTop{1, 1};
 };

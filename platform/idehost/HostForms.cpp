@@ -98,12 +98,13 @@ bool TEditControl::EditKey(WORD Key, bool Ctrl) {
         c.Col = lineEnd(std::clamp<int32_t>(c.Line, 1, static_cast<int32_t>(lines.size())));
         break;
     case VK_DELETE:
+        if (b->ReadOnly()) return true;
         b->DeleteAfterCursor();
         BufferEdited();
         return true;
     case 'Z':
         if (!Ctrl) return false;
-        b->Undo();
+        if (!b->ReadOnly()) b->Undo();
         BufferEdited();
         return true;
     default:
@@ -116,7 +117,7 @@ bool TEditControl::EditKey(WORD Key, bool Ctrl) {
 
 void TEditControl::EditChar(char Ch) {
     auto b = Buffer();
-    if (!b) return;
+    if (!b || b->ReadOnly()) return;
     unsigned char u = static_cast<unsigned char>(Ch);
     if (Ch == '\b') b->DeleteBeforeCursor();
     else if (Ch == '\r') b->InsertAtCursor(LineBreakOf(b->Text()));

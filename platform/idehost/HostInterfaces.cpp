@@ -135,7 +135,7 @@ public:
     TIEditWriter* CreateUndoableWriter() override {
         TToolCall call("TIEditorInterface.CreateUndoableWriter");
         auto b = Open();
-        return b && !b->WriterOpen() ? new HostWriter(FLink, b) : nullptr;
+        return b && !b->WriterOpen() && !b->ReadOnly() ? new HostWriter(FLink, b) : nullptr;
     }
     std::string FileName() override {
         TToolCall call("TIEditorInterface.FileName");

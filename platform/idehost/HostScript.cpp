@@ -40,10 +40,11 @@ const std::map<std::string, VerbInfo>& Verbs() {
     static const std::map<std::string, VerbInfo> verbs = {
         {"project", {1, 1}},    {"open", {1, 1}},        {"show", {1, 1}},     {"close", {0, 1}},
         {"save", {0, 1}},       {"saveas", {1, 1}},      {"saveproject", {0, 0}}, {"closeproject", {0, 0}},
+        {"saveprojectas", {1, 1}}, {"readonly", {0, 1}},
         {"add", {1, 1}},        {"remove", {1, 1}},      {"cursor", {2, 2}},   {"type", {1, -1}},
         {"key", {1, 1}},        {"undo", {0, 0}},        {"menu", {1, 1}},     {"newwindow", {0, 0}},
         {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
-        {"dump", {2, 2}},       {"menudump", {1, 1}},    {"quit", {0, 0}},
+        {"dump", {2, 3}},       {"menudump", {1, 1}},    {"quit", {0, 0}},
         {"click", {2, 64}},     {"dblclick", {2, 64}},   {"rightclick", {2, 64}}, {"keyto", {2, 2}},
     };
     return verbs;
@@ -223,6 +224,10 @@ bool ParseScript(const std::string& Text, std::vector<ScriptCommand>& Commands, 
             Error = Format("%d: cursor needs a column from 1 to %d, not \"%s\"", number, 0x7FFF, cmd.Args[1].c_str());
             return false;
         }
+        if (cmd.Verb == "dump" && cmd.Args.size() == 3 && cmd.Args[2] != "ids") {
+            Error = Format("%d: dump takes \"ids\" after the file, not \"%s\"", number, cmd.Args[2].c_str());
+            return false;
+        }
         if (cmd.Verb == "wait" && !cmd.Args.empty() && (!ParseInt(cmd.Args[0], value) || value < 0)) {
             Error = Format("%d: wait needs milliseconds", number);
             return false;
@@ -339,6 +344,13 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         return FHost.SaveFileAs(f, Resolve(arg(0))) || fail("cannot save as " + arg(0));
     } else if (v == "saveproject") {
         return FHost.SaveProject() || fail("cannot save the project");
+    } else if (v == "readonly") {
+        auto buffer = FHost.Buffer(fileOr(0));
+        if (!buffer) return fail("no open file " + (C.Args.empty() ? std::string("on view") : arg(0)));
+        buffer->SetReadOnly(true);
+        return true;
+    } else if (v == "saveprojectas") {
+        return FHost.SaveProjectAs(Resolve(arg(0))) || fail("cannot save the project as " + arg(0));
     } else if (v == "closeproject") {
         return FHost.CloseProject() || fail("no project was closed");
     } else if (v == "add") {
@@ -397,7 +409,7 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         std::vector<TCustomForm*> forms = DumpTargets(FHost, target);
         if (forms.empty()) return fail("no window " + target);
         std::string text;
-        for (TCustomForm* f : forms) text += mirvane::DumpControls(f);
+        for (TCustomForm* f : forms) text += mirvane::DumpControls(f, C.Args.size() == 3);
         if (SameText(target, "editor")) text += EditorViewLine(FHost);
         std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
         out << text;

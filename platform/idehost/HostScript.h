@@ -9,6 +9,10 @@
 //     save [FILE]                      save a file (default: the one on view)
 //     saveas NEWFILE                   save the file on view under a new name
 //     saveproject | closeproject
+//     saveprojectas NEWFILE            save the project under a new name
+//     readonly [FILE]                  put an open file's buffer (default: the
+//                                      one on view) in the read-only mode: no
+//                                      typing, and the IDE gives no writer
 //     add FILE | remove FILE           the project's units
 //     cursor LINE COLUMN               move the cursor of the file on view
 //     type TEXT                        type the rest of the line (\n Return,
@@ -35,8 +39,10 @@
 //                                      watchdog)
 //     picture WINDOW FILE.png          WINDOW: screen, main, editor, splash,
 //                                      or a form's name, caption or class
-//     dump WINDOW FILE.txt             the window's controls as text
-//                                      (vcl/ControlDump.h); WINDOW as for
+//     dump WINDOW FILE.txt [ids]       the window's controls as text
+//                                      (vcl/ControlDump.h; "ids": each tree
+//                                      node with its serial, to tell a node
+//                                      kept from a new one); WINDOW as for
 //                                      picture, "screen": every visible form;
 //                                      "editor" ends in the line
 //                                      view "FILE" cursor LINE,COLUMN top LINE

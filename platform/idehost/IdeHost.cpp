@@ -242,6 +242,12 @@ void TIdeHost::Shutdown() {
         }
     }
     FAddInNotifiers.clear();
+    if (!FOptions.ExitMenuDump.empty()) {
+        std::ofstream out(HostPath(ExpandFileName(FOptions.ExitMenuDump)), std::ios::binary | std::ios::trunc);
+        out << DumpMainMenu(MainMenu());
+        out.close();
+        if (!out) Report(Format("Cannot write the menu dump %s", FOptions.ExitMenuDump.c_str()));
+    }
     FreeSplash();
     while (!FEditWindows.empty()) FEditWindows.back()->Free();
     if (FMainForm) {
@@ -620,7 +626,7 @@ bool TIdeHost::ReloadFile(const std::string& FileName) {
 
 bool TIdeHost::Undo(const std::string& FileName) {
     auto buffer = Buffer(FileName);
-    if (!buffer || !buffer->Undo()) return false;
+    if (!buffer || buffer->ReadOnly() || !buffer->Undo()) return false;
     BuffersChanged();
     return true;
 }

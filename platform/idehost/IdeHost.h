@@ -87,6 +87,10 @@ struct HostOptions {
     // The experts' debug output (one line per parse run an add-in starts)
     // goes to the report.
     bool TraceRuns = false;
+    // Written at shutdown (when not empty) once the experts have terminated
+    // and been released: the main menu as the menudump verb writes it, to
+    // show what the experts left behind.
+    std::string ExitMenuDump;
 };
 
 struct HostModule;

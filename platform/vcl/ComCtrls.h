@@ -211,6 +211,9 @@ public:
     bool Deleting() const { return FDeleting; }
     // The tree's handle for the node (the node itself).
     TTreeNode* ItemId() { return this; }
+    // A number no other node of the process had: a dump tells a node kept
+    // from a new one that landed at the same address.
+    uint64_t Serial() const { return FSerial; }
 
 private:
     friend class TTreeNodes;
@@ -235,6 +238,7 @@ private:
     bool FHasChildren = false;
     bool FExpanded = false;
     bool FDeleting = false;
+    uint64_t FSerial = 0;
     int FRow = -1;          // index among the visible rows ...
     unsigned FRowGen = 0;   // ... of the row list of this generation
 };

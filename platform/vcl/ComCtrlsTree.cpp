@@ -1,5 +1,6 @@
 // The tree view: nodes in linked lists, rows laid out on demand, the native
 // tree's mouse, keys and tooltip, painting in the Windows 95 look.
+#include <atomic>
 #include <algorithm>
 
 #include "vcl/ComCtrls.h"
@@ -75,7 +76,10 @@ bool IsTextPointer(const WCHAR* p) {
 // ===========================================================================
 // TTreeNode
 
-TTreeNode::TTreeNode(TTreeNodes* AOwner) : FOwner(AOwner) {}
+TTreeNode::TTreeNode(TTreeNodes* AOwner) : FOwner(AOwner) {
+    static std::atomic<uint64_t> next{0};
+    FSerial = ++next;
+}
 
 TTreeNode::~TTreeNode() = default;
 

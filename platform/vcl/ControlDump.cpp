@@ -26,7 +26,7 @@ std::string Quote(const std::string& Text) {
     return out + "\"";
 }
 
-void NodeLines(TTreeNode* First, int Indent, std::string& Out) {
+void NodeLines(TTreeNode* First, int Indent, std::string& Out, bool NodeIds = false) {
     // Depth first without recursion: a deep tree must not exhaust the stack.
     std::vector<std::pair<TTreeNode*, int>> work;
     for (TTreeNode* n = First; n != nullptr; n = n->GetNextSibling()) work.emplace_back(n, Indent);
@@ -40,6 +40,7 @@ void NodeLines(TTreeNode* First, int Indent, std::string& Out) {
         if (node->HasChildren()) Out += " children";
         if (node->Expanded()) Out += " expanded";
         if (node->Selected()) Out += " selected";
+        if (NodeIds) Out += " id " + std::to_string(node->Serial());
         Out += '\n';
         size_t at = work.size();
         for (TTreeNode* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) work.emplace_back(c, indent + 2);
@@ -75,7 +76,7 @@ void StatusLines(TStatusBar* Bar, int Indent, std::string& Out) {
     for (int i = 0; i < panels->Count(); ++i) Out += pad + "panel " + Quote(panels->Items(i)->Text()) + '\n';
 }
 
-void ControlLines(TControl* Root, std::string& Out) {
+void ControlLines(TControl* Root, std::string& Out, bool NodeIds) {
     std::vector<std::pair<TControl*, int>> work{{Root, 0}};
     while (!work.empty()) {
         auto [c, indent] = work.back();
@@ -84,7 +85,7 @@ void ControlLines(TControl* Root, std::string& Out) {
         Out += c->ClassName() + " " + (c->Name().empty() ? std::string("-") : c->Name()) + " " + Quote(c->GetText()) +
                (c->Visible() ? " visible " : " hidden ") + std::to_string(c->Left()) + "," + std::to_string(c->Top()) +
                "," + std::to_string(c->Width()) + "," + std::to_string(c->Height()) + '\n';
-        if (auto* tree = dynamic_cast<TCustomTreeView*>(c)) NodeLines(tree->Items()->GetFirstNode(), indent + 2, Out);
+        if (auto* tree = dynamic_cast<TCustomTreeView*>(c)) NodeLines(tree->Items()->GetFirstNode(), indent + 2, Out, NodeIds);
         if (auto* list = dynamic_cast<TCustomListView*>(c)) ListLines(list, indent + 2, Out);
         if (auto* bar = dynamic_cast<TStatusBar*>(c)) StatusLines(bar, indent + 2, Out);
         if (auto* w = dynamic_cast<TWinControl*>(c))
@@ -94,9 +95,9 @@ void ControlLines(TControl* Root, std::string& Out) {
 
 }  // namespace
 
-std::string DumpControls(TControl* Root) {
+std::string DumpControls(TControl* Root, bool NodeIds) {
     std::string out;
-    if (Root != nullptr) ControlLines(Root, out);
+    if (Root != nullptr) ControlLines(Root, out, NodeIds);
     return out;
 }
 

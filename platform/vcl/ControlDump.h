@@ -15,7 +15,8 @@
 // Per control: class, name ("-" for none), caption or text, visibility and
 // bounds (left, top, width, height in its parent); the children follow,
 // indented by two blanks. Texts are quoted with \" \\ \r \n \t escaped.
-// A tree node shows its image and selected image, then the marks it has.
+// A tree node shows its image and selected image, then the marks it has;
+// with NodeIds also "id N", its serial (TTreeNode::Serial).
 #pragma once
 
 #include <string>
@@ -25,7 +26,7 @@ class TCustomTreeView;
 
 namespace mirvane {
 
-std::string DumpControls(TControl* Root);
+std::string DumpControls(TControl* Root, bool NodeIds = false);
 // The node lines of a tree alone, starting at Indent blanks.
 std::string DumpTreeNodes(TCustomTreeView* Tree, int Indent = 0);
 

@@ -179,7 +179,8 @@ TEST_F(NotifiersTest, AFileRemovedDuringARunDoesNotComeBackWithItsCompletion) {
     });
     ASSERT_TRUE(f->Host().RemoveFromProject(palette));
     opener.join();
-    Settle();
+    // Gone once the run is in, without waiting for the next tick.
+    ASSERT_TRUE(Wait());
     EXPECT_EQ(Manager->ProjectClasses->FindClass("TPalette"), nullptr) << ModelDump();
     EXPECT_FALSE(Manager->IsProjectFile(palette));
     EXPECT_NE(Manager->ProjectClasses->FindClass("TShape"), nullptr);
@@ -195,7 +196,7 @@ TEST_F(NotifiersTest, AHeaderSavedDuringAFullRunIsReparsedAfterIt) {
     ASSERT_TRUE(f->Host().SaveFile(header));
     Runs();
     latch->Release();
-    Settle();
+    ASSERT_TRUE(Wait());
     std::vector<std::string> runs = Runs();
     ASSERT_EQ(runs.size(), 1u) << Reports();
     EXPECT_TRUE(mirvane::tracking::SameFile(runs[0], header)) << runs[0];

@@ -278,6 +278,22 @@ TEST_F(EditorStreamsTest, CursorPositionWordAndInsertAtCursor) {
     InsertTextAtInfo(&info, true, "// ");
     EXPECT_EQ(ide().BufferText(file), "\taZb cd\r\n// line2\r\n");
     EXPECT_EQ(UndoCount(file), 2);
+    // A cursor past its line's end still means that line's start, also on
+    // an empty line and at the end of the text.
+    for (const char* text : {"ab\r\n\r\ncd\r\n", "ab\n\ncd\n", "ab\r\rcd\r", "ab\n\n"}) {
+        SCOPED_TRACE(text);
+        const std::string other = dir.write("Past.cpp", text);
+        ASSERT_TRUE(ide().OpenFile(other));
+        ShowAt(other, TEditPos{6, 2});
+        TEditorFileInfo past;
+        ASSERT_TRUE(past.Fill());
+        ASSERT_TRUE(InsertTextAtInfo(&past, true, "X"));
+        const std::string t = text;
+        const size_t second = t.find_first_of("\r\n") + (t[2] == '\r' && t[3] == '\n' ? 2 : 1);
+        EXPECT_EQ(ide().BufferText(other), t.substr(0, second) + "X" + t.substr(second));
+        ASSERT_TRUE(ide().CloseFile(other, false));
+    }
+    ShowAt(file, TEditPos{4, 2});
 
     int32_t count = 6, back = 10;
     char buffer[6];

@@ -1,6 +1,6 @@
 // scripts/tour.sh, the main job's tour of the simulated IDE: run from two
 // copies of the clone in different folders, it gives the same pictures,
-// and the screen's is the one the README shows.
+// the ones the README shows, and the same header with the field it added.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -46,7 +46,8 @@ TEST(Tour, PicturesAreTheSameFromClonesInDifferentFoldersAndTheReadmeShowsTheScr
     ASSERT_EQ(RunTour(a, a / "out", dir.path() / "tmp-a"), 0);
     ASSERT_EQ(RunTour(b, b / "out", dir.path() / "tmp-b"), 0);
     for (const char* picture : {"tour-splash.png", "tour-editor.png", "tour-main.png", "tour-screen.png",
-                                "tour-classview.png", "tour-docked.png", "tour-classview.txt"}) {
+                                "tour-classview.png", "tour-docked.png", "tour-classview.txt", "tour-browser.png",
+                                "tour-Shapes.h.txt"}) {
         std::string first = ReadFileBytes((a / "out" / picture).string());
         EXPECT_FALSE(first.empty()) << picture;
         EXPECT_TRUE(first == ReadFileBytes((b / "out" / picture).string())) << picture << " differs";
@@ -57,6 +58,12 @@ TEST(Tour, PicturesAreTheSameFromClonesInDifferentFoldersAndTheReadmeShowsTheScr
     EXPECT_TRUE(ReadFileBytes((a / "out/tour-docked.png").string()) ==
                 ReadFileBytes((kSource / "docs/tour-docked.png").string()))
         << "docs/tour-docked.png is not the tour's docked browser: run scripts/tour.sh and copy tour-docked.png";
+    EXPECT_TRUE(ReadFileBytes((a / "out/tour-browser.png").string()) ==
+                ReadFileBytes((kSource / "docs/tour-browser.png").string()))
+        << "docs/tour-browser.png is not the tour's browser: run scripts/tour.sh and copy tour-browser.png";
+    // The field the "Add Field" dialog wrote into the copy's header, saved.
+    EXPECT_EQ(ReadFileBytes((a / "out/tour-Shapes.h.txt").string()),
+              ReadFileBytes(mirvane::test::FixturePath("tour/Shapes.h")));
     // The browser's class tree: the project's classes under its root, the
     // routines after them, then the external side.
     const std::string trees = ReadFileBytes((a / "out/tour-classview.txt").string());

@@ -1,4 +1,5 @@
 #include "idehost/HostScript.h"
+#include "vcl/Forms.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -553,6 +554,7 @@ int RunScriptFile(const std::string& Path, const HostOptions& Options) {
         return 2;
     }
     int code = 0;
+    const int unansweredBefore = mirvane::UnansweredModals();
     {
         TIdeHost host(Options);
         ScriptRunner runner(host, ExtractFileDir(ExpandFileName(Path)));
@@ -568,6 +570,12 @@ int RunScriptFile(const std::string& Path, const HostOptions& Options) {
             std::fprintf(stderr, "idehost: %s\n", e.Message().c_str());
             code = 1;
         }
+    }
+    // A dialog nobody answered was closed by whoever caught its exception;
+    // the script did not run as written.
+    if (const int unanswered = mirvane::UnansweredModals() - unansweredBefore; unanswered > 0 && code == 0) {
+        std::fprintf(stderr, "idehost: %d dialog(s) were not answered\n", unanswered);
+        code = 1;
     }
     return code;
 }

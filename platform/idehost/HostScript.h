@@ -83,6 +83,9 @@
 // as `message <type> "<caption>": <text>` (vcl/AnswerFile.h). A command that
 // fails at run time stops the script; either way the report names the line
 // and the reason ("script.txt:4: cannot open file x.cpp").
+// A dialog the script has no answer for is closed by whoever catches its
+// failure and the run goes on, but the program then exits 1 ("N dialog(s)
+// were not answered").
 #pragma once
 
 #include <string>

@@ -117,8 +117,10 @@ bool TOpenDialog::Execute() {
         auto& answers = Answers();
         auto it = std::find_if(answers.begin(), answers.end(),
                                [&](const AnswerEntry& e) { return e.caption.empty() || e.caption == caption; });
-        if (it == answers.end())
+        if (it == answers.end()) {
+            mirvane::NoteUnansweredModal();
             throw EModalNotAnswered(Format(answered ? mirvane::msg::SModalLeftOpen : mirvane::msg::SModalNotAnswered, caption));
+        }
         mirvane::FileDialogAnswer answer = std::move(it->answer);
         answers.erase(it);
         answered = true;

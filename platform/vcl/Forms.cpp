@@ -2,11 +2,20 @@
 #include "vcl/Forms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 #include "vcl/Dialogs.h"
 #include "vcl/Threads.h"
 #include "win/Resources.h"
+
+namespace mirvane {
+namespace {
+std::atomic<int> gUnansweredModals{0};
+}  // namespace
+int UnansweredModals() { return gUnansweredModals.load(); }
+void NoteUnansweredModal() { gUnansweredModals.fetch_add(1); }
+}  // namespace mirvane
 
 namespace {
 
@@ -680,9 +689,11 @@ TModalResult TCustomForm::ShowModal() {
             }
             if (mirvane::QueueHasWork()) continue;
             mirvane::ModalAnswer answer;
-            if (!TakeAnswer(caption, answer))
+            if (!TakeAnswer(caption, answer)) {
+                mirvane::NoteUnansweredModal();
                 throw EModalNotAnswered(Format(answered ? mirvane::msg::SModalLeftOpen : mirvane::msg::SModalNotAnswered,
                                                caption));
+            }
             answered = true;
             answer(this);
         }

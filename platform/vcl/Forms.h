@@ -28,6 +28,14 @@ MIRVANE_EXCEPTION_CLASS(EInvalidOperation, Exception);
 // Application->HandleException on its way to the caller that ran the loop.
 MIRVANE_EXCEPTION_CLASS(EModalNotAnswered, Exception);
 
+namespace mirvane {
+// Modal forms and file dialogs that were not answered (or left open by
+// their answer) since the program started: a script run that met one
+// failed, whoever caught the exception.
+int UnansweredModals();
+void NoteUnansweredModal();
+}  // namespace mirvane
+
 namespace mirvane::msg {
 inline constexpr const char* SCannotShowModal = "Cannot make a visible window modal";
 inline constexpr const char* SCannotFocus =

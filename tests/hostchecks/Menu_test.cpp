@@ -245,3 +245,17 @@ TEST(HostMenu, TheProjectOnlyEntriesAreAcceptedOnceAProjectIsOpenAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog the script has no answer for is closed by whoever catches its
+// failure, and the run goes on; the program still says the script failed.
+TEST(HostMenu, ADialogTheScriptDoesNotAnswerFailsTheRun) {
+    mirvane::test::HostCheck check;
+    EXPECT_EQ(check.Run("form \"About Mirvane\" result OK\nmenu MVOptionsMenuItem\nmenudump after.txt\n"), 1)
+        << check.Output();
+    EXPECT_NE(check.Output().find("1 dialog(s) were not answered"), std::string::npos) << check.Output();
+    EXPECT_FALSE(mirvane::test::ReadFileBytes(check.OutFile("after.txt")).empty()) << "the run went on";
+}
+
+}  // namespace

@@ -45,6 +45,7 @@
 #include "../mvdump/ModelRun.h"
 #include "core/model/Hierarchy.h"
 #include "core/model/Representation.h"
+#include "generate/help/ExportRun.h"
 #include "generate/help/ExportSelection.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "generate/help/RTFConfigReader.h"
@@ -264,16 +265,16 @@ int Run(bool fullExport, const std::string& title, bool withTitle, const std::st
         std::vector<TObject*> classes;
         for (int i = 0; i < d.Model.Count(); ++i) classes.push_back(d.Model.Items(i));
         hierarchy.BuildHierarchy<TClassHierarchyNode>(classes);
-        // The distinct files of the exported classes and routines.
-        TStringList units;
-        units.SetSorted(true);
-        units.SetDuplicates(dupIgnore);
-        for (int i = 0; i < d.Model.Count(); ++i)
-            if (!d.Model.Items(i)->FileName().empty()) units.Add(d.Model.Items(i)->FileName());
-        for (int i = 0; i < d.Model.Routines->Count(); ++i)
-            if (!d.Model.Routines->Items(i)->FileName().empty()) units.Add(d.Model.Routines->Items(i)->FileName());
+        // What the export manager's run exports of a view, all of it checked.
+        TClasslist exported;
+        exported.SetShared(true);
+        const auto exportedRoutines = NewExportNameList();
+        const auto units = NewExportNameList();
+        CollectExport(
+            &d.Model, [slot](TCodeObject* o) { return ExportCheckState(o, slot); }, &exported,
+            exportedRoutines.get(), units.get());
         const std::string helpTitle = withTitle ? title : ChangeFileExt(ExtractFileName(outFile), "");
-        saver.Export(&d.Model, &hierarchy, &routines, helpTitle, &units);
+        saver.Export(&exported, &hierarchy, exportedRoutines.get(), helpTitle, units.get());
     } else {
         const std::vector<TTopic> topics = Topics(saver, d.Model, descriptions);
         saver.Write(saver.Prolog());

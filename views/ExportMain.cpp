@@ -22,6 +22,8 @@
 #include "core/project/MVSettings.h"
 #include "generate/code/AddDescription.h"
 #include "generate/code/SourceMarkers.h"
+#include "generate/help/ExportChecks.h"
+#include "generate/help/ExportRun.h"
 #include "generate/help/ExportSelection.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "generate/help/HelpGeneratorSettings.h"
@@ -51,9 +53,6 @@ constexpr const char* kNotFound =
 constexpr const char* kSaveToMakeAvailable =
     "In order make the newly created description available to the help export manager you have to save the "
     "corresponding file.";
-constexpr const char* kNoGeneratorConfiguration =
-    "The current help generator configuration file is not set or does not exist. Please select a valid help "
-    "generator configuration file!";
 constexpr const char* kDirectoryPrompt = "Please choose the directory, where additional description texts are located.";
 constexpr const char* kSelectionFilter = "Export Selection (*.esl)|*.esl";
 constexpr const char* kConfigurationFilter = "Help Export Configuration (*.hec)|*.hec";
@@ -72,12 +71,6 @@ int32_t DoExport() {
 TClasslist* ExportedModel(bool IsProject) {
     if (IsProject) return DoExport() != 1 ? ModelList(true) : nullptr;
     return DoExport() != 0 ? ModelList(false) : nullptr;
-}
-
-// Settings levels out of range are taken modulo as a non-negative number.
-int32_t LevelModulo(int32_t Level) {
-    int32_t m = Level % kWarningLevels;
-    return m < 0 ? m + kWarningLevels : m;
 }
 
 template <typename T>
@@ -108,6 +101,37 @@ void ForgetData(TObject* Object, int Slot, void* Data) {
 }
 
 }  // namespace
+
+// What the export run and its checks see of the window.
+class THelpExportManagerDLG::TRunSite : public TExportRunContext, public TExportCheckSite {
+public:
+    explicit TRunSite(THelpExportManagerDLG* AForm) : Form(AForm) {}
+    TClasslist* View() override { return Form->View.get(); }
+    std::vector<TClasslist*> Models() override {
+        std::vector<TClasslist*> models;
+        for (bool side : {true, false})
+            if (TClasslist* m = ExportedModel(side)) models.push_back(m);
+        return models;
+    }
+    int32_t RepresentationSlot() override { return Form->RepresentationSlot(); }
+    int32_t CheckState(TCodeObject* Object) override { return Form->StateOf(Object); }
+    TBaseHierarchy* Hierarchy() override { return Form->Hierarchy.get(); }
+    TDescriptionList* Descriptions() override { return Form->Descriptions.get(); }
+    TStringList* LoadedFiles() override { return Form->LoadedFiles.get(); }
+    THelpExportConfiguration* Configuration() override { return ::Configuration(); }
+    std::unique_ptr<TExportProgress> CreateProgress() override { return CreateDialogProgress(); }
+    TExportLog* Log() override { return Form->Log.get(); }
+    void ShowChooser(TExportChooser Chooser) override {
+        switch (Chooser) {
+        case TExportChooser::ConfigFile: Form->FixControl(Form->ChooseCFGFileBTN); break;
+        case TExportChooser::OutputFile: Form->FixControl(Form->ChooseOutputFileBTN); break;
+        case TExportChooser::Compiler: Form->FixControl(Form->ChooseCompilerBTN); break;
+        case TExportChooser::Project: Form->FixControl(Form->ChooseProjectFileBTN); break;
+        }
+    }
+
+    THelpExportManagerDLG* Form;
+};
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -162,10 +186,13 @@ THelpExportManagerDLG::THelpExportManagerDLG(TComponent* AOwner)
     BuildConfigurationPage();
     BuildLogPage();
     SplitControl = std::make_unique<TSplitControl>(this);
+    Log = std::make_unique<TExportLog>(LogLB);
+    Log->OnShowLogPage = [this] { PageControl->SetActivePage(ExportLogTabSheet); };
+    FRunSite = std::make_unique<TRunSite>(this);
 
     OnClose = [this](TObject*, TCloseAction& Action) {
         if (LogHintWindow) LogHintWindow->HideHint();
-        LogLB->Items()->Clear();
+        Log->ClearLog();
         SaveLayout();
         Action = caFree;
     };
@@ -233,7 +260,11 @@ void THelpExportManagerDLG::BuildMenus() {
         if (!name.empty()) SaveSelection(name);
     });
     item(file, "N2", "-", nullptr);
-    SaveExportLogItem = item(file, "SaveExportLogItem", "Save Export Lo&g...", nullptr);
+    SaveExportLogItem = item(file, "SaveExportLogItem", "Save Export Lo&g...", [this] {
+        std::string name = ChooseFile(true, "Save Export Log to file",
+                                      "Log Files (*.log; *.txt)|*.log;*.txt|All Files (*.*)|*.*", "log", "", false);
+        if (!name.empty()) SaveExportLog(name);
+    });
     item(file, "N3", "-", nullptr);
     ExitItem = item(file, "ExitItem", "E&xit Help Export Manager", [this] { Close(); });
 
@@ -241,8 +272,8 @@ void THelpExportManagerDLG::BuildMenus() {
     GeneratorSettingsItem =
         item(exportMenu, "GeneratorSettingsItem", "&Generator Settings...", [this] { GeneratorSettingsClick(); });
     item(exportMenu, "N4", "-", nullptr);
-    StartItem = item(exportMenu, "StartItem", "&Start", nullptr);
-    GenerateOnlyItem = item(exportMenu, "GenerateOnlyItem", "&Generate Only", nullptr);
+    StartItem = item(exportMenu, "StartItem", "&Start", [this] { StartExport(true); });
+    GenerateOnlyItem = item(exportMenu, "GenerateOnlyItem", "&Generate Only", [this] { StartExport(false); });
 
     TMenuItem* help = item(MainMenu->Items(), "HelpMenuItem", "&Help", nullptr);
     HelpItem = item(help, "HelpItem", "&Help", [this] { ShowHelp(); });
@@ -509,6 +540,8 @@ void THelpExportManagerDLG::BuildLogPage() {
     LogHintWindow = new TLogHintWindow(this);
     LogHintWindow->SetName("LogHintWindow");
     LogLB->SetHintWindow(LogHintWindow);
+    WarningLevelCOB->OnChange = [this](TObject*) { WarningLevelChange(); };
+    LogLB->OnDblClick = [this](TObject*) { LogDoubleClick(LogLB->ItemIndex()); };
 }
 
 // ---------------------------------------------------------------------------
@@ -1015,7 +1048,7 @@ void THelpExportManagerDLG::LoadSelection(const std::string& FileName) {
 // Layout
 
 int32_t THelpExportManagerDLG::WarningLevel() const {
-    return WarningLevelCOB->ItemIndex() < 0 ? 0 : WarningLevelCOB->ItemIndex() % kWarningLevels;
+    return WarningLevelCOB->ItemIndex() < 0 ? 0 : NormalizedWarningLevel(WarningLevelCOB->ItemIndex());
 }
 
 void THelpExportManagerDLG::SetTextVisible(bool Visible) {
@@ -1045,7 +1078,8 @@ void THelpExportManagerDLG::RestoreLayout() {
         SetPosition(poScreenCenter);
         SetTextVisible(true);
     }
-    WarningLevelCOB->SetItemIndex(LevelModulo(Settings ? Settings->HelpGeneratorWarningLevel : 0));
+    WarningLevelCOB->SetItemIndex(NormalizedWarningLevel(Settings ? Settings->HelpGeneratorWarningLevel : 0));
+    Log->SetWarningLevel(WarningLevelCOB->ItemIndex());
     RefreshReopenItems();
 }
 
@@ -1217,6 +1251,31 @@ void THelpExportManagerDLG::GeneratorSettingsClick() {
         dialog->Execute(file);
         return;
     }
-    MessageDlg(kNoGeneratorConfiguration, mtWarning, {mbOK}, 0);
+    MessageDlg(SNoGeneratorConfig, mtWarning, {mbOK}, 0);
     FixControl(ChooseCFGFileBTN);
 }
+
+// ---------------------------------------------------------------------------
+// The export and its log
+
+bool THelpExportManagerDLG::StartExport(bool Compile) {
+    THelpExportConfiguration* config = Configuration();
+    if (!config) return false;
+    bool ran = ::StartExport(Compile, *config, Settings ? Settings->CheckHelpConfiguration : true, *FRunSite, *FRunSite);
+    // The run refilled the description cache; the preview follows it.
+    if (ran && !Updating) UpdatePreviewFromTree();
+    return ran;
+}
+
+void THelpExportManagerDLG::WarningLevelChange() {
+    if (LogHintWindow) LogHintWindow->HideHint();
+    Log->WarningLevelChange(WarningLevelCOB->ItemIndex(), Settings);
+}
+
+void THelpExportManagerDLG::LogDoubleClick(int Index) {
+    if (!Log->LineOpensFile(Index) || !ManagerServices()) return;
+    TExportLogEntry* entry = Log->LineEntry(Index);
+    ManagerServices()->GotoFileLine(entry->FileName, entry->Line);
+}
+
+void THelpExportManagerDLG::SaveExportLog(const std::string& FileName) { Log->SaveToFile(FileName); }

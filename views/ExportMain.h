@@ -34,6 +34,7 @@ class TClassDescription;
 class TClasslist;
 class TCodeObject;
 class TDescriptionList;
+class TExportLog;
 class TImageList;
 class TLogHintWindow;
 class TMessageViewListBox;
@@ -41,7 +42,6 @@ class TStringList;
 
 namespace mirvane::helpexport {
 inline constexpr int kHelpContext = 700;
-inline constexpr int kWarningLevels = 3;
 // Check states.
 inline constexpr int32_t csNotSet = 0;
 inline constexpr int32_t csUnchecked = 1;
@@ -126,6 +126,15 @@ public:
     // The configuration page, the control focused and its chooser run.
     void FixControl(TButton* Button);
 
+    // --- the export and its log
+    // The checks, then the run ("&Start": Compile true, "&Generate Only":
+    // false). True when the run went through.
+    bool StartExport(bool Compile);
+    void WarningLevelChange();
+    // A double click on a log line with a file and a line opens it there.
+    void LogDoubleClick(int Index);
+    void SaveExportLog(const std::string& FileName);
+
     // Components, by the form's names.
     TMainMenu* MainMenu = nullptr;
     TPageControl* PageControl = nullptr;
@@ -203,6 +212,7 @@ public:
     std::unique_ptr<TStringList> LoadedFiles;
     std::unique_ptr<TBaseHierarchy> Hierarchy;
     std::unique_ptr<TSplitControl> SplitControl;
+    std::unique_ptr<TExportLog> Log;
     bool Updating = false;
     bool ControlsUpdating = false;
     std::string SelectedName;
@@ -214,6 +224,9 @@ protected:
     void KeyDown(WORD& Key, TShiftState Shift) override;
 
 private:
+    class TRunSite;
+    std::unique_ptr<TRunSite> FRunSite;
+
     void BuildSelectionPage();
     void BuildConfigurationPage();
     void BuildLogPage();

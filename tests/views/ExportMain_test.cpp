@@ -18,7 +18,10 @@
 #include "core/model/MethodDescription.h"
 #include "core/model/Representation.h"
 #include "core/project/MVSettings.h"
+#include "generate/help/ExportRun.h"
 #include "generate/help/ExportSelection.h"
+#include "generate/help/MessageView.h"
+#include "generate/help/classtortf.h"
 #include "generate/help/RTFConfigReader.h"
 #include "ide/MVManager.h"
 #include "integration/EIManager.h"
@@ -28,6 +31,7 @@
 #include "vcl/FileDialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
+#include "win/Process.h"
 
 namespace {
 
@@ -413,6 +417,107 @@ TEST_F(ExportManagerTest, GeneratorSettingsWithoutAConfigurationWarnsAndOpensThe
     EXPECT_EQ(seen.DlgType, mtWarning);
     EXPECT_TRUE(asked);
     EXPECT_EQ(dlg->PageControl->ActivePage(), dlg->ConfigurationTabSheet);
+}
+
+class ExportManagerRunTest : public ExportManagerTest {
+protected:
+    void SetUp() override {
+        ExportManagerTest::SetUp();
+        THelpExportConfiguration* config = Settings->HelpExportConfiguration.get();
+        config->Configfile = f.Dir().file("help.cfg");
+        WriteDefaultHelpGeneratorFile(config->Configfile);
+        config->Outputfile = f.Dir().file("X.rtf");
+        config->HelpTitle = "T";
+        config->HelpCompiler = f.Dir().file("hcrtf");
+        WriteFile(config->HelpCompiler, "");
+        config->Compile = true;
+        config->UseProject = false;
+        config->DontCompress = true;
+        config->StartHelp = true;
+        Settings->CheckHelpConfiguration = false;
+        Settings->HelpGeneratorWarningLevel = 2;
+        previousHook = mirvane::SetProcessHook([this](const mirvane::ProcessStartInfo& Info) {
+            starts.push_back(Info);
+            return true;
+        });
+        dlg->ShowManager();
+        dlg->ConfigurationToControls();
+    }
+    void TearDown() override {
+        mirvane::SetProcessHook(previousHook);
+        ExportManagerTest::TearDown();
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < dlg->LogLB->Items()->Count(); ++i) out.push_back(dlg->LogLB->Items()->Strings(i));
+        return out;
+    }
+
+    mirvane::ProcessHook previousHook;
+    std::vector<mirvane::ProcessStartInfo> starts;
+};
+
+const std::vector<std::string> kEmptyExportLog{
+    "Hint: : No description found for symbol \"@LIST_OVERVIEW\".",
+    "Hint: : No description found for symbol \"@HIERARCHY_OVERVIEW\".",
+    "Hint: : No description found for symbol \"@UNIT_OVERVIEW\".",
+    "0 errors, 0 warnings, 3 hints.",
+};
+
+TEST_F(ExportManagerRunTest, StartRunsTheCompilerAndFillsTheLogPage) {
+    dlg->StartItem->Click();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].Program, f.Dir().file("hcrtf"));
+    EXPECT_EQ(starts[0].Parameters, " /o X.hlp /nc /xhr X.rtf");
+    EXPECT_TRUE(FileExists(f.Dir().file("X.rtf")));
+    EXPECT_EQ(Lines(), kEmptyExportLog);
+    EXPECT_EQ(dlg->PageControl->ActivePage(), dlg->ExportLogTabSheet);
+}
+
+TEST_F(ExportManagerRunTest, GenerateOnlyWritesWithoutStartingTheCompiler) {
+    dlg->GenerateOnlyItem->Click();
+    EXPECT_TRUE(starts.empty());
+    EXPECT_TRUE(FileExists(f.Dir().file("X.rtf")));
+    EXPECT_EQ(Lines(), kEmptyExportLog);
+}
+
+TEST_F(ExportManagerRunTest, TheWarningLevelHidesAndShowsTheHintsInTheirOrder) {
+    dlg->GenerateOnlyItem->Click();
+    std::vector<std::string> all = Lines();
+    dlg->WarningLevelCOB->SetItemIndex(0);
+    dlg->WarningLevelChange();
+    EXPECT_EQ(Lines(), std::vector<std::string>{all.back()});
+    EXPECT_EQ(Settings->HelpGeneratorWarningLevel, 0);
+    dlg->WarningLevelCOB->SetItemIndex(2);
+    dlg->WarningLevelChange();
+    EXPECT_EQ(Lines(), all);
+    // Saved as the visible lines.
+    std::string saved = f.Dir().file("export.log");
+    dlg->SaveExportLog(saved);
+    std::string expected;
+    for (const std::string& line : all) expected += line + "\r\n";
+    EXPECT_EQ(ReadFile(saved), expected);
+}
+
+TEST_F(ExportManagerRunTest, ADoubleClickOnALineWithAFileOpensItAtItsLine) {
+    dlg->Log->AddLogEntry(unit, 3, lkWarning, "Something");
+    dlg->Log->AddLogEntry("", -1, lkHint, "No file");
+    ASSERT_EQ(Lines().size(), 2u);
+    EXPECT_EQ(Lines()[0], "Warning: " + unit + "(3): Something");
+    dlg->LogDoubleClick(1);
+    EXPECT_NE(f.Host().FileOnView(), unit);
+    dlg->LogDoubleClick(0);
+    EXPECT_EQ(f.Host().FileOnView(), unit);
+}
+
+TEST_F(ExportManagerRunTest, ANonExecutableCompilerGivesTheExactError) {
+    mirvane::SetProcessHook(nullptr);
+    SeenDialog seen;
+    Answers answers;
+    answers.Message(mbOK, &seen);
+    dlg->StartItem->Click();
+    EXPECT_EQ(seen.Message, "Could not start help compiler \"" + f.Dir().file("hcrtf") + "\"!");
+    EXPECT_EQ(seen.DlgType, mtError);
 }
 
 }  // namespace

@@ -152,15 +152,15 @@ THelpExportManagerDLG::THelpExportManagerDLG(TComponent* AOwner)
     SetKeyPreview(true);
     SetPosition(poScreenCenter);
 
-    ClassImages = new TImageList(this);
-    ClassImages->SetName("ClassImages");
-    mirvane::LoadImageStrip(ClassImages, "MIRVANE_RESID_CLASSVIEW");
-    CheckImages = new TImageList(this);
-    CheckImages->SetName("CheckImages");
-    mirvane::LoadImageStrip(CheckImages, "MIRVANE_RESID_CHECKMARK");
-    ShowHideImages = new TImageList(this);
-    ShowHideImages->SetName("ShowHideImages");
-    mirvane::LoadImageStrip(ShowHideImages, "MIRVANE_RESID_MINMAXBUTTONS");
+    auto images = [this](const char* Name, const char* Resource) {
+        auto* list = new TImageList(this);
+        list->SetName(Name);
+        mirvane::LoadImageStrip(list, Resource);
+        return list;
+    };
+    ClassImages = images("ClassImages", "MIRVANE_RESID_CLASSVIEW");
+    CheckImages = images("CheckImages", "MIRVANE_RESID_CHECKMARK");
+    ShowHideImages = images("ShowHideImages", "MIRVANE_RESID_MINMAXBUTTONS");
 
     HTreePM = new TPopupMenu(this);
     HTreePM->SetName("HTreePM");

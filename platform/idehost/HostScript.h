@@ -58,6 +58,10 @@
 //                                      blanks count as one)
 //     keyto WINDOW KEY                 a key (as for key) to the window's
 //                                      focused control
+//     formmenu WINDOW ITEM             choose an item of a (non-modal)
+//                                      form's own menu bar by component
+//                                      name or caption without "&"; WINDOW
+//                                      as for picture
 //     menudump FILE                    the main menu as text, one line per
 //                                      item depth first: depth (0 for the
 //                                      menu bar's items), name ("-" for

@@ -255,6 +255,29 @@ bool RunKeyTo(TIdeHost& Host, const std::string& Window, const std::string& KeyT
     return true;
 }
 
+// A menu item of a form's own main menu, as the user picks it from the
+// form's menu bar.
+bool RunFormMenu(TIdeHost& Host, const std::string& Window, const std::string& Item, std::string& Reason) {
+    TCustomForm* form = ScriptWindow(Host, Window);
+    if (!form) {
+        Reason = "no window " + Window;
+        return false;
+    }
+    auto* owner = dynamic_cast<TForm*>(form);
+    TMenuItem* item = FindMenuItemIn(owner ? owner->Menu() : nullptr, Item);
+    if (!item) {
+        Reason = "no menu item " + Item + " in " + Window;
+        return false;
+    }
+    if (!mirvane::ChooseMenuItem(item)) {
+        Reason = "menu item " + Item + " is disabled or hidden";
+        return false;
+    }
+    Application->ProcessMessages();
+    Host.WaitIdle();
+    return true;
+}
+
 }  // namespace
 
 bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason) {
@@ -270,6 +293,7 @@ bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Ar
 
 bool RunWindowVerb(TIdeHost& Host, const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason) {
     if (Verb == "keyto") return RunKeyTo(Host, Args.at(0), Args.at(1), Reason);
+    if (Verb == "formmenu") return RunFormMenu(Host, Args.at(0), Args.at(1), Reason);
     ClickArgs args;
     if (!ParseClickArgs(Args, args, Reason)) return false;
     return RunClick(Host, Verb, args, Reason);

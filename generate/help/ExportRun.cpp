@@ -189,6 +189,15 @@ std::string QuotedArgument(const std::string& Arg) {
 
 }  // namespace
 
+void LoadDescriptionFiles(const std::vector<std::string>& Files, TDescriptionList* Descriptions, TStringList* Loaded,
+                          const std::function<void(const std::string& File)>& Step) {
+    for (const std::string& file : Files) {
+        if (Loaded) Loaded->Add(file);
+        if (Step) Step(file);
+        if (FileExists(file)) Descriptions->LoadFromSourceFile(file, false);
+    }
+}
+
 void LoadExtraTexts(const THelpExportConfiguration& Config, TDescriptionList* Descriptions) {
     if (!Config.UseExtraTexts || Config.ExtraTexts.empty()) return;
     TStringList files;
@@ -262,12 +271,11 @@ bool ExportRun(bool Compile, TExportRunContext& Context) {
             TStringList* loaded = Context.LoadedFiles();
             descriptions->Clear();
             if (loaded) loaded->Clear();
-            for (int i = 0; i < unitFiles->Count(); ++i) {
-                const std::string file = unitFiles->Strings(i);
-                if (loaded) loaded->Add(file);
-                if (progress) progress->Step(Format("Getting Descriptions for \"%s\"", ExtractFileName(file)));
-                if (FileExists(file)) descriptions->LoadFromSourceFile(file, false);
-            }
+            std::vector<std::string> files;
+            for (int i = 0; i < unitFiles->Count(); ++i) files.push_back(unitFiles->Strings(i));
+            LoadDescriptionFiles(files, descriptions, loaded, [&progress](const std::string& File) {
+                if (progress) progress->Step(Format("Getting Descriptions for \"%s\"", ExtractFileName(File)));
+            });
             if (progress) progress->Step(Format("Getting Descriptions from \"%s\"", config.ExtraTexts));
             LoadExtraTexts(config, descriptions);
 

@@ -169,6 +169,11 @@ void CollectExport(TClasslist* View, const std::function<int32_t(TCodeObject*)>&
                    TStringList* RoutineNames, TStringList* UnitFiles);
 // A sorted name list that ignores duplicates.
 std::unique_ptr<TStringList> NewExportNameList();
+// Reads the description comments of each file that exists (and of the
+// files its include markers name) into Descriptions, adding each name to
+// Loaded (may be nil); Step (may be empty) hears each file first.
+void LoadDescriptionFiles(const std::vector<std::string>& Files, TDescriptionList* Descriptions, TStringList* Loaded,
+                          const std::function<void(const std::string& File)>& Step);
 // With extra texts on: every "*.txt" of the folder becomes the description
 // of the symbol its base name gives, unless the sources described it.
 void LoadExtraTexts(const THelpExportConfiguration& Config, TDescriptionList* Descriptions);

@@ -190,7 +190,7 @@ bool Parse(mvdump::Dump& d, const std::vector<std::string>& names, TDescriptionL
         const TIncludeUnit* unit = d.Model.Includes->Items(i);
         for (int j = 0; j < unit->Count(); ++j) add(unit->Get(j));
     }
-    for (const std::string& f : files) descriptions->LoadFromSourceFile(f, false);
+    LoadDescriptionFiles(files, descriptions, nullptr, nullptr);
     return !d.Failed;
 }
 

@@ -33,18 +33,13 @@ struct TGroup {
     char LetterBefore = 0;   // the parent's latest text character at the brace
 };
 
-struct TTarget {
-    size_t Offset;
-    std::string Id, Window;
-    bool HasWindow;
-};
-
 std::string At(size_t Offset, const std::string& What) { return "offset " + std::to_string(Offset) + ": " + What; }
 
 }  // namespace
 
-TCheckResult CheckHelpRTF(std::string_view Bytes, const std::vector<std::string>* Windows) {
+TCheckResult CheckHelpRTF(std::string_view Bytes, const std::vector<std::string>* Windows, bool CheckTargets) {
     TCheckResult result;
+    result.TopicFootnotes.push_back(0);
     if (Bytes.substr(0, 5) != "{\\rtf") result.Problems.push_back(At(0, "the file does not start with {\\rtf"));
     std::vector<TGroup> groups;
     std::vector<TTarget> targets;
@@ -83,7 +78,10 @@ TCheckResult CheckHelpRTF(std::string_view Bytes, const std::vector<std::string>
             groups.pop_back();
             if (g.FirstWord == "footnote") {
                 const std::string id = Trimmed(g.Text);
-                if (g.LetterBefore == '#') result.TopicIds.push_back(id);
+                if (g.LetterBefore == '#') {
+                    result.TopicIds.push_back(id);
+                    ++result.TopicFootnotes.back();
+                }
                 if (g.LetterBefore == '$') result.Titles.push_back(id);
             } else if (g.FirstWord == "v") {
                 const std::string target = Trimmed(g.Text);
@@ -107,6 +105,7 @@ TCheckResult CheckHelpRTF(std::string_view Bytes, const std::vector<std::string>
                 while (j < Bytes.size() && IsDigit(Bytes[j])) ++j;
                 if (j < Bytes.size() && Bytes[j] == ' ') ++j;  // the delimiter
                 if (!groups.empty() && !groups.back().Opened) groups.back().FirstWord = word;
+                if (word == "page") result.TopicFootnotes.push_back(0);
                 if (!groups.empty()) groups.back().Opened = true;
                 i = j - 1;
             } else if (n == '\'') {
@@ -133,6 +132,9 @@ TCheckResult CheckHelpRTF(std::string_view Bytes, const std::vector<std::string>
         result.Problems.push_back(At(Bytes.size(), std::to_string(groups.size()) + " group(s) left open"));
     if (Bytes.empty()) result.Problems.push_back(At(0, "the file is empty"));
 
+    result.Links = targets.size();
+    result.Targets = targets;
+    if (!CheckTargets) return result;
     std::set<std::string> ids;
     for (const std::string& id : result.TopicIds) ids.insert(Upper(id));
     std::set<std::string> windows;
@@ -140,7 +142,6 @@ TCheckResult CheckHelpRTF(std::string_view Bytes, const std::vector<std::string>
         for (const std::string& w : *Windows)
             if (!w.empty()) windows.insert(Upper(w));
     for (const TTarget& t : targets) {
-        ++result.Links;
         if (!ids.count(Upper(t.Id))) result.Problems.push_back(At(t.Offset, "no topic " + t.Id));
         if (Windows && t.HasWindow && !windows.count(Upper(t.Window)))
             result.Problems.push_back(At(t.Offset, "no window \"" + t.Window + "\" in the configuration"));

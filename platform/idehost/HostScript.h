@@ -47,7 +47,10 @@
 //                                      control's name; NAME:/root/child/...
 //                                      the label of a tree node by its
 //                                      captions (collapsed parents are
-//                                      expanded by their buttons); dockbutton
+//                                      expanded by their buttons), or of a
+//                                      list box the line of that whole text
+//                                      (NAME:/TEXT, scrolled into view);
+//                                      dockbutton
 //                                      the dock button in a floating
 //                                      dockable form's caption; panel:N
 //                                      button N of the title bar of the

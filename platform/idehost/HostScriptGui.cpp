@@ -9,6 +9,7 @@
 #include "vcl/Buttons.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 #include "win/Window.h"
 
@@ -205,6 +206,20 @@ bool TargetPoint(TCustomForm* Form, const std::string& Target, POINT& At, std::s
         return true;
     }
     auto* tree = dynamic_cast<TCustomTreeView*>(control);
+    if (auto* list = dynamic_cast<TCustomListBox*>(control); list && !tree) {
+        // A list box line by its whole text, the first of equal lines.
+        const std::string text = Target.substr(colon + 2);
+        for (int i = 0; i < list->Items()->Count(); ++i) {
+            if (list->Items()->Strings(i) != text) continue;
+            if (i < list->TopIndex() || list->ItemAtPos(TPoint(2, list->ItemRect(i).top), true) != i)
+                list->SetTopIndex(i);
+            Application->ProcessMessages();
+            At = CenterOf(list, list->ItemRect(i));
+            return true;
+        }
+        Reason = "no line \"" + text + "\" in " + name;
+        return false;
+    }
     if (!tree) {
         Reason = name + " is no tree";
         return false;

@@ -1,6 +1,6 @@
 // The script's formmenu verb on a form of the test's own with a menu bar:
 // an item by name or caption runs, and what is missing or disabled stops
-// the script with the reason.
+// the script with the reason; and clicks on a list box line by its text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "support/HostFixture.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 
 namespace mirvane::test {
 namespace {
@@ -42,7 +43,14 @@ public:
         run->OnClick = nullptr;
         item(run, "StartItem", "&Start");
         SetMenu(Bar);
+        Lines = new TListBox(this);
+        Lines->SetName("LinesLB");
+        Lines->SetParent(this);
+        Lines->SetBounds(8, 8, 200, 60);
+        for (int i = 1; i <= 12; ++i) Lines->Items()->Add("line " + std::to_string(i));
+        Lines->OnDblClick = [this](TObject*) { Log.push_back("dblclick " + Lines->Items()->Strings(Lines->ItemIndex())); };
     }
+    TListBox* Lines;
     TMainMenu* Bar;
     TMenuItem* Disabled;
     std::vector<std::string> Log;
@@ -90,6 +98,14 @@ TEST_F(HostScriptFormMenu, WhatIsMissingOrDisabledStopsTheScript) {
     EXPECT_TRUE(form->Log.empty());
     // A line without its item is refused before anything runs.
     EXPECT_FALSE(Run("formmenu MenuForm\n"));
+}
+
+TEST_F(HostScriptFormMenu, AListBoxLineIsAimedAtByItsTextScrolledIntoView) {
+    ASSERT_TRUE(Run("dblclick MenuForm \"LinesLB:/line 11\"\nclick MenuForm LinesLB:/line 2\n")) << error;
+    EXPECT_EQ(form->Log, (std::vector<std::string>{"dblclick line 11"}));
+    EXPECT_EQ(form->Lines->ItemIndex(), 1);
+    EXPECT_FALSE(Run("click MenuForm \"LinesLB:/line 13\"\n"));
+    EXPECT_EQ(error, "1: no line \"line 13\" in LinesLB");
 }
 
 }  // namespace

@@ -431,16 +431,18 @@ void THelpExportManagerDLG::BuildSelectionPage() {
         bar->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) { SplitControl->MoveSplit(X, Y); };
         bar->OnMouseUp = [this, bar](TObject*, TMouseButton, TShiftState, int, int) {
             if (!SplitControl->IsActive() || SplitControl->Splitter != bar) return;
+            // Places are in the sheet's client coordinates.
             int place = SplitControl->EndSplit();
             if (bar == SplitterBar2)
                 HTree->SetWidth(place);
             else
-                TextPanel->SetHeight(TextPanel->Height() + (SplitterBAR->Top() - place));
+                TextPanel->SetHeight(TextPanel->Height() - (place - bar->Top()));
         };
     }
     SplitterBar2->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
         if (Button != mbLeft) return;
-        SplitControl->BeginSplit(SplitterBar2, HTree, -(HTree->Width() - 30), MemberListView->Width() - 30, false);
+        SplitControl->BeginSplit(SplitterBar2, SelectionTabSheet, -(HTree->Width() - 30), MemberListView->Width() - 30,
+                                 false);
     };
     for (TPanel* bar : {SplitterBAR, PanelStatus}) {
         bar->OnMouseDown = [this, bar](TObject*, TMouseButton Button, TShiftState, int, int) {
@@ -450,6 +452,17 @@ void THelpExportManagerDLG::BuildSelectionPage() {
             SplitControl->BeginSplit(bar, SelectionTabSheet, -(above - 30), TextPanel->Height() - 30, true);
         };
     }
+    // The label covers the strip: the mouse on it is the strip's.
+    StatusTextL->SetControlStyle(StatusTextL->ControlStyle() - TControlStyle{csCaptureMouse});
+    StatusTextL->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        PanelStatus->OnMouseDown(Sender, Button, Shift, X + StatusTextL->Left(), Y + StatusTextL->Top());
+    };
+    StatusTextL->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
+        PanelStatus->OnMouseMove(Sender, Shift, X + StatusTextL->Left(), Y + StatusTextL->Top());
+    };
+    StatusTextL->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        PanelStatus->OnMouseUp(Sender, Button, Shift, X + StatusTextL->Left(), Y + StatusTextL->Top());
+    };
     ShowHidePaintBox->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
         if (Button != mbLeft) return;
         ShowHideImageIndex |= kPressed;
@@ -1008,11 +1021,6 @@ bool THelpExportManagerDLG::HasDescription(TObject* Object) const {
     return !name.empty() && Descriptions->Find(name) != nullptr;
 }
 
-TClasslist* THelpExportManagerDLG::ModelOf(TObject* Object) const {
-    TClasslist* list = ManagerServices() && Object ? ManagerServices()->GetClassListOf(Object) : nullptr;
-    return list ? list : View.get();
-}
-
 void THelpExportManagerDLG::AddDescriptionClick(TObject* Object) {
     if (!Object) return;
     bool added;
@@ -1056,6 +1064,7 @@ void THelpExportManagerDLG::SetTextVisible(bool Visible) {
     TextPanel->SetVisible(Visible);
     // The status strip splits only while there is a panel to size.
     PanelStatus->SetCursor(Visible ? crVSplit : crDefault);
+    StatusTextL->SetCursor(PanelStatus->Cursor());
     ShowHideImageIndex = (ShowHideImageIndex & kPressed) | (Visible ? kTextShown : 0);
     ShowHidePaintBox->Invalidate();
 }

@@ -239,7 +239,6 @@ private:
     TBaseHierarchyNode* HierarchyNodeOf(TClassDescription* Class) const;
     TObject* ListObject() const;
     TObject* TreeObject() const;
-    TClasslist* ModelOf(TObject* Object) const;
     bool HasDescription(TObject* Object) const;
     void PaintShowHide();
     std::string ChooseFile(bool Save, const std::string& Title, const std::string& Filter,

@@ -352,6 +352,48 @@ TEST_F(ExportManagerTest, TheLayoutComesFromTheSettingsAndGoesBackOnClose) {
     EXPECT_EQ(Settings->HelpGeneratorTreeWidth, 170);
 }
 
+TEST_F(ExportManagerTest, TheSplittersResizeTreeAndTextPanelKeepingThirtyPixels) {
+    dlg->ShowManager();
+    mirvane::test::Pump();
+    const int tree = dlg->HTree->Width(), list = dlg->MemberListView->Width();
+    mirvane::test::Drag(dlg->SplitterBar2, TPoint(1, 50), TPoint(1 + 2000, 50));
+    EXPECT_EQ(dlg->HTree->Width(), tree + list - 30);
+    mirvane::test::Drag(dlg->SplitterBar2, TPoint(1, 50), TPoint(1 - 2000, 50));
+    EXPECT_EQ(dlg->HTree->Width(), 30);
+    // The splitter bar and the status strip both size the text panel.
+    const int text = dlg->TextPanel->Height();
+    mirvane::test::Drag(dlg->SplitterBAR, TPoint(50, 0), TPoint(50, -40));
+    EXPECT_EQ(dlg->TextPanel->Height(), text + 40);
+    mirvane::test::Drag(dlg->PanelStatus, TPoint(50, 4), TPoint(50, 4 + 2000));
+    EXPECT_EQ(dlg->TextPanel->Height(), 30);
+    // Hidden, the panel is not sized by the strip.
+    dlg->SetTextVisible(false);
+    mirvane::test::Drag(dlg->PanelStatus, TPoint(50, 4), TPoint(50, 4 - 50));
+    EXPECT_EQ(dlg->TextPanel->Height(), 30);
+    EXPECT_EQ(dlg->PanelStatus->Cursor(), crDefault);
+}
+
+TEST_F(ExportManagerTest, AddDescriptionRunsTheDialogForTheSelectedObjectAndSaysToSave) {
+    dlg->ShowManager();
+    dlg->HTree->SetSelected(Node("TLonely"));
+    dlg->HTreePM->OnPopup(dlg->HTreePM);
+    EXPECT_TRUE(dlg->TreeAddDescriptionItem->Enabled());
+    dlg->HTree->SetSelected(Node("TShape"));
+    dlg->HTreePM->OnPopup(dlg->HTreePM);
+    // TShape has a description in its unit, which the preview read.
+    EXPECT_FALSE(dlg->TreeAddDescriptionItem->Enabled());
+    dlg->HTree->SetSelected(Node("TLonely"));
+    SeenDialog seen;
+    Answers answers;
+    answers.Form("Add Description", [](TCustomForm* Form) { Form->SetModalResult(mrOk); });
+    answers.Message(mbOK, &seen);
+    dlg->TreeAddDescriptionItem->Click();
+    EXPECT_EQ(seen.Message,
+              "In order make the newly created description available to the help export manager you have to save "
+              "the corresponding file.");
+    EXPECT_EQ(seen.DlgType, mtInformation);
+}
+
 TEST_F(ExportManagerTest, OpeningAConfigurationFillsThePageAndTheRecentFiles) {
     THelpExportConfiguration source;
     source.HelpTitle = "Shapes Help";
@@ -383,6 +425,23 @@ TEST_F(ExportManagerTest, OpeningAConfigurationFillsThePageAndTheRecentFiles) {
     back.LoadFromFile(hec);
     EXPECT_EQ(back.HelpTitle, "Renamed");
     EXPECT_TRUE(back.StartHelp);
+
+    // Save as: the new name is remembered and first among the recent files.
+    std::string other = f.Dir().file("other.hec");
+    mirvane::AddFileDialogAnswer("Save Help Export Configuration", [&](TOpenDialog* d) {
+        EXPECT_EQ(d->Filter(), "Help Export Configuration (*.hec)|*.hec");
+        return std::vector<std::string>{f.Dir().file("other")};
+    });
+    dlg->SaveConfigurationAsItem->Click();
+    EXPECT_EQ(dlg->ConfigFileName, other);
+    EXPECT_EQ(dlg->ReopenItems[0]->Caption(), other);
+    EXPECT_EQ(dlg->ReopenItems[1]->Caption(), hec);
+    // Reopening the first file loads it again.
+    Settings->HelpExportConfiguration->HelpTitle = "changed";
+    dlg->ReopenItems[1]->Click();
+    EXPECT_EQ(dlg->ConfigFileName, hec);
+    EXPECT_EQ(dlg->HelpTitleEdit->Text(), "Renamed");
+    EXPECT_EQ(dlg->ReopenItems[0]->Caption(), hec);
 }
 
 TEST_F(ExportManagerTest, ChoosingAGeneratorConfigurationThatDoesNotExistWritesTheDefaultFile) {

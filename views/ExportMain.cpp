@@ -592,10 +592,6 @@ void THelpExportManagerDLG::SelectObject(TRepObject* ModelObject) {
     node->MakeVisible();
 }
 
-void THelpExportManagerDLG::KeyDown(WORD& Key, TShiftState Shift) {
-    TCustomRepresentationDisplayForm::KeyDown(Key, Shift);
-}
-
 // ---------------------------------------------------------------------------
 // Building
 

@@ -220,9 +220,6 @@ public:
     TTreeNode* ClassRootNode = nullptr;
     int32_t ShowHideImageIndex = mirvane::helpexport::kTextShown;
 
-protected:
-    void KeyDown(WORD& Key, TShiftState Shift) override;
-
 private:
     class TRunSite;
     std::unique_ptr<TRunSite> FRunSite;

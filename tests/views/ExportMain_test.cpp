@@ -32,6 +32,7 @@
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "win/Process.h"
+#include "win/WinHelp.h"
 
 namespace {
 
@@ -392,6 +393,17 @@ TEST_F(ExportManagerTest, AddDescriptionRunsTheDialogForTheSelectedObjectAndSays
               "In order make the newly created description available to the help export manager you have to save "
               "the corresponding file.");
     EXPECT_EQ(seen.DlgType, mtInformation);
+}
+
+TEST_F(ExportManagerTest, F1OpensTheWindowsHelpTopic) {
+    dlg->ShowManager();
+    dlg->HTree->SetFocus();
+    mirvane::ClearWinHelpCalls();
+    mirvane::test::Key(VK_F1);
+    mirvane::test::Pump();
+    std::vector<mirvane::WinHelpCall> calls = mirvane::WinHelpCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().Data, 700u);
 }
 
 TEST_F(ExportManagerTest, OpeningAConfigurationFillsThePageAndTheRecentFiles) {

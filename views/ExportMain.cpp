@@ -592,6 +592,16 @@ void THelpExportManagerDLG::SelectObject(TRepObject* ModelObject) {
     node->MakeVisible();
 }
 
+void THelpExportManagerDLG::WndProc(TMessage& Message) {
+    TCustomRepresentationDisplayForm::WndProc(Message);
+    if (Message.Msg == WM_GETMINMAXINFO) {
+        if (auto* info = reinterpret_cast<MINMAXINFO*>(Message.LParam)) {
+            info->ptMinTrackSize.x = 395;
+            info->ptMinTrackSize.y = 475;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Building
 
@@ -718,14 +728,13 @@ void THelpExportManagerDLG::BuildRoutineTree() {
 }
 
 TTreeNode* THelpExportManagerDLG::NodeOf(TObject* Object) {
+    // Only classes and routines have nodes; members sit in the list, and
+    // deleting a node clears its record.
+    if (!dynamic_cast<TClassDescription*>(Object) && !dynamic_cast<TProcDescription*>(Object)) return nullptr;
     auto* rep = dynamic_cast<TRepObject*>(Object);
     if (!rep || !rep->HasRepresentations()) return nullptr;
     TRepresentation* rec = rep->Representations()->GetRepresentation(RepresentationSlot());
-    auto* node = rec ? static_cast<TTreeNode*>(rec->Data) : nullptr;
-    // Only a node of this tree counts (a list item may sit there too).
-    for (TTreeNode* n = HTree->Items()->GetFirstNode(); node && n; n = n->GetNext())
-        if (n == node) return node;
-    return nullptr;
+    return rec ? static_cast<TTreeNode*>(rec->Data) : nullptr;
 }
 
 bool THelpExportManagerDLG::InClassBranch(TTreeNode* Node) const {
@@ -738,7 +747,6 @@ int32_t THelpExportManagerDLG::StateOf(TCodeObject* Object) const {
 }
 
 void THelpExportManagerDLG::SetStateOf(TCodeObject* Object, int32_t State) {
-    if (Object) ViewRecord(Object, RepresentationSlot());
     SetExportCheckState(Object, RepresentationSlot(), State);
 }
 
@@ -1035,15 +1043,6 @@ void THelpExportManagerDLG::SaveSelection(const std::string& FileName) {
 }
 
 void THelpExportManagerDLG::LoadSelection(const std::string& FileName) {
-    // Every object the file names gets its record first, so its state lands.
-    for (int i = 0; i < View->Count(); ++i) {
-        TClassDescription* cls = View->Items(i);
-        ViewRecord(cls, RepresentationSlot());
-        for (int f = 0; f < cls->Fields->Count(); ++f) ViewRecord(cls->Fields->Items(f), RepresentationSlot());
-        for (int m = 0; m < cls->Methods->Count(); ++m) ViewRecord(cls->Methods->Items(m), RepresentationSlot());
-    }
-    if (View->Routines)
-        for (int r = 0; r < View->Routines->Count(); ++r) ViewRecord(View->Routines->Items(r), RepresentationSlot());
     LoadExportSelection(FileName, View.get(), RepresentationSlot());
     RefreshStates();
 }

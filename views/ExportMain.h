@@ -220,6 +220,9 @@ public:
     TTreeNode* ClassRootNode = nullptr;
     int32_t ShowHideImageIndex = mirvane::helpexport::kTextShown;
 
+protected:
+    void WndProc(TMessage& Message) override;
+
 private:
     class TRunSite;
     std::unique_ptr<TRunSite> FRunSite;

@@ -339,6 +339,11 @@ TEST_F(ExportManagerTest, TheLayoutComesFromTheSettingsAndGoesBackOnClose) {
     // Stored levels out of range come back modulo, as non-negative numbers.
     EXPECT_EQ(dlg->WarningLevelCOB->ItemIndex(), 2);
 
+    // Never smaller than the window's minimum tracking size.
+    dlg->SetBounds(20, 30, 100, 100);
+    EXPECT_EQ(dlg->BoundsRect(), TRect(20, 30, 415, 505));
+    dlg->SetBounds(20, 30, 500, 520);
+
     mirvane::test::Click(dlg->ShowHidePaintBox, 8, 8);
     EXPECT_TRUE(dlg->TextPanel->Visible());
     EXPECT_EQ(dlg->ShowHideImageIndex, 1);

@@ -31,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 continue;
             }
             if (bytes[i] == '{') ++depth;
-            if (bytes[i] == '}' && --depth == 0 && i + 1 != bytes.size()) Fail("accepted a group closed early");
+            // Only line breaks may follow the document's closing brace.
+            if (bytes[i] == '}' && --depth == 0 &&
+                bytes.find_first_not_of("\r\n", i + 1) != std::string_view::npos)
+                Fail("accepted a group closed early");
             if (depth < 0) Fail("accepted a brace below zero");
         }
         if (depth != 0) Fail("accepted an open group");

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/model/ClassDescription.h"
@@ -25,6 +27,7 @@
 #include "generate/help/classtortf.h"
 #include "support/Gui.h"
 #include "support/HeldModelLock.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "vcl/Forms.h"
 #include "vcl/IniFiles.h"
@@ -257,6 +260,15 @@ TEST_F(ExportRunTest, StartCompilesAfterTheFileIsCompleteAndGenerateOnlyStartsNo
     // The progress had gone by then, and the summary comes last.
     EXPECT_EQ(progress.back(), "freed");
     EXPECT_EQ(Lines().back(), "0 errors, 0 warnings, 3 hints.");
+
+    // With a project the compiler is started on it, in its folder.
+    config.UseProject = true;
+    config.HelpProject = dir.write("proj/P.hpj", "[FILES]\r\n");
+    ASSERT_TRUE(ExportRun(true, *this));
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(mirvane::SplitCommandLine(starts[1].Parameters), (std::vector<std::string>{"/nc", "/xh", "P.hpj"}));
+    EXPECT_EQ(starts[1].WorkingFolder, dir.file("proj"));
+    EXPECT_EQ(starts[1].Program, "/opt/hc/hcrtf");
 }
 
 TEST_F(ExportRunTest, ACompilerThatCannotStartShowsTheMessageAndTheFilesStay) {
@@ -271,6 +283,22 @@ TEST_F(ExportRunTest, ACompilerThatCannotStartShowsTheMessageAndTheFilesStay) {
     EXPECT_EQ(seen.DlgType, mtError);
     EXPECT_EQ(ReadFileBytes(config.Outputfile), ReadFileBytes(FixturePath("help/export/empty.rtf")));
     EXPECT_EQ(Lines().back(), "0 errors, 0 warnings, 3 hints.");
+}
+
+TEST_F(ExportRunTest, TheStandInCompilerIsStartedForReal) {
+    mirvane::SetProcessHook(nullptr);
+    const std::string record = dir.file("hcrtf.log");
+    mirvane::test::ScopedEnv env("MIRVANE_HCRTF_LOG", record);
+    config.HelpCompiler = std::string(MIRVANE_TEST_BIN) + "/hcrtf";
+    ASSERT_TRUE(ExportRun(true, *this));
+    // The run does not wait: the listing shows when the compiler is done.
+    const std::string listing = dir.file("out/X.hlp");
+    for (int i = 0; i < 600 && !std::filesystem::exists(listing); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(listing));
+    EXPECT_EQ(ReadFileBytes(record),
+              "cwd: " + dir.file("out") + "\narg: /o\narg: X.hlp\narg: /nc\narg: /xhr\narg: X.rtf\nend\n");
+    EXPECT_NE(ReadFileBytes(listing).find("Topic: List_overview\r\n"), std::string::npos);
 }
 
 TEST_F(ExportRunTest, TheRealStartOfAFileThatIsNoProgramFails) {
@@ -323,7 +351,8 @@ TEST_F(ExportRunTest, ExtraTextsDescribeWhatTheSourcesDoNot) {
     AddClass("TLine", unit, 2);
     BuildHierarchy();
     dir.write("texts/TShape.txt", "From a text file.");
-    dir.write("texts/TLine.txt", "Line from a text file.");
+    dir.write("texts/TLine.TXT", "Line from a text file.");
+    dir.write("texts/TLine.txt.bak", "Not a text file.");
     config.UseExtraTexts = true;
     config.ExtraTexts = dir.file("texts");
     ASSERT_TRUE(ExportRun(false, *this));
@@ -331,6 +360,11 @@ TEST_F(ExportRunTest, ExtraTextsDescribeWhatTheSourcesDoNot) {
     EXPECT_NE(rtf.find("From the source."), std::string::npos);
     EXPECT_EQ(rtf.find("From a text file."), std::string::npos);
     EXPECT_NE(rtf.find("Line from a text file."), std::string::npos);
+    EXPECT_EQ(rtf.find("Not a text file."), std::string::npos);
+    // Off, the folder is not read.
+    config.UseExtraTexts = false;
+    ASSERT_TRUE(ExportRun(false, *this));
+    EXPECT_EQ(ReadFileBytes(config.Outputfile).find("Line from a text file."), std::string::npos);
 }
 
 TEST_F(ExportRunTest, AnOutputFileThatIsAnInputIsRefusedBeforeAnythingIsWritten) {

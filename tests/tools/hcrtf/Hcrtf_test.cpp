@@ -62,6 +62,13 @@ TEST(Hcrtf, TheExampleProjectsExportCompilesAsTheRunStartsIt) {
               std::string::npos);
     // A second record is appended.
     EXPECT_NE(ReadFileBytes(log).find("end\ncwd: "), std::string::npos);
+    // A copy under the Windows compiler's name runs as well.
+    std::filesystem::create_directories(dir.file("Tools"));
+    std::filesystem::copy_file(std::string(MIRVANE_TEST_BIN) + "/hcrtf", dir.file("Tools/Hcrtf.exe"));
+    const auto copy = mirvane::test::RunProgram(dir.file("Tools/Hcrtf.exe"), {"/o", "C.hlp", "/xr", "Sketchpad.rtf"},
+                                                dir.file("out/e"));
+    EXPECT_EQ(copy.Exit, 0) << copy.Err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/e/C.hlp")));
 }
 
 struct BrokenCase {

@@ -327,6 +327,43 @@ FILEVIEW = [
 
 
 # ---------------------------------------------------------------------------
+# The help export manager's check states (state images: 0 none, 1 unchecked,
+# 2 checked, 3 grey: the generator configuration decides) and its show/hide
+# button (bit 0 the text panel visible, plus 2 while pressed).
+
+def check_box(mark, shade=WHITE, tick=BLACK):
+    i = Image(16, 16, OLIVE)
+    if mark is None:
+        return i
+    i.box(2, 2, 13, 13, shade, DARK)
+    if mark:
+        for k, (x, y) in enumerate(((4, 7), (5, 8), (6, 9), (7, 8), (8, 7), (9, 6), (10, 5), (11, 4))):
+            i.set(x, y, tick)
+            i.set(x, y + 1, tick)
+            i.set(x, y + 2, tick)
+    return i
+
+
+def show_hide_button(visible, pressed):
+    i = Image(16, 16, OLIVE)
+    i.box(0, 0, 15, 15, GREY if pressed else PAGE, DARK)
+    if pressed:
+        i.hline(1, 14, 1, DARK)
+        i.vline(1, 1, 14, DARK)
+    o = 1 if pressed else 0
+    # a triangle pointing down hides the text panel, up shows it
+    for row in range(4):
+        y = (5 + row if visible else 10 - row) + o
+        i.hline(4 + row + o, 11 - row + o, y, BLACK)
+    return i
+
+
+CHECKMARK = [check_box(None), check_box(False), check_box(True), check_box(True, GREY, DARK)]
+MINMAXBUTTONS = [show_hide_button(False, False), show_hide_button(True, False),
+                 show_hide_button(False, True), show_hide_button(True, True)]
+
+
+# ---------------------------------------------------------------------------
 # The 19 x 19 logo frames: a disc that fills clockwise as the work goes on.
 
 def logo(step):
@@ -359,6 +396,8 @@ def main():
     assert len(CLASSVIEW) == 22 and len(FILEVIEW) == 12
     write_png(os.path.join(out, "classview.png"), strip(CLASSVIEW))
     write_png(os.path.join(out, "fileview.png"), strip(FILEVIEW))
+    write_png(os.path.join(out, "checkmark.png"), strip(CHECKMARK))
+    write_png(os.path.join(out, "minmaxbuttons.png"), strip(MINMAXBUTTONS))
     for index, number in enumerate(LOGO_NUMBERS):
         write_png(os.path.join(out, "minilogo_%d.png" % number), logo(index))
     write_png(os.path.join(out, "minilogo_0.png"), logo(24))

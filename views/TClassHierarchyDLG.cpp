@@ -22,6 +22,7 @@
 #include "generate/code/NewDialog.h"
 #include "views/ClassViewSync.h"
 #include "views/ManagerServices.h"
+#include "views/ModelAccess.h"
 #include "views/SkeletonExporter.h"
 #include "vcl/Graphics.h"
 #include "win/Resources.h"
@@ -40,51 +41,16 @@ TCurrentProjectSettings* Project() { return Settings ? Settings->ProjectSettings
 
 TClasslist* ModelList(bool IsProject) { return ManagerServices() ? ManagerServices()->GetClassList(IsProject) : nullptr; }
 
-// Both models' locks for a reader outside a broadcast; a run holding one
-// of them makes the reader defer (the run's completion rebuilds).
-class TBothModels {
+// Both models' locks for a reader outside a broadcast.
+class TBothModels : public TModelsLock {
 public:
-    TBothModels() {
-        for (bool side : {true, false}) {
-            TClasslist* list = ModelList(side);
-            if (!list) continue;
-            if (!list->TryLock()) {
-                FOk = false;
-                return;
-            }
-            FLocked.push_back(list);
-        }
-    }
-    ~TBothModels() {
-        for (TClasslist* l : FLocked) l->Unlock();
-    }
-    TBothModels(const TBothModels&) = delete;
-    TBothModels& operator=(const TBothModels&) = delete;
-    explicit operator bool() const { return FOk; }
-
-private:
-    std::vector<TClasslist*> FLocked;
-    bool FOk = true;
+    TBothModels() : TModelsLock({ModelList(true), ModelList(false)}) {}
 };
 
 // Holds both models across a dialog.
-class TBothHolds {
+class TBothHolds : public TModelsHold {
 public:
-    TBothHolds() {
-        for (bool side : {true, false})
-            if (TClasslist* list = ModelList(side)) {
-                list->Hold.Acquire();
-                FHeld.push_back(list);
-            }
-    }
-    ~TBothHolds() {
-        for (TClasslist* l : FHeld) l->Hold.Release();
-    }
-    TBothHolds(const TBothHolds&) = delete;
-    TBothHolds& operator=(const TBothHolds&) = delete;
-
-private:
-    std::vector<TClasslist*> FHeld;
+    TBothHolds() : TModelsHold({ModelList(true), ModelList(false)}) {}
 };
 
 void ResetSlotOf(TObject* Object, int Slot) {

@@ -47,6 +47,7 @@ const std::map<std::string, VerbInfo>& Verbs() {
         {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
         {"dump", {2, 3}},       {"menudump", {1, 1}},    {"quit", {0, 0}},
         {"click", {2, 64}},     {"dblclick", {2, 64}},   {"rightclick", {2, 64}}, {"keyto", {2, 2}},
+        {"formmenu", {2, 2}},
     };
     return verbs;
 }
@@ -423,7 +424,7 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         out << DumpMainMenu(FHost.MainMenu());
         out.close();
         return static_cast<bool>(out) || fail("cannot write " + path);
-    } else if (v == "click" || v == "dblclick" || v == "rightclick" || v == "keyto") {
+    } else if (v == "click" || v == "dblclick" || v == "rightclick" || v == "keyto" || v == "formmenu") {
         FHost.WaitIdle();
         return RunWindowVerb(FHost, v, C.Args, Reason);
     } else if (v == "quit") {

@@ -53,7 +53,10 @@
 //                                      control's name; NAME:/root/child/...
 //                                      the label of a tree node by its
 //                                      captions (collapsed parents are
-//                                      expanded by their buttons); dockbutton
+//                                      expanded by their buttons), or of a
+//                                      list box the line of that whole text
+//                                      (NAME:/TEXT, scrolled into view);
+//                                      dockbutton
 //                                      the dock button in a floating
 //                                      dockable form's caption; panel:N
 //                                      button N of the title bar of the
@@ -64,6 +67,10 @@
 //                                      blanks count as one)
 //     keyto WINDOW KEY                 a key (as for key) to the window's
 //                                      focused control
+//     formmenu WINDOW ITEM             choose an item of a (non-modal)
+//                                      form's own menu bar by component
+//                                      name or caption without "&"; WINDOW
+//                                      as for picture
 //     menudump FILE                    the main menu as text, one line per
 //                                      item depth first: depth (0 for the
 //                                      menu bar's items), name ("-" for

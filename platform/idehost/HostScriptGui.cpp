@@ -9,6 +9,7 @@
 #include "vcl/Buttons.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 #include "win/Window.h"
 
@@ -205,6 +206,20 @@ bool TargetPoint(TCustomForm* Form, const std::string& Target, POINT& At, std::s
         return true;
     }
     auto* tree = dynamic_cast<TCustomTreeView*>(control);
+    if (auto* list = dynamic_cast<TCustomListBox*>(control); list && !tree) {
+        // A list box line by its whole text, the first of equal lines.
+        const std::string text = Target.substr(colon + 2);
+        for (int i = 0; i < list->Items()->Count(); ++i) {
+            if (list->Items()->Strings(i) != text) continue;
+            if (i < list->TopIndex() || list->ItemAtPos(TPoint(2, list->ItemRect(i).top), true) != i)
+                list->SetTopIndex(i);
+            Application->ProcessMessages();
+            At = CenterOf(list, list->ItemRect(i));
+            return true;
+        }
+        Reason = "no line \"" + text + "\" in " + name;
+        return false;
+    }
     if (!tree) {
         Reason = name + " is no tree";
         return false;
@@ -255,6 +270,29 @@ bool RunKeyTo(TIdeHost& Host, const std::string& Window, const std::string& KeyT
     return true;
 }
 
+// A menu item of a form's own main menu, as the user picks it from the
+// form's menu bar.
+bool RunFormMenu(TIdeHost& Host, const std::string& Window, const std::string& Item, std::string& Reason) {
+    TCustomForm* form = ScriptWindow(Host, Window);
+    if (!form) {
+        Reason = "no window " + Window;
+        return false;
+    }
+    auto* owner = dynamic_cast<TForm*>(form);
+    TMenuItem* item = FindMenuItemIn(owner ? owner->Menu() : nullptr, Item);
+    if (!item) {
+        Reason = "no menu item " + Item + " in " + Window;
+        return false;
+    }
+    if (!mirvane::ChooseMenuItem(item)) {
+        Reason = "menu item " + Item + " is disabled or hidden";
+        return false;
+    }
+    Application->ProcessMessages();
+    Host.WaitIdle();
+    return true;
+}
+
 }  // namespace
 
 bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason) {
@@ -270,6 +308,7 @@ bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Ar
 
 bool RunWindowVerb(TIdeHost& Host, const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason) {
     if (Verb == "keyto") return RunKeyTo(Host, Args.at(0), Args.at(1), Reason);
+    if (Verb == "formmenu") return RunFormMenu(Host, Args.at(0), Args.at(1), Reason);
     ClickArgs args;
     if (!ParseClickArgs(Args, args, Reason)) return false;
     return RunClick(Host, Verb, args, Reason);

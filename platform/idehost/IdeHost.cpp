@@ -728,11 +728,10 @@ void TIdeHost::UpdateCaptions() {
                                            : "C++Builder 3 - " + ChangeFileExt(ExtractFileName(FProject), ""));
 }
 
-TMenuItem* TIdeHost::FindMenuItem(const std::string& Name) const {
-    TMainMenu* menu = MainMenu();
-    if (!menu || Name.empty()) return nullptr;
+TMenuItem* FindMenuItemIn(TMenu* Menu, const std::string& Name) {
+    if (!Menu || Name.empty()) return nullptr;
     std::vector<TMenuItem*> all;
-    std::vector<TMenuItem*> stack{menu->Items()};
+    std::vector<TMenuItem*> stack{Menu->Items()};
     while (!stack.empty()) {
         TMenuItem* item = stack.back();
         stack.pop_back();
@@ -740,12 +739,14 @@ TMenuItem* TIdeHost::FindMenuItem(const std::string& Name) const {
         for (int i = item->Count() - 1; i >= 0; --i) stack.push_back(item->Items(i));
     }
     for (TMenuItem* item : all)
-        if (item != menu->Items() && SameText(item->Name(), Name)) return item;
+        if (item != Menu->Items() && SameText(item->Name(), Name)) return item;
     for (TMenuItem* item : all)
-        if (item != menu->Items() && SameText(StringReplace(item->Caption(), "&", "", rfReplaceAll), Name))
+        if (item != Menu->Items() && SameText(StringReplace(item->Caption(), "&", "", rfReplaceAll), Name))
             return item;
     return nullptr;
 }
+
+TMenuItem* TIdeHost::FindMenuItem(const std::string& Name) const { return FindMenuItemIn(MainMenu(), Name); }
 
 bool TIdeHost::RunMenuItem(const std::string& Name) {
     TMenuItem* item = FindMenuItem(Name);

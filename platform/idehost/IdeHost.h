@@ -272,4 +272,8 @@ struct HostModule {
 // The key by which files are the same: full, '/' separators, upper case.
 std::string FileKey(const std::string& FileName);
 
+// The item of a menu by component name, else by caption without "&" (any
+// case, any depth); null when there is none.
+TMenuItem* FindMenuItemIn(TMenu* Menu, const std::string& Name);
+
 }  // namespace mirvane::idehost

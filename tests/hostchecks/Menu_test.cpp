@@ -129,7 +129,7 @@ TEST(HostMenu, EveryCommandRunsFromTheMenuAndEachIsAnswered) {
                   "menu MVOptionsMenuItem\n"
                   "form \"Mirvane Project Options\" dump projectoptions.txt click CancelBTN\n"
                   "menu MVProjectOptionsMenuItem\n"
-                  // Opens nothing until the export manager window exists.
+                  // The help export manager window.
                   "menu MVExportHelpMenuItem\n"
                   "form \"Find\" dump find.txt click CancelBTN\n"
                   "menu MVFindMenuItem\n"

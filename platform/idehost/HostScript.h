@@ -28,7 +28,9 @@
 //     answerfile CAPTION FILE          the next file dialog picks FILE
 //     wait [MS]                        run the queue (MS milliseconds more on
 //                                      the clock), then until idle, no
-//                                      thread is live and no call waits for
+//                                      thread above idle priority is live
+//                                      (an idle-priority meter may stay)
+//                                      and no call waits for
 //                                      the main thread (background parse
 //                                      runs done; fails with "parse runs did
 //                                      not finish" after a real-time
@@ -47,7 +49,9 @@
 //                                      control's name; NAME:/root/child/...
 //                                      the label of a tree node by its
 //                                      captions (collapsed parents are
-//                                      expanded by their buttons); dockbutton
+//                                      expanded by their buttons), or of a
+//                                      list view's row by its caption
+//                                      (NAME:/caption); dockbutton
 //                                      the dock button in a floating
 //                                      dockable form's caption; panel:N
 //                                      button N of the title bar of the
@@ -58,6 +62,19 @@
 //                                      blanks count as one)
 //     keyto WINDOW KEY                 a key (as for key) to the window's
 //                                      focused control
+//     popup WINDOW TARGET FILE [ITEM]  a right click on TARGET (as for
+//                                      click); the popup menu that opens is
+//                                      written to FILE, one line per item
+//                                      depth first: depth (0 for the top
+//                                      items), name ("-" for none), caption
+//                                      in quotes, "enabled" or "disabled",
+//                                      "visible" or "hidden", "checked" or
+//                                      "unchecked", "default" or "-"; then
+//                                      ITEM (a name or caption without "&")
+//                                      is chosen, else the menu is dismissed.
+//                                      No menu, no such item or one disabled
+//                                      or hidden fails the line
+//     clipboard FILE                   the clipboard's text, as it is, to FILE
 //     menudump FILE                    the main menu as text, one line per
 //                                      item depth first: depth (0 for the
 //                                      menu bar's items), name ("-" for
@@ -126,6 +143,8 @@ private:
 TCustomForm* ScriptWindow(TIdeHost& Host, const std::string& Name);
 // The menudump text of a main menu ("" for none).
 std::string DumpMainMenu(TMainMenu* Menu);
+// Text in double quotes, a quote or backslash in it escaped by a backslash.
+std::string QuotedWord(const std::string& Text);
 // A key as the key command takes it ("Ctrl+Z", "Return"); 0 when unknown.
 TShortCut ScriptKey(const std::string& Text);
 

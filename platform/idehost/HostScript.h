@@ -63,7 +63,9 @@
 //     keyto WINDOW KEY                 a key (as for key) to the window's
 //                                      focused control
 //     popup WINDOW TARGET FILE [ITEM]  a right click on TARGET (as for
-//                                      click); the popup menu that opens is
+//                                      click; a speed button gets the left
+//                                      click that opens its menu); the
+//                                      popup menu that opens is
 //                                      written to FILE, one line per item
 //                                      depth first: depth (0 for the top
 //                                      items), name ("-" for none), caption

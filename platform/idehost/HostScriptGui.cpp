@@ -317,7 +317,10 @@ bool RunPopup(TIdeHost& Host, const std::vector<std::string>& Args, std::string&
             state->Problem = "item " + item + " of popup menu " + Menu->Name() + " is disabled or hidden";
         return state->Problem.empty() ? chosen : nullptr;
     });
-    MouseClick(at, MouseButton::Right, 1, {});
+    // A speed button opens its menu on a left click.
+    const bool left = a.Target.find(":/") == std::string::npos &&
+                      dynamic_cast<TSpeedButton*>(FindControl(form, a.Target)) != nullptr;
+    MouseClick(at, left ? MouseButton::Left : MouseButton::Right, 1, {});
     mirvane::ClearPopupAnswers();
     if (!state->Opened) {
         Reason = "no popup menu opened on " + a.Target;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "hostchecks/DumpText.h"
 #include "support/HostCheck.h"
 
 namespace {
@@ -13,6 +14,10 @@ namespace {
 using mirvane::test::HostCheck;
 using mirvane::test::HostGolden;
 using mirvane::test::ReadFileBytes;
+using mirvane::test::LinesWith;
+using mirvane::test::SameAsGolden;
+using mirvane::test::Has;
+using mirvane::test::IniSection;
 
 const char* const kStart = "form \"About Mirvane\" result OK\n";
 const char* const kOpen = "project Sketchpad.bpr\nwait\n";
@@ -30,30 +35,7 @@ void AddFooUnits(HostCheck& Check) {
     Check.Write("Sketchpad.cpp", source);
 }
 
-// The lines of a dump that start with Prefix (after indentation).
-std::string LinesWith(const std::string& Text, const std::string& Prefix) {
-    std::string out;
-    size_t at = 0;
-    while (at < Text.size()) {
-        size_t end = Text.find('\n', at);
-        if (end == std::string::npos) end = Text.size();
-        const std::string line = Text.substr(at, end - at);
-        const size_t first = line.find_first_not_of(' ');
-        if (first != std::string::npos && line.compare(first, Prefix.size(), Prefix) == 0) out += line.substr(first) + "\n";
-        at = end + 1;
-    }
-    return out;
-}
 
-// Bytes against a golden, without printing a picture's bytes.
-::testing::AssertionResult SameAsGolden(const std::string& Actual, const std::string& Golden) {
-    const std::string golden = HostGolden(Golden);
-    if (Actual == golden) return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < Actual.size() && at < golden.size() && Actual[at] == golden[at]) ++at;
-    return ::testing::AssertionFailure() << "differs from " << Golden << " at byte " << at << " (" << Actual.size()
-                                         << " bytes, the golden " << golden.size() << ")";
-}
 
 class HostWindows : public ::testing::Test {
 protected:

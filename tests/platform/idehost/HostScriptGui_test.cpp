@@ -10,6 +10,7 @@
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
+#include "vcl/Buttons.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
@@ -109,12 +110,21 @@ public:
         List->OnDblClick = [this](TObject*) {
             Log.push_back("list " + (List->Selected() ? List->Selected()->Caption() : std::string("-")));
         };
+        MenuBTN = new TSpeedButton(this);
+        MenuBTN->SetName("MenuBTN");
+        MenuBTN->SetParent(this);
+        MenuBTN->SetBounds(170, 8, 22, 22);
+        MenuBTN->OnClick = [this](TObject*) {
+            Log.push_back("button");
+            Menu->Popup(0, 0);
+        };
         SetActiveControl(Tree);
     }
     TButton* Button;
     TButton* Ask;
     TTreeView* Tree;
     TListView* List;
+    TSpeedButton* MenuBTN;
     TPopupMenu* Menu;
     TEdit* Edit;
     std::vector<std::string> Log;
@@ -207,6 +217,10 @@ TEST_F(HostScriptGui, PopupWritesTheMenuAsItShowsThenChoosesTheItemOrDismissesIt
     form->Log.clear();
     ASSERT_TRUE(Run("popup VerbForm NameED " + file + " ItemMI\npopup VerbForm NameED " + file + " deep\n")) << error;
     EXPECT_EQ(form->Log, (std::vector<std::string>{"popup", "item", "popup", "deep"}));
+    // A speed button's menu opens on its left click.
+    form->Log.clear();
+    ASSERT_TRUE(Run("popup VerbForm MenuBTN " + file + " Item\n")) << error;
+    EXPECT_EQ(form->Log, (std::vector<std::string>{"button", "popup", "item"}));
 }
 
 TEST_F(HostScriptGui, APopupItemThatIsNotThereOrDisabledOrNoMenuFailsTheLine) {

@@ -1,0 +1,98 @@
+// The class browser's commands and its dialogs (class filters, external
+// files, domains, options, project options) driven through the idehost
+// program as a user's script drives them, on the example project.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hostchecks/DumpText.h"
+#include "support/HostCheck.h"
+
+namespace {
+
+using mirvane::test::HostCheck;
+using mirvane::test::HostGolden;
+using mirvane::test::ReadFileBytes;
+using mirvane::test::LinesWith;
+using mirvane::test::SameAsGolden;
+using mirvane::test::Has;
+using mirvane::test::IniSection;
+
+const char* const kStart = "form \"About Mirvane\" result OK\n";
+// The project, then the class browser with its project classes unfolded.
+const char* const kBrowser =
+    "project Sketchpad.bpr\nwait\n"
+    "menu MVMenuItem\nwait\n"
+    "click ClassBrowser \"ClassTree:/Sketchpad - Classes\"\n"
+    "keyto ClassBrowser Right\nwait\n";
+
+
+
+
+TEST(HostBrowser, AnAncestorFilterHidesTheFormClassesAndIsSavedAsItsSection) {
+    HostCheck check;
+    const std::string script =
+        std::string(kStart) +
+        "form \"Class Filter\" set FilterNameE \"Forms\" set AncestorE \"!*TForm\" "
+        "check ApplyToProjectCHB on check ApplyToExternalsCHB on click OkBTN\n" +
+        kBrowser +
+        "dump ClassBrowser unfiltered.txt\n"
+        "popup ClassBrowser \"ClassTree:/Sketchpad - Classes\" menu.txt ClassFilteringItem\nwait\n"
+        "popup ClassBrowser ClassFilterBTN filtermenu.txt AddFilterItem\nwait\n"
+        "click ClassBrowser \"ClassTree:/Sketchpad - Classes\"\n"
+        "keyto ClassBrowser Right\nwait\n"
+        "dump ClassBrowser filtered.txt\n"
+        "closeproject\nwait\n";
+    ASSERT_EQ(check.Run(script), 0) << check.Output();
+    const std::string unfiltered = ReadFileBytes(check.OutFile("unfiltered.txt"));
+    const std::string filtered = ReadFileBytes(check.OutFile("filtered.txt"));
+    EXPECT_TRUE(Has(unfiltered, "node \"TMainForm\"")) << unfiltered;
+    EXPECT_FALSE(Has(filtered, "node \"TMainForm\"")) << filtered;
+    EXPECT_TRUE(Has(filtered, "node \"TShape\"")) << filtered;
+    EXPECT_TRUE(Has(filtered, "TComboBox ClassFilterCOB \"Forms\"")) << filtered;
+    const std::string settings = check.Read("Sketchpad.mvsettings");
+    EXPECT_EQ(IniSection(settings, "Filter\\Forms"),
+              "[Filter\\Forms]\r\nMatch=0\r\nApplyToProject=1\r\nApplyToExternals=1\r\nCount=1\r\n"
+              "Value0=!*TForm\r\nType0=1\r\nKind0=0\r\n");
+
+    // Opened again and confirmed unchanged, the file stays as it was.
+    const std::string again = std::string(kStart) + "form \"Class Filter\" click OkBTN\n" + kBrowser +
+                              "popup ClassBrowser \"ClassTree:/Sketchpad - Classes\" menu.txt ClassFilteringItem\n"
+                              // The stored filter, chosen by keys as the combo box takes them.
+                              "click ClassBrowser ClassFilterCOB\nkeyto ClassBrowser Escape\n"
+                              "keyto ClassBrowser Down\nwait\n"
+                              "dump ClassBrowser chosen.txt\n"
+                              "popup ClassBrowser ClassFilterBTN filtermenu.txt EditFilterItem\nwait\n"
+                              "closeproject\nwait\n";
+    ASSERT_EQ(check.Run(again, "again.txt"), 0) << check.Output();
+    EXPECT_TRUE(Has(ReadFileBytes(check.OutFile("chosen.txt")), "TComboBox ClassFilterCOB \"Forms\""));
+    EXPECT_EQ(check.Read("Sketchpad.mvsettings"), settings);
+}
+
+TEST(HostBrowser, ANamesRowSplitsAtSemicolonsAndADuplicateNameInAnotherCaseIsRefused) {
+    HostCheck check;
+    const std::string script =
+        std::string(kStart) +
+        "form \"Class Filter\" set FilterNameE \"Names\" set NameE \"a; !b;; c\" radio NameBeginRB click OkBTN\n"
+        "form \"Class Filter\" set FilterNameE \"NAMES\" click OkBTN dump stays.txt result Cancel\n"
+        "answer * OK\n" +
+        kBrowser +
+        "popup ClassBrowser \"ClassTree:/Sketchpad - Classes\" menu.txt ClassFilteringItem\nwait\n"
+        "popup ClassBrowser ClassFilterBTN filtermenu.txt AddFilterItem\nwait\n"
+        "popup ClassBrowser ClassFilterBTN filtermenu.txt AddFilterItem\nwait\n"
+        "closeproject\nwait\n";
+    ASSERT_EQ(check.Run(script), 0) << check.Output();
+    EXPECT_EQ(IniSection(check.Read("Sketchpad.mvsettings"), "Filter\\Names"),
+              "[Filter\\Names]\r\nMatch=0\r\nApplyToProject=1\r\nApplyToExternals=1\r\nCount=3\r\n"
+              "Value0=a\r\nType0=0\r\nKind0=1\r\n"
+              "Value1=!b\r\nType1=0\r\nKind1=1\r\n"
+              "Value2=c\r\nType2=0\r\nKind2=1\r\n");
+    EXPECT_TRUE(Has(check.Output(),
+                    "message information \"Information\": Please enter a name for this filter. Filter names must be unique!"))
+        << check.Output();
+    // The dialog stayed open after the refusal, with the name as typed.
+    EXPECT_TRUE(Has(ReadFileBytes(check.OutFile("stays.txt")), "TEdit FilterNameE \"NAMES\""));
+    EXPECT_FALSE(Has(check.Read("Sketchpad.mvsettings"), "[Filter\\NAMES]"));
+}
+
+}  // namespace

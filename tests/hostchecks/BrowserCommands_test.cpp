@@ -3,6 +3,9 @@
 // program as a user's script drives them, on the example project.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "hostchecks/DumpText.h"
@@ -93,6 +96,58 @@ TEST(HostBrowser, ANamesRowSplitsAtSemicolonsAndADuplicateNameInAnotherCaseIsRef
     // The dialog stayed open after the refusal, with the name as typed.
     EXPECT_TRUE(Has(ReadFileBytes(check.OutFile("stays.txt")), "TEdit FilterNameE \"NAMES\""));
     EXPECT_FALSE(Has(check.Read("Sketchpad.mvsettings"), "[Filter\\NAMES]"));
+}
+
+// The registry's REGEDIT4 files, by name.
+std::map<std::string, std::string> RegistryFiles(const HostCheck& Check) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(Check.Registry()))
+        if (entry.path().extension() == ".reg") files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+    return files;
+}
+
+TEST(HostBrowser, AnUntouchedOptionsDialogChangesNoRegistryByteAndKeepsAHexTitleBarColour) {
+    HostCheck check;
+    const std::string plain = std::string(kStart) + "project Sketchpad.bpr\nwait\n";
+    ASSERT_EQ(check.Run(plain), 0) << check.Output();
+    // A colour the dialog's list does not name.
+    const std::filesystem::path user = check.Registry() / "HKEY_CURRENT_USER.reg";
+    std::string reg = ReadFileBytes(user.string());
+    const std::string named = "\"DockedTitlebarColorName\"=\"clInactiveCaption\"";
+    const size_t at = reg.find(named);
+    ASSERT_NE(at, std::string::npos);
+    reg.replace(at, named.size(), "\"DockedTitlebarColorName\"=\"$00123456\"");
+    std::ofstream(user, std::ios::binary | std::ios::trunc) << reg;
+    ASSERT_EQ(check.Run(plain), 0) << check.Output();
+    const auto before = RegistryFiles(check);
+    ASSERT_TRUE(Has(before.at("HKEY_CURRENT_USER.reg"), "\"DockedTitlebarColorName\"=\"$00123456\""));
+
+    ASSERT_EQ(check.Run(std::string(kStart) + "form \"Mirvane Options\" dump options.txt click OkBTN\n" + plain +
+                            "menu MVOptionsMenuItem\nwait\n"),
+              0)
+        << check.Output();
+    EXPECT_EQ(RegistryFiles(check), before);
+    // The dialog was there.
+    EXPECT_TRUE(Has(ReadFileBytes(check.OutFile("options.txt")), "TOptionsDLG OptionsDLG \"Mirvane Options\""));
+}
+
+// The popup menu of a class browser node, one table per kind of node.
+TEST(HostBrowser, ThePopupMenuOfEachKindOfNodeEqualsItsGolden) {
+    HostCheck check;
+    const std::string script =
+        std::string(kStart) + kBrowser +
+        "popup ClassBrowser \"ClassTree:/Sketchpad - Classes\" root.txt\n"
+        "popup ClassBrowser \"ClassTree:/Sketchpad - Classes/TShape\" class.txt\n"
+        "popup ClassBrowser \"ClassTree:/Sketchpad - Classes/TMainForm\" form.txt\n"
+        "popup ClassBrowser \"ClassTree:/Sketchpad - Classes/TShape/int FTag\" field.txt\n"
+        "popup ClassBrowser \"ClassTree:/Sketchpad - Classes/TShape/void MoveBy(int DX, int DY)\" method.txt\n"
+        "popup ClassBrowser \"ClassTree:/Sketchpad - Classes/Routines/RegisterPalette(APalette: TPalette)\" routine.txt\n"
+        "popup ClassBrowser \"ClassTree:/External Classes\" external.txt\n";
+    ASSERT_EQ(check.Run(script), 0) << check.Output();
+    for (const char* name : {"root", "class", "form", "field", "method", "routine", "external"})
+        EXPECT_TRUE(SameAsGolden(ReadFileBytes(check.OutFile(std::string(name) + ".txt")),
+                                 std::string("browser/popup_") + name + ".txt"))
+            << name << ":\n" << ReadFileBytes(check.OutFile(std::string(name) + ".txt"));
 }
 
 }  // namespace

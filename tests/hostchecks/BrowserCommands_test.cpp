@@ -150,4 +150,56 @@ TEST(HostBrowser, ThePopupMenuOfEachKindOfNodeEqualsItsGolden) {
             << name << ":\n" << ReadFileBytes(check.OutFile(std::string(name) + ".txt"));
 }
 
+TEST(HostBrowser, CtrlDoubleClickCopiesAMethodsCallOrDeclarationAndCtrlAltInsertsItAsOneUndoStep) {
+    HostCheck check;
+    const std::string original = check.Read("Commands.cpp");
+    const std::string method = "\"ClassTree:/Sketchpad - Classes/TShape/void MoveBy(int DX, int DY)\"";
+    const std::string script = std::string(kStart) + kBrowser +
+                               "dblclick ClassBrowser " + method + " Ctrl\nclipboard short.txt\n"
+                               "dblclick ClassBrowser " + method + " Ctrl+Shift\nclipboard full.txt\n"
+                               // A field copies nothing.
+                               "dblclick ClassBrowser \"ClassTree:/Sketchpad - Classes/TShape/int FTag\" Ctrl\n"
+                               "clipboard field.txt\n"
+                               "open Commands.cpp\ncursor 3 1\n"
+                               "dblclick ClassBrowser " + method + " Ctrl+Alt\n"
+                               "save\nundo\nsaveas undone.cpp\n";
+    ASSERT_EQ(check.Run(script), 0) << check.Output();
+    EXPECT_EQ(ReadFileBytes(check.OutFile("short.txt")), "MoveBy(DX, DY);");
+    EXPECT_EQ(ReadFileBytes(check.OutFile("full.txt")), "void MoveBy(int DX, int DY);");
+    EXPECT_EQ(ReadFileBytes(check.OutFile("field.txt")), "void MoveBy(int DX, int DY);");
+    std::string inserted = original;
+    const size_t line3 = inserted.find("#pragma hdrstop");
+    ASSERT_NE(line3, std::string::npos);
+    inserted.insert(line3, "MoveBy(DX, DY);");
+    EXPECT_TRUE(check.Read("Commands.cpp") == inserted) << check.Read("Commands.cpp").substr(0, 200);
+    // One undo takes the whole insertion back.
+    EXPECT_TRUE(check.Read("undone.cpp") == original) << check.Read("undone.cpp").substr(0, 200);
+}
+
+TEST(HostBrowser, DeletingTheChosenFilterSelectsAllClassesUnfilteredAndRefills) {
+    HostCheck check;
+    const std::string script =
+        std::string(kStart) + "form \"Class Filter\" set FilterNameE \"Forms\" set AncestorE \"!*TForm\" click OkBTN\n" +
+        kBrowser +
+        "popup ClassBrowser \"ClassTree:/Sketchpad - Classes\" menu.txt ClassFilteringItem\n"
+        "popup ClassBrowser ClassFilterBTN added.txt AddFilterItem\nwait\n"
+        "popup ClassBrowser ClassFilterBTN deleting.txt DeleteFilterItem\nwait\n"
+        "click ClassBrowser \"ClassTree:/Sketchpad - Classes\"\n"
+        "keyto ClassBrowser Right\nwait\n"
+        "dump ClassBrowser deleted.txt\n"
+        "popup ClassBrowser ClassFilterBTN after.txt\n"
+        "closeproject\nwait\n";
+    ASSERT_EQ(check.Run(script), 0) << check.Output();
+    const std::string deleted = ReadFileBytes(check.OutFile("deleted.txt"));
+    EXPECT_TRUE(Has(deleted, "TComboBox ClassFilterCOB \"[All Classes unfiltered]\"")) << deleted;
+    EXPECT_TRUE(Has(deleted, "node \"TMainForm\"")) << deleted;
+    EXPECT_EQ(ReadFileBytes(check.OutFile("after.txt")),
+              "0 EditFilterItem \"&Edit Filter...\" disabled visible unchecked -\n"
+              "0 AddFilterItem \"&Add Filter...\" enabled visible unchecked -\n"
+              "0 DeleteFilterItem \"&Delete Filter\" disabled visible unchecked -\n");
+    const std::string settings = check.Read("Sketchpad.mvsettings");
+    EXPECT_FALSE(Has(settings, "[Filter\\Forms]")) << settings;
+    EXPECT_TRUE(Has(settings, "[Class Filters]\r\nCount=0\r\n")) << settings;
+}
+
 }  // namespace

@@ -234,6 +234,16 @@ void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
                     return;
                 }
                 tree->SetSelected(node);
+            } else if (auto* pages = dynamic_cast<TPageControl*>(control)) {
+                // Page by page, as Ctrl+Tab goes (OnChanging and OnChange).
+                auto shown = [&] {
+                    return pages->ActivePage() && SameText(StripAccelChar(pages->ActivePage()->Caption()), step.Value);
+                };
+                for (int i = 0; i < pages->PageCount() && !shown(); ++i) pages->SelectNextPage(true);
+                if (!shown()) {
+                    Refuse(Form, Entry, step.Name + " shows no page \"" + step.Value + "\"");
+                    return;
+                }
             } else {
                 Refuse(Form, Entry, step.Name + " has no items to select");
                 return;

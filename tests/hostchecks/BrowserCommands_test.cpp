@@ -202,4 +202,73 @@ TEST(HostBrowser, DeletingTheChosenFilterSelectsAllClassesUnfilteredAndRefills) 
     EXPECT_TRUE(Has(settings, "[Class Filters]\r\nCount=0\r\n")) << settings;
 }
 
+// The add-in's parse-run lines of the trace.
+std::string RunLines(const std::string& Output) {
+    std::string out;
+    size_t at = 0;
+    while ((at = Output.find("Mirvane parse run:", at)) != std::string::npos) {
+        const size_t end = Output.find('\n', at);
+        out += Output.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        at = end == std::string::npos ? Output.size() : end;
+    }
+    return out;
+}
+
+TEST(HostBrowser, ProjectOptionsExcludeTwoFilesSortedAndMovingThemOutAndBackStartsNoRun) {
+    HostCheck check;
+    check.AddOption("--trace-runs");
+    const std::string exclude = "form \"Mirvane Project Options\" select PageControl \"Exclude from parsing\" select IncludeListView \"Shapes.h\" "
+                                "also IncludeListView \"Commands.h\" click MoveRightBTN click OkBTN\n";
+    const std::string script = std::string(kStart) + exclude + kBrowser + "menu MVProjectOptionsMenuItem\nwait\n" +
+                               "click ClassBrowser \"ClassTree:/Sketchpad - Classes\"\nkeyto ClassBrowser Right\nwait\n"
+                               "dump ClassBrowser excluded.txt\n"
+                               "closeproject\nwait\n";
+    ASSERT_EQ(check.Run(script), 0) << check.Output();
+    const std::string settings = check.Read("Sketchpad.mvsettings");
+    const std::string commands = check.File("Commands.h"), shapes = check.File("Shapes/Shapes.h");
+    EXPECT_EQ(IniSection(settings, "Exclude From Parsing"),
+              "[Exclude From Parsing]\r\nCount=2\r\nFile0=" + commands + "\r\nFile1=" + shapes + "\r\n")
+        << settings;
+    const std::string excluded = ReadFileBytes(check.OutFile("excluded.txt"));
+    EXPECT_FALSE(Has(excluded, "node \"TShape\"")) << excluded;
+    EXPECT_FALSE(Has(excluded, "node \"TCommand\"")) << excluded;
+    EXPECT_TRUE(Has(excluded, "node \"TMainForm\"")) << excluded;
+
+    // The change re-parsed every file of the project's file list (the
+    // opening parses its 5 units, the re-parse all 9 files).
+    const std::string reparse = "Mirvane parse run: full, 9 files\n";
+    EXPECT_TRUE(Has(RunLines(check.Output()), reparse)) << RunLines(check.Output());
+
+    // Out and back in one dialog: nothing changed, nothing is re-parsed.
+    const std::string outAndBack =
+        "form \"Mirvane Project Options\" select PageControl \"Exclude from parsing\" "
+        "select ExcludeListView \"Shapes.h\" also ExcludeListView \"Commands.h\" click MoveLeftBTN "
+        "select IncludeListView \"Shapes.h\" also IncludeListView \"Commands.h\" click MoveRightBTN "
+        "dump moved.txt click OkBTN\n";
+    ASSERT_EQ(check.Run(std::string(kStart) + outAndBack +
+                            "project Sketchpad.bpr\nwait\nmenu MVProjectOptionsMenuItem\nwait\ncloseproject\nwait\n",
+                        "back.txt"),
+              0)
+        << check.Output();
+    EXPECT_TRUE(Has(ReadFileBytes(check.OutFile("moved.txt")), "TListView ExcludeListView"));
+    EXPECT_FALSE(Has(RunLines(check.Output()), reparse)) << RunLines(check.Output());
+    EXPECT_EQ(check.Read("Sketchpad.mvsettings"), settings);
+
+    // An entry that names no file of the project is dropped by an untouched
+    // OK, and that is a change.
+    std::string dead = settings;
+    const std::string section = IniSection(settings, "Exclude From Parsing");
+    dead.replace(dead.find(section), section.size(),
+                 "[Exclude From Parsing]\r\nCount=3\r\nFile0=" + commands + "\r\nFile1=" + shapes +
+                     "\r\nFile2=" + check.File("Gone.h") + "\r\n");
+    check.Write("Sketchpad.mvsettings", dead);
+    ASSERT_EQ(check.Run(std::string(kStart) + "form \"Mirvane Project Options\" click OkBTN\n" +
+                            "project Sketchpad.bpr\nwait\nmenu MVProjectOptionsMenuItem\nwait\ncloseproject\nwait\n",
+                        "dead.txt"),
+              0)
+        << check.Output();
+    EXPECT_TRUE(Has(RunLines(check.Output()), reparse)) << RunLines(check.Output());
+    EXPECT_EQ(IniSection(check.Read("Sketchpad.mvsettings"), "Exclude From Parsing"), section);
+}
+
 }  // namespace

@@ -177,6 +177,42 @@ TEST_F(AnswerFileRunTest, SelectAndRadioChooseAsAUserDoes) {
     EXPECT_TRUE(mirvane::UnattendedFailed());
 }
 
+TEST_F(AnswerFileRunTest, SelectShowsThePageOfACaptionAsCtrlTabDoes) {
+    Load("form \"Pages\" select Book \"Exclude from parsing\" click GoBTN\n"
+         "form \"Pages\" select Book \"Nowhere\"\n");
+    auto make = [](std::vector<std::string>& Log) {
+        auto* form = mirvane::Make<TForm>(Application);
+        form->SetCaption("Pages");
+        auto* book = new TPageControl(form);
+        book->SetName("Book");
+        book->SetParent(form);
+        book->SetBounds(0, 0, 200, 150);
+        TTabSheet* sheets[3];
+        for (int i = 0; i < 3; ++i) {
+            sheets[i] = new TTabSheet(form);
+            sheets[i]->SetPageControl(book);
+        }
+        sheets[0]->SetCaption("&General");
+        sheets[1]->SetCaption("Other");
+        sheets[2]->SetCaption("E&xclude from parsing");
+        book->SetActivePage(sheets[0]);
+        book->OnChange = [&Log, book](TObject*) { Log.push_back(book->ActivePage()->Caption()); };
+        // Reachable only on its own page.
+        auto* go = new TButton(form);
+        go->SetName("GoBTN");
+        go->SetParent(sheets[2]);
+        go->SetModalResult(mrOk);
+        return form;
+    };
+    std::vector<std::string> log;
+    EXPECT_EQ(make(log)->ShowModal(), mrOk);
+    EXPECT_EQ(log, (std::vector<std::string>{"Other", "E&xclude from parsing"}));
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+    std::vector<std::string> none;
+    EXPECT_EQ(make(none)->ShowModal(), mrCancel);
+    EXPECT_TRUE(mirvane::UnattendedFailed());
+}
+
 TEST_F(AnswerFileRunTest, KeysGoToTheFocusedControlAndADumpShowsTheFormAsItIsThen) {
     const std::string before = dir.file("before.txt");
     const std::string after = dir.file("after.txt");

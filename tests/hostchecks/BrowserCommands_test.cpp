@@ -3,6 +3,7 @@
 // program as a user's script drives them, on the example project.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "hostchecks/DumpText.h"
 #include "support/HostCheck.h"
+#include "support/ToolRun.h"
 
 namespace {
 
@@ -269,6 +271,97 @@ TEST(HostBrowser, ProjectOptionsExcludeTwoFilesSortedAndMovingThemOutAndBackStar
         << check.Output();
     EXPECT_TRUE(Has(RunLines(check.Output()), reparse)) << RunLines(check.Output());
     EXPECT_EQ(IniSection(check.Read("Sketchpad.mvsettings"), "Exclude From Parsing"), section);
+}
+
+// The external model's class-information file goes beside the project's
+// copy, not beside the add-in.
+std::string RedirectClassInfo(HostCheck& Check) {
+    const std::string cinfo = (Check.Project().parent_path() / "external.cinfo").string();
+    std::ofstream(Check.Registry() / "HKEY_CURRENT_USER.reg", std::ios::binary | std::ios::trunc)
+        << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Oskvale\\Mirvane Pro\\C++ Builder 3.0\\Externals]\r\n"
+           "\"ClassInfoFile\"=\"" << cinfo << "\"\r\n\r\n";
+    return cinfo;
+}
+
+// The class names of a tree dump below the node Root (its children).
+std::string ClassNodesBelow(const std::string& Dump, const std::string& Root) {
+    std::string out;
+    size_t at = Dump.find("node \"" + Root + "\"");
+    if (at == std::string::npos) return out;
+    const size_t indent = at - Dump.rfind('\n', at) - 1;
+    for (at = Dump.find('\n', at); at != std::string::npos && at + 1 < Dump.size(); at = Dump.find('\n', at + 1)) {
+        const size_t first = Dump.find_first_not_of(' ', at + 1);
+        if (first == std::string::npos || first - at - 1 <= indent) break;
+        if (first - at - 1 != indent + 2 || Dump.compare(first, 6, "node \"") != 0) continue;
+        out += Dump.substr(first + 6, Dump.find('"', first + 6) - first - 6) + "\n";
+    }
+    return out;
+}
+
+TEST(HostBrowser, ExternalFilesListMissingFilesAddOnceRemoveByFullNameAndUpdateAsMvdumpParses) {
+    HostCheck check;
+    const std::string cinfo = RedirectClassInfo(check);
+    const std::filesystem::path ext = check.Project().parent_path() / "ext";
+    std::filesystem::create_directories(ext);
+    for (const char* f : {"ExtA.h", "ExtB.h", "ExtC.h"})
+        std::filesystem::copy_file(mirvane::test::FixturePath(std::string("hostchecks/browser/ext/") + f), ext / f);
+    const std::string a = (ext / "ExtA.h").string(), b = (ext / "ExtB.h").string(), c = (ext / "ExtC.h").string();
+    const std::string pick = "answerfile \"Choose files to add to the list\" ";
+    const std::string manage = "keyto ClassBrowser Ctrl+Tab\nwait\n"
+                               "popup ClassBrowser \"FilesTree:/External Files\" menu.txt ManageExternalFilesItem\nwait\n";
+    // The browser's Classes page again, as the next run starts on the page
+    // this one ends on.
+    const std::string back = "keyto ClassBrowser Ctrl+Tab\nwait\nquit\n";
+    // Four picks, one of them a file listed already: one message.
+    const std::string add = std::string(kStart) +
+                            "form \"External Files: 0\" click AddBTN click AddBTN click AddBTN click AddBTN "
+                            "dump added.txt click OkBTN\n" +
+                            pick + a + "\n" + pick + b + "\n" + pick + c + "\n" + pick + a + "\n" +
+                            "answer * OK\n" + kBrowser + manage + "dump ClassBrowser parsed.txt\n" + back;
+    ASSERT_EQ(check.Run(add), 0) << check.Output();
+    const std::string message = "message information \"Information\": The selection contained files which are "
+                                "already part of the external files list.\r\nThese files where ignored!";
+    const std::string output = check.Output();
+    EXPECT_TRUE(Has(output, message)) << output;
+    EXPECT_EQ(output.find(message), output.rfind(message)) << output;
+    const std::string added = ReadFileBytes(check.OutFile("added.txt"));
+    EXPECT_TRUE(Has(added, "TExternalFilesDLG ExternalFilesDLG \"External Files: 3\"")) << added;
+    EXPECT_EQ(ClassNodesBelow(ReadFileBytes(check.OutFile("parsed.txt")), "External Classes"), "TExtA\nTExtB\nTExtC\n");
+    ASSERT_TRUE(std::filesystem::exists(cinfo));
+
+    // A file gone from disk lists as not found; one with time 0 lists; a
+    // removed row leaves the list.
+    std::filesystem::remove(c);
+    std::filesystem::last_write_time(a, std::filesystem::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(0)));
+    const std::string remove = std::string(kStart) +
+                               "form \"External Files: 3\" dump listed.txt select ExternalListView \"ExtB.h\" "
+                               "click RemoveBTN dump removed.txt click OkBTN\n" +
+                               kBrowser + manage + "dump ClassBrowser after.txt\n" + back;
+    ASSERT_EQ(check.Run(remove, "remove.txt"), 0) << check.Output();
+    const std::string listed = ReadFileBytes(check.OutFile("listed.txt"));
+    EXPECT_TRUE(Has(listed, "row \"ExtC.h\" | \"" + ext.string() + "/\" | \"*not found*\"")) << listed;
+    EXPECT_TRUE(Has(listed, "row \"ExtA.h\" | \"" + ext.string() + "/\" | \"")) << listed;
+    EXPECT_TRUE(Has(ReadFileBytes(check.OutFile("removed.txt")), "\"External Files: 2\""));
+    const std::string after = ReadFileBytes(check.OutFile("after.txt"));
+    EXPECT_FALSE(Has(after, "node \"ExtB.h\"")) << after;
+    EXPECT_FALSE(Has(ReadFileBytes(cinfo), "ExtB.h"));
+
+    // Updated now, the external classes are those mvdump finds in the files.
+    std::filesystem::copy_file(mirvane::test::FixturePath("hostchecks/browser/ext/ExtC.h"), c);
+    const std::string update = std::string(kStart) + kBrowser +
+                               "keyto ClassBrowser Ctrl+Tab\nwait\n"
+                               "popup ClassBrowser \"FilesTree:/External Files\" menu.txt UpdateExternalFilesItem\nwait\n"
+                               "dump ClassBrowser updated.txt\nquit\n";
+    ASSERT_EQ(check.Run(update, "update.txt"), 0) << check.Output();
+    const mirvane::test::ToolRun dump =
+        mirvane::test::RunProgram(std::string(MIRVANE_TEST_BIN) + "/mvdump", {a, c}, check.Project().string());
+    ASSERT_EQ(dump.Exit, 0) << dump.Err;
+    std::string classes;
+    for (size_t at = 0; (at = dump.Out.find("class ", at)) != std::string::npos; at += 6)
+        if (at == 0 || dump.Out[at - 1] == '\n')
+            classes += dump.Out.substr(at + 6, dump.Out.find_first_of(" \n", at + 6) - at - 6) + "\n";
+    EXPECT_EQ(classes, "TExtA\nTExtC\n");
+    EXPECT_EQ(ClassNodesBelow(ReadFileBytes(check.OutFile("updated.txt")), "External Classes"), classes);
 }
 
 }  // namespace

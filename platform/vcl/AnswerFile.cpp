@@ -286,7 +286,13 @@ void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
                 Refuse(Form, Entry, step.Name + " cannot be clicked: it is hidden or disabled");
                 return;
             }
-            control->Click();
+            // A user's click comes through the window procedure, which hands
+            // a failure to the application: the form stays, the steps go on.
+            try {
+                control->Click();
+            } catch (...) {
+                Application->HandleException(control);
+            }
         }
         // A step may have closed or freed the form: the rest then has no
         // window to act on.

@@ -364,4 +364,86 @@ TEST(HostBrowser, ExternalFilesListMissingFilesAddOnceRemoveByFullNameAndUpdateA
     EXPECT_EQ(ClassNodesBelow(ReadFileBytes(check.OutFile("updated.txt")), "External Classes"), classes);
 }
 
+TEST(HostBrowser, ADomainSavesLoadsAndSavesBackByteForByteAndACutOffImportIsRefused) {
+    HostCheck check;
+    RedirectClassInfo(check);
+    const std::string manager = "popup ClassBrowser \"ClassTree:/Sketchpad - Classes\" menu.txt DomainManagerItem\nwait\n";
+    const std::string make = std::string(kStart) +
+                             "form \"Domain Manager - Sketchpad\" click AddDomainBTN "
+                             "select ClassesListView \"TShape\" also ClassesListView \"TRectShape\" "
+                             "drag ClassesListView DomainsTree \"Core\" click CloseBTN\n"
+                             "form \"Add Domain\" set NameEdit \"Core\" click OkBTN\n" +
+                             kBrowser + manager + "dump ClassBrowser tree.txt\ncloseproject\nwait\n";
+    ASSERT_EQ(check.Run(make), 0) << check.Output();
+    const std::string domains = check.Read("Sketchpad.domain");
+    ASSERT_TRUE(Has(domains, "Core")) << check.Output();
+    const std::string tree = ReadFileBytes(check.OutFile("tree.txt"));
+    EXPECT_TRUE(Has(tree, "node \"Core\" image 13/13")) << tree;
+
+    // Loaded again, changed and changed back, closed with Escape: saved,
+    // the same bytes.
+    const std::string again = std::string(kStart) +
+                              "form \"Domain Manager - Sketchpad\" dump loaded.txt click AddDomainBTN "
+                              "select DomainsTree \"Temp\" click RemoveDomainBTN key Escape\n"
+                              "form \"Add Domain\" set NameEdit \"Temp\" click OkBTN\n"
+                              "answer * Yes\n" +
+                              kBrowser + manager + "closeproject\nwait\n";
+    std::filesystem::remove(check.File("Sketchpad.domain"));
+    check.Write("Sketchpad.domain", domains);
+    const auto written = std::filesystem::last_write_time(check.File("Sketchpad.domain"));
+    ASSERT_EQ(check.Run(again, "again.txt"), 0) << check.Output();
+    const std::string loaded = ReadFileBytes(check.OutFile("loaded.txt"));
+    EXPECT_TRUE(Has(loaded, "node \"Core\" image 13/13 children")) << loaded;
+    EXPECT_TRUE(check.Read("Sketchpad.domain") == domains);
+    EXPECT_NE(std::filesystem::last_write_time(check.File("Sketchpad.domain")), written) << "saved again";
+
+    // A file cut off inside its domains is refused with its message.
+    check.Write("cut.domain", domains.substr(0, domains.size() - 4));
+    const std::string import = std::string(kStart) +
+                               "form \"Domain Manager - Sketchpad\" click ImportBTN dump imported.txt click CloseBTN\n"
+                               "answerfile \"Select domain file to import\" cut.domain\n"
+                               "answer * OK\n" +
+                               kBrowser + manager + "closeproject\nwait\n";
+    ASSERT_EQ(check.Run(import, "import.txt"), 0) << check.Output();
+    EXPECT_TRUE(Has(check.Output(), "The class information is invalid and cannot be read! Unexpected end of file."))
+        << check.Output();
+    // The cut falls into the only domain: the dialog stays, refilled with
+    // every class outside a domain.
+    const std::string imported = ReadFileBytes(check.OutFile("imported.txt"));
+    EXPECT_TRUE(Has(imported, "TTreeViewExt DomainsTree \"\" visible 8,24,220,273\n    node \"Domains\" image 0/0\n"))
+        << imported;
+    EXPECT_TRUE(Has(imported, "row \"TShape\" | \"\"\n")) << imported;
+}
+
+TEST(HostBrowser, TheExternalSidesDomainsReachTheClassInformationOnlyWithALoadedExternalModel) {
+    HostCheck check;
+    const std::string cinfo = RedirectClassInfo(check);
+    const std::string external = "popup ClassBrowser \"ClassTree:/External Classes\" menu.txt DomainManagerItem\nwait\n";
+    const std::string addDomain = "form \"Add Domain\" set NameEdit \"Ext\" click OkBTN\n";
+    const std::string close = "form \"Domain Manager - External\" click AddDomainBTN dump ext.txt click CloseBTN\n";
+    // No external model: nothing is written.
+    ASSERT_EQ(check.Run(std::string(kStart) + close + addDomain + kBrowser + external + "quit\n"), 0) << check.Output();
+    EXPECT_TRUE(Has(ReadFileBytes(check.OutFile("ext.txt")), "node \"Ext\"")) << check.Output();
+    EXPECT_FALSE(std::filesystem::exists(cinfo)) << check.Output();
+
+    // With external files parsed, the domain and its class are written.
+    const std::filesystem::path ext = check.Project().parent_path() / "ext";
+    std::filesystem::create_directories(ext);
+    std::filesystem::copy_file(mirvane::test::FixturePath("hostchecks/browser/ext/ExtA.h"), ext / "ExtA.h");
+    const std::string load = std::string(kStart) + "form \"External Files: 0\" click AddBTN click OkBTN\n" +
+                             "answerfile \"Choose files to add to the list\" " + (ext / "ExtA.h").string() + "\n" +
+                             "form \"Domain Manager - External\" click AddDomainBTN select ClassesListView \"TExtA\" "
+                             "drag ClassesListView DomainsTree \"Ext\" click CloseBTN\n" +
+                             addDomain + kBrowser +
+                             "keyto ClassBrowser Ctrl+Tab\nwait\n"
+                             "popup ClassBrowser \"FilesTree:/External Files\" menu.txt ManageExternalFilesItem\nwait\n"
+                             "keyto ClassBrowser Ctrl+Tab\nwait\n" +
+                             external + "quit\n";
+    ASSERT_EQ(check.Run(load, "load.txt"), 0) << check.Output();
+    ASSERT_TRUE(std::filesystem::exists(cinfo)) << check.Output();
+    const std::string info = ReadFileBytes(cinfo);
+    EXPECT_TRUE(Has(info, "Ext") && Has(info, "TExtA")) << info;
+    EXPECT_NE(info.find("TExtA"), info.rfind("TExtA")) << "the class and its domain entry";
+}
+
 }  // namespace

@@ -213,6 +213,32 @@ TEST_F(AnswerFileRunTest, SelectShowsThePageOfACaptionAsCtrlTabDoes) {
     EXPECT_TRUE(mirvane::UnattendedFailed());
 }
 
+TEST_F(AnswerFileRunTest, AClickWhoseHandlerFailsShowsTheFailureAndTheStepsGoOn) {
+    Load("form \"Fails\" click BadBTN set NameEdit \"after\" click OkBTN\nmessage OK\n");
+    auto* form = mirvane::Make<TForm>(Application);
+    form->SetCaption("Fails");
+    auto* bad = new TButton(form);
+    bad->SetName("BadBTN");
+    bad->SetParent(form);
+    bad->OnClick = [](TObject*) { throw Exception("The file is cut off."); };
+    auto* edit = new TEdit(form);
+    edit->SetName("NameEdit");
+    edit->SetParent(form);
+    auto* ok = new TButton(form);
+    ok->SetName("OkBTN");
+    ok->SetParent(form);
+    ok->SetModalResult(mrOk);
+    std::vector<std::string> shown;
+    mirvane::SetAnswerReportHook([&shown](const std::string& Line) { shown.push_back(Line); });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    mirvane::SetAnswerReportHook(nullptr);
+    EXPECT_EQ(edit->Text(), "after");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("The file is cut off."), std::string::npos) << shown[0];
+    EXPECT_EQ(mirvane::PendingFileAnswers(), 0);
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+}
+
 TEST_F(AnswerFileRunTest, KeysGoToTheFocusedControlAndADumpShowsTheFormAsItIsThen) {
     const std::string before = dir.file("before.txt");
     const std::string after = dir.file("after.txt");

@@ -185,7 +185,11 @@ TEST_F(HostWindows, TheContextBarFollowsTheEditorAndJumpsToTheMethod) {
                                "keyto \"Mirvane - Context Bar\" Ctrl+Return\nwait\n"
                                "dump editor declaration.txt\n"
                                "click \"Mirvane - Context Bar\" dockbutton\nwait\n"
-                               "dump editor docked.txt\n";
+                               "dump editor docked.txt\n"
+                               // A re-parse takes the shown method away; the bar paints after it.
+                               "open Foo.h\ncursor 11 5\ntype // \nsave\nwait\n"
+                               "picture editor reparsed.png\n"
+                               "dump editor reparsed.txt\n";
     ASSERT_EQ(check.Run(script), 0) << check.Output();
     EXPECT_EQ(LinesWith(ReadFileBytes(check.OutFile("method.txt")), "TImageListComboBox "),
               "TImageListComboBox ClassesCOB \"TFoo\" visible 4,18,213,22\n"
@@ -199,6 +203,9 @@ TEST_F(HostWindows, TheContextBarFollowsTheEditorAndJumpsToTheMethod) {
     const std::string decl = ReadFileBytes(check.OutFile("declaration.txt"));
     EXPECT_NE(decl.find("Foo.h\" cursor 11,1"), std::string::npos) << decl.substr(decl.rfind("view "));
     EXPECT_NE(ReadFileBytes(check.OutFile("docked.txt")).find("TContextBarDLG ContextBarDLG"), std::string::npos);
+    const std::string reparsed = ReadFileBytes(check.OutFile("reparsed.txt"));
+    EXPECT_TRUE(Has(reparsed, "TContextBarDLG ContextBarDLG")) << reparsed;
+    EXPECT_FALSE(Has(reparsed, "TImageListComboBox MethodsCOB \"Bar\"")) << reparsed;
 }
 
 }  // namespace

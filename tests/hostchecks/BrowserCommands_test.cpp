@@ -373,8 +373,13 @@ TEST(HostBrowser, ADomainSavesLoadsAndSavesBackByteForByteAndACutOffImportIsRefu
                              "select ClassesListView \"TShape\" also ClassesListView \"TRectShape\" "
                              "drag ClassesListView DomainsTree \"Core\" click CloseBTN\n"
                              "form \"Add Domain\" set NameEdit \"Core\" click OkBTN\n" +
-                             kBrowser + manager + "dump ClassBrowser tree.txt\ncloseproject\nwait\n";
+                             kBrowser + manager + "dump ClassBrowser tree.txt\n"
+                             "popup ClassBrowser \"ClassTree:/Sketchpad - Classes/Core\" domain.txt\n"
+                             "closeproject\nwait\n";
     ASSERT_EQ(check.Run(make), 0) << check.Output();
+    // A domain node's popup menu, as the other kinds of node have theirs.
+    EXPECT_TRUE(SameAsGolden(ReadFileBytes(check.OutFile("domain.txt")), "browser/popup_domain.txt"))
+        << ReadFileBytes(check.OutFile("domain.txt"));
     const std::string domains = check.Read("Sketchpad.domain");
     ASSERT_TRUE(Has(domains, "Core")) << check.Output();
     const std::string tree = ReadFileBytes(check.OutFile("tree.txt"));

@@ -168,13 +168,16 @@ void TMVManagerThread::Loop() {
     } resetOptions;
     // A cancel that came while the run waited for the lock.
     if (GetStopped()) return;
+    // An excluded file is not read as another unit's include either, so its
+    // classes go with the sweep wherever it is included.
+    for (int i = 0; i < FExcluded->Count(); ++i) AddExact(seen, FExcluded->Strings(i));
     while (ToParse->Count() > 0) {
         std::string file = ToParse->Get(0);
         ToParse->Delete(0);
         AddExact(*Done, file);
         // A unit parsed already as an include of an earlier unit keeps what
-        // that parse found.
-        if (!mirvane::runs::HasExact(seen, file)) {
+        // that parse found; an excluded one is marked stale.
+        if (!mirvane::runs::HasExact(seen, file) || IsExcluded(file)) {
             ClassList->MarkFile(file, 0);
             Found->Clear();
             if (ClassList->Includes) ClassList->Includes->GetExclusiveEntries(file, Found.get());

@@ -15,6 +15,7 @@
 using namespace mirvane::methodviewer;
 
 TMethodViewerDLG::TMethodViewerDLG(TComponent* AOwner) : TCustomDisplayForm(AOwner) {
+    // The form stays unnamed: several viewers may be open at once.
     SetCaption("Methods: [Classname]");
     SetBorderStyle(bsSizeToolWin);
     SetBorderIcons(TBorderIcons{biSystemMenu});
@@ -23,14 +24,17 @@ TMethodViewerDLG::TMethodViewerDLG(TComponent* AOwner) : TCustomDisplayForm(AOwn
     SetKeyPreview(true);
 
     ClassImageList = new TImageList(this);
+    ClassImageList->SetName("ClassImageList");
     mirvane::LoadImageStrip(ClassImageList, "MIRVANE_RESID_CLASSVIEW");
 
     Panel1 = new TPanel(this);
+    Panel1->SetName("Panel1");
     Panel1->SetParent(this);
     Panel1->SetAlign(alTop);
     Panel1->SetHeight(25);
     Panel1->SetCaption("");
     InheritedCHB = new TCheckBox(this);
+    InheritedCHB->SetName("InheritedCHB");
     InheritedCHB->SetParent(Panel1);
     InheritedCHB->SetBounds(8, 4, 160, 17);
     InheritedCHB->SetCaption("&Inherited Methods (F2)");
@@ -40,12 +44,14 @@ TMethodViewerDLG::TMethodViewerDLG(TComponent* AOwner) : TCustomDisplayForm(AOwn
         FillMethods();
     };
     OnTopCHB = new TCheckBox(this);
+    OnTopCHB->SetName("OnTopCHB");
     OnTopCHB->SetParent(Panel1);
     OnTopCHB->SetBounds(184, 4, 110, 17);
     OnTopCHB->SetCaption("&Keep on top");
     OnTopCHB->OnClick = [this](TObject*) { SetOnTop(OnTopCHB->Checked()); };
 
     JumpPM = new TPopupMenu(this);
+    JumpPM->SetName("JumpPM");
     GotoDeclarationPM = mirvane::views::AddMenuItem(JumpPM, "GotoDeclarationPM", "Go to &Declaration");
     GotoImplementationPM = mirvane::views::AddMenuItem(JumpPM, "GotoImplementationPM", "Go to &Implementation");
     GotoImplementationPM->SetDefault(true);
@@ -58,6 +64,7 @@ TMethodViewerDLG::TMethodViewerDLG(TComponent* AOwner) : TCustomDisplayForm(AOwn
     };
 
     MethodsListView = new TListView(this);
+    MethodsListView->SetName("MethodsListView");
     MethodsListView->SetParent(this);
     MethodsListView->SetAlign(alClient);
     MethodsListView->SetViewStyle(vsReport);

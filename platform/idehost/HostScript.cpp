@@ -16,6 +16,7 @@
 
 #include "idehost/HostForms.h"
 #include "vcl/AnswerFile.h"
+#include "vcl/Clipbrd.h"
 #include "vcl/ControlDump.h"
 #include "vcl/Dialogs.h"
 #include "vcl/FileDialogs.h"
@@ -47,7 +48,7 @@ const std::map<std::string, VerbInfo>& Verbs() {
         {"answer", {2, 2}},     {"answerfile", {2, 2}},  {"form", {1, -1}},  {"wait", {0, 1}},     {"picture", {2, 2}},
         {"dump", {2, 3}},       {"menudump", {1, 1}},    {"quit", {0, 0}},
         {"click", {2, 64}},     {"dblclick", {2, 64}},   {"rightclick", {2, 64}}, {"keyto", {2, 2}},
-        {"formmenu", {2, 2}},
+        {"formmenu", {2, 2}},   {"popup", {3, 4}},      {"clipboard", {1, 1}},
     };
     return verbs;
 }
@@ -424,7 +425,15 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
         out << DumpMainMenu(FHost.MainMenu());
         out.close();
         return static_cast<bool>(out) || fail("cannot write " + path);
-    } else if (v == "click" || v == "dblclick" || v == "rightclick" || v == "keyto" || v == "formmenu") {
+    } else if (v == "clipboard") {
+        std::string path = ExpandFileName(arg(0));
+        FHost.WaitIdle();
+        std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
+        out << Clipboard()->AsText();
+        out.close();
+        return static_cast<bool>(out) || fail("cannot write " + path);
+    } else if (v == "click" || v == "dblclick" || v == "rightclick" || v == "keyto" || v == "formmenu" ||
+               v == "popup") {
         FHost.WaitIdle();
         return RunWindowVerb(FHost, v, C.Args, Reason);
     } else if (v == "quit") {
@@ -434,9 +443,7 @@ bool ScriptRunner::Execute(const ScriptCommand& C, std::string& Reason, bool& Qu
     return fail("unknown command " + v);
 }
 
-namespace {
-
-std::string Quoted(const std::string& Text) {
+std::string QuotedWord(const std::string& Text) {
     std::string s = "\"";
     for (char c : Text) {
         if (c == '"' || c == '\\') s += '\\';
@@ -445,12 +452,14 @@ std::string Quoted(const std::string& Text) {
     return s + "\"";
 }
 
+namespace {
+
 void DumpMenuItems(TMenuItem* Parent, int Depth, std::string& Text) {
     for (int i = 0; i < Parent->Count(); ++i) {
         TMenuItem* item = Parent->Items(i);
         Text += std::to_string(Depth) + " " + (item->Name().empty() ? std::string("-") : item->Name()) + " " +
-                Quoted(item->Caption()) + (item->Enabled() ? " enabled" : " disabled") +
-                (item->Visible() ? " visible " : " hidden ") + Quoted(ShortCutToText(item->ShortCut())) + "\n";
+                QuotedWord(item->Caption()) + (item->Enabled() ? " enabled" : " disabled") +
+                (item->Visible() ? " visible " : " hidden ") + QuotedWord(ShortCutToText(item->ShortCut())) + "\n";
         DumpMenuItems(item, Depth + 1, Text);
     }
 }
@@ -467,10 +476,12 @@ bool ScriptRunner::WaitForRuns() {
     // Real time: a run that hangs must not hang the script.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(FRunWatchdogSeconds);
     for (;;) {
-        if (mirvane::LiveThreadCount() == 0 && mirvane::PendingSynchronizeCount() == 0) {
+        // A thread at idle priority (a window's idle meter) lives on; it is
+        // no run to wait for.
+        if (mirvane::LiveThreadCountAboveIdle() == 0 && mirvane::PendingSynchronizeCount() == 0) {
             FHost.WaitIdle();
             // What the last completions queued may have started more.
-            if (mirvane::LiveThreadCount() == 0 && mirvane::PendingSynchronizeCount() == 0) return true;
+            if (mirvane::LiveThreadCountAboveIdle() == 0 && mirvane::PendingSynchronizeCount() == 0) return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) return false;
         mirvane::WaitForLiveThreads(10);

@@ -32,7 +32,9 @@
 //     answerfile CAPTION FILE          the next file dialog picks FILE
 //     wait [MS]                        run the queue (MS milliseconds more on
 //                                      the clock), then until idle, no
-//                                      thread is live and no call waits for
+//                                      thread above idle priority is live
+//                                      (an idle-priority meter may stay)
+//                                      and no call waits for
 //                                      the main thread (background parse
 //                                      runs done; fails with "parse runs did
 //                                      not finish" after a real-time
@@ -55,8 +57,9 @@
 //                                      captions (collapsed parents are
 //                                      expanded by their buttons), or of a
 //                                      list box the line of that whole text
-//                                      (NAME:/TEXT, scrolled into view);
-//                                      dockbutton
+//                                      (NAME:/TEXT, scrolled into view), or
+//                                      of a list view the row by its caption
+//                                      (NAME:/caption); dockbutton
 //                                      the dock button in a floating
 //                                      dockable form's caption; panel:N
 //                                      button N of the title bar of the
@@ -71,6 +74,21 @@
 //                                      form's own menu bar by component
 //                                      name or caption without "&"; WINDOW
 //                                      as for picture
+//     popup WINDOW TARGET FILE [ITEM]  a right click on TARGET (as for
+//                                      click; a speed button gets the left
+//                                      click that opens its menu); the
+//                                      popup menu that opens is
+//                                      written to FILE, one line per item
+//                                      depth first: depth (0 for the top
+//                                      items), name ("-" for none), caption
+//                                      in quotes, "enabled" or "disabled",
+//                                      "visible" or "hidden", "checked" or
+//                                      "unchecked", "default" or "-"; then
+//                                      ITEM (a name or caption without "&")
+//                                      is chosen, else the menu is dismissed.
+//                                      No menu, no such item or one disabled
+//                                      or hidden fails the line
+//     clipboard FILE                   the clipboard's text, as it is, to FILE
 //     menudump FILE                    the main menu as text, one line per
 //                                      item depth first: depth (0 for the
 //                                      menu bar's items), name ("-" for
@@ -142,6 +160,8 @@ private:
 TCustomForm* ScriptWindow(TIdeHost& Host, const std::string& Name);
 // The menudump text of a main menu ("" for none).
 std::string DumpMainMenu(TMainMenu* Menu);
+// Text in double quotes, a quote or backslash in it escaped by a backslash.
+std::string QuotedWord(const std::string& Text);
 // A key as the key command takes it ("Ctrl+Z", "Return"); 0 when unknown.
 TShortCut ScriptKey(const std::string& Text);
 

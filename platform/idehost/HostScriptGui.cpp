@@ -2,6 +2,7 @@
 // and title-bar buttons, and keys to a window's focused control. Every
 // action is real input through the queue, aimed as a user's would be.
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "idehost/HostScript.h"
@@ -11,6 +12,7 @@
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "win/Paths.h"
 #include "win/Window.h"
 
 namespace mirvane::idehost {
@@ -205,6 +207,20 @@ bool TargetPoint(TCustomForm* Form, const std::string& Target, POINT& At, std::s
         At = CenterOf(control, control->ClientRect());
         return true;
     }
+    if (auto* list = dynamic_cast<TCustomListView*>(control)) {
+        // A list view's row by its caption: NAME:/caption.
+        const std::string caption = Target.substr(colon + 2);
+        for (int i = 0; i < list->Items()->Count(); ++i) {
+            TListItem* item = list->Items()->Item(i);
+            if (item->Caption() != caption) continue;
+            item->MakeVisible(false);
+            Application->ProcessMessages();
+            At = CenterOf(list, item->DisplayRect(true));
+            return true;
+        }
+        Reason = "no row \"" + caption + "\" in " + name;
+        return false;
+    }
     auto* tree = dynamic_cast<TCustomTreeView*>(control);
     if (auto* list = dynamic_cast<TCustomListBox*>(control); list && !tree) {
         // A list box line by its whole text, the first of equal lines.
@@ -221,7 +237,7 @@ bool TargetPoint(TCustomForm* Form, const std::string& Target, POINT& At, std::s
         return false;
     }
     if (!tree) {
-        Reason = name + " is no tree";
+        Reason = name + " is no tree, list view or list box";
         return false;
     }
     TTreeNode* node = FindNodeByPath(tree, Target.substr(colon + 1), Reason);
@@ -254,6 +270,89 @@ bool RunClick(TIdeHost& Host, const std::string& Verb, const ClickArgs& A, std::
         });
     MouseClick(at, MouseButton::Right, 1, A.Shift);
     if (dismiss && !*used) mirvane::ClearPopupAnswers();
+    return true;
+}
+
+void DumpPopupItems(TMenuItem* Parent, int Depth, std::string& Text) {
+    for (int i = 0; i < Parent->Count(); ++i) {
+        TMenuItem* item = Parent->Items(i);
+        Text += std::to_string(Depth) + " " + (item->Name().empty() ? std::string("-") : item->Name()) + " " +
+                QuotedWord(item->Caption()) + (item->Enabled() ? " enabled" : " disabled") +
+                (item->Visible() ? " visible" : " hidden") + (item->Checked() ? " checked" : " unchecked") +
+                (item->Default() ? " default" : " -") + "\n";
+        DumpPopupItems(item, Depth + 1, Text);
+    }
+}
+
+// The item by component name or caption without "&" (any case), depth first.
+TMenuItem* FindPopupItem(TMenuItem* Parent, const std::string& Name) {
+    for (int i = 0; i < Parent->Count(); ++i) {
+        TMenuItem* item = Parent->Items(i);
+        if (SameText(item->Name(), Name) || SameText(mirvane::StripAccelChar(item->Caption()), Name)) return item;
+        if (TMenuItem* below = FindPopupItem(item, Name)) return below;
+    }
+    return nullptr;
+}
+
+bool Reachable(TMenuItem* Item) {
+    for (TMenuItem* i = Item; i && i->Parent(); i = i->Parent())
+        if (!i->Visible() || !i->Enabled()) return false;
+    return true;
+}
+
+// A right click on the target; the menu that opens is written to File as
+// it shows, then Item (when given) is chosen from it, else it is dismissed.
+bool RunPopup(TIdeHost& Host, const std::vector<std::string>& Args, std::string& Reason) {
+    ClickArgs a;
+    if (!ParseClickArgs({Args.at(0), Args.at(1)}, a, Reason)) return false;
+    TCustomForm* form = ScriptWindow(Host, a.Window);
+    if (!form) {
+        Reason = "no window " + a.Window;
+        return false;
+    }
+    POINT at{};
+    if (!TargetPoint(form, a.Target, at, Reason)) return false;
+    const std::string path = ExpandFileName(Args.at(2));
+    const std::string item = Args.size() > 3 ? Args[3] : std::string();
+    struct State {
+        bool Opened = false;
+        std::string Text, Menu, Problem;
+    };
+    auto state = std::make_shared<State>();
+    mirvane::ClearPopupAnswers();
+    mirvane::AddPopupAnswer("", [state, item](TPopupMenu* Menu) -> TMenuItem* {
+        state->Opened = true;
+        state->Menu = Menu->Name();
+        DumpPopupItems(Menu->Items(), 0, state->Text);
+        if (item.empty()) return nullptr;
+        TMenuItem* chosen = FindPopupItem(Menu->Items(), item);
+        if (!chosen) state->Problem = "no item " + item + " in popup menu " + Menu->Name();
+        else if (!Reachable(chosen) || chosen->Count() > 0 || chosen->IsLine())
+            state->Problem = "item " + item + " of popup menu " + Menu->Name() + " is disabled or hidden";
+        return state->Problem.empty() ? chosen : nullptr;
+    });
+    // A speed button opens its menu on a left click.
+    const bool left = a.Target.find(":/") == std::string::npos &&
+                      dynamic_cast<TSpeedButton*>(FindControl(form, a.Target)) != nullptr;
+    MouseClick(at, left ? MouseButton::Left : MouseButton::Right, 1, {});
+    mirvane::ClearPopupAnswers();
+    if (!state->Opened) {
+        Reason = "no popup menu opened on " + a.Target;
+        return false;
+    }
+    std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
+    out << state->Text;
+    out.close();
+    if (!out) {
+        Reason = "cannot write " + path;
+        return false;
+    }
+    if (!state->Problem.empty()) {
+        Reason = state->Problem;
+        return false;
+    }
+    // The pick is posted, as a native menu's command is.
+    Application->ProcessMessages();
     return true;
 }
 
@@ -301,6 +400,14 @@ bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Ar
         Reason = "unknown key \"" + (Args.size() > 1 ? Args[1] : std::string()) + "\"";
         return false;
     }
+    if (Verb == "popup") {
+        ClickArgs args;
+        if (Args.size() < 3 || Args.size() > 4) {
+            Reason = "popup takes a window, a target, a file and an item";
+            return false;
+        }
+        return ParseClickArgs({Args[0], Args[1]}, args, Reason);
+    }
     if (Verb != "click" && Verb != "dblclick" && Verb != "rightclick") return true;
     ClickArgs args;
     return ParseClickArgs(Args, args, Reason);
@@ -309,6 +416,7 @@ bool CheckWindowVerb(const std::string& Verb, const std::vector<std::string>& Ar
 bool RunWindowVerb(TIdeHost& Host, const std::string& Verb, const std::vector<std::string>& Args, std::string& Reason) {
     if (Verb == "keyto") return RunKeyTo(Host, Args.at(0), Args.at(1), Reason);
     if (Verb == "formmenu") return RunFormMenu(Host, Args.at(0), Args.at(1), Reason);
+    if (Verb == "popup") return RunPopup(Host, Args, Reason);
     ClickArgs args;
     if (!ParseClickArgs(Args, args, Reason)) return false;
     return RunClick(Host, Verb, args, Reason);

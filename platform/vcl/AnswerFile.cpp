@@ -237,6 +237,16 @@ void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
                     return;
                 }
                 tree->SetSelected(node);
+            } else if (auto* pages = dynamic_cast<TPageControl*>(control)) {
+                // Page by page, as Ctrl+Tab goes (OnChanging and OnChange).
+                auto shown = [&] {
+                    return pages->ActivePage() && SameText(StripAccelChar(pages->ActivePage()->Caption()), step.Value);
+                };
+                for (int i = 0; i < pages->PageCount() && !shown(); ++i) pages->SelectNextPage(true);
+                if (!shown()) {
+                    Refuse(Form, Entry, step.Name + " shows no page \"" + step.Value + "\"");
+                    return;
+                }
             } else {
                 Refuse(Form, Entry, step.Name + " has no items to select");
                 return;
@@ -279,7 +289,13 @@ void RunSteps(TCustomForm* Form, const AnswerEntry& Entry) {
                 Refuse(Form, Entry, step.Name + " cannot be clicked: it is hidden or disabled");
                 return;
             }
-            control->Click();
+            // A user's click comes through the window procedure, which hands
+            // a failure to the application: the form stays, the steps go on.
+            try {
+                control->Click();
+            } catch (...) {
+                Application->HandleException(control);
+            }
         }
         // A step may have closed or freed the form: the rest then has no
         // window to act on.

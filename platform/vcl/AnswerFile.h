@@ -21,8 +21,10 @@
 //                            (it must be visible and enabled)
 //         select NAME "TEXT" chooses the item with that text in a combo box
 //                            or list box, the row with that caption in a
-//                            list view (it alone) or the node with that
-//                            text in a tree view, as a user's choice does
+//                            list view (it alone), the node with that
+//                            text in a tree view or the page with that
+//                            caption (without "&") of a page control, as a
+//                            user's choice does
 //         also NAME "TEXT"   adds the row with that caption to the
 //                            selection of a multiple-selection list view
 //         hotkey NAME "KEYS" sets a hot-key control ("Ctrl+Shift+F", ""

@@ -1091,6 +1091,17 @@ int LiveThreadCount() {
     return k.live;
 }
 
+int LiveThreadCountAboveIdle() {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> guard(k.lock);
+    int count = 0;
+    for (const auto& entry : k.threads)
+        if (auto record = entry.second.lock())
+            if (record->platform && record->started && !record->ended && record->priority > THREAD_PRIORITY_IDLE)
+                ++count;
+    return count;
+}
+
 int ParkedThreadCount() {
     ThreadPool& pool = Pool();
     std::lock_guard<std::mutex> guard(pool.lock);

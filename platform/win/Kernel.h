@@ -151,6 +151,10 @@ void WakeThread(DWORD threadId);
 // Threads created by CreateThread whose system thread runs and has not yet
 // finished its start routine.
 int LiveThreadCount();
+// Of those, the ones above idle priority: a thread at idle priority runs
+// only when nothing else would, so it is no work that a wait for an idle
+// machine waits out.
+int LiveThreadCountAboveIdle();
 // System threads that have run a thread and wait for the next one to start
 // on them (a start is then a hand-off, not a new system thread). They are
 // no threads of LiveThreadCount, and each ends after a while unused.

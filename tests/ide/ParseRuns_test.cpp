@@ -340,6 +340,26 @@ TEST_F(ParseRunsTest, AnExcludedFileKeepsNoClasses) {
     EXPECT_NE(Manager->ProjectClasses->FindClass("TShape"), nullptr);
 }
 
+TEST_F(ParseRunsTest, AnExcludedHeaderThatOtherUnitsIncludeKeepsNoClasses) {
+    Open();
+    ASSERT_TRUE(Wait());
+    ASSERT_NE(Manager->ProjectClasses->FindClass("TShape"), nullptr);
+    // Commands.h and MainForm.h include it before its own turn comes.
+    Settings->ProjectSettings->ExcludeList->Add(ExpandFileName(f->File("Shapes/Shapes.h")));
+    Manager->ReparseAll();
+    ASSERT_TRUE(Wait());
+    for (const char* gone : {"TShape", "TRectShape", "TEllipseShape", "TPolygonShape", "TShapeList"})
+        EXPECT_EQ(Manager->ProjectClasses->FindClass(gone), nullptr) << gone;
+    EXPECT_EQ(StaleCount(Manager->ProjectClasses.get()), 0);
+    EXPECT_NE(Manager->ProjectClasses->FindClass("TCommand"), nullptr);
+    EXPECT_NE(Manager->ProjectClasses->FindClass("TMainForm"), nullptr);
+    // Taken off the list, the next run reads it again.
+    Settings->ProjectSettings->ExcludeList->Clear();
+    Manager->ReparseAll();
+    ASSERT_TRUE(Wait());
+    EXPECT_NE(Manager->ProjectClasses->FindClass("TShape"), nullptr);
+}
+
 TEST_F(ParseRunsTest, ReparsingEveryFileKeepsUnitsThatAnEarlierUnitIncluded) {
     Open();
     ASSERT_TRUE(Wait());

@@ -9,6 +9,9 @@
 
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
+#include "support/TempDir.h"
+#include "vcl/Buttons.h"
+#include "vcl/Clipbrd.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
@@ -75,18 +78,53 @@ public:
         Menu->SetName("EditPM");
         auto* item = new TMenuItem(this);
         item->SetCaption("Item");
+        item->SetName("ItemMI");
+        item->SetDefault(true);
+        item->OnClick = [this](TObject*) { Log.push_back("item"); };
         Menu->Items()->Add(item);
+        auto* off = new TMenuItem(this);
+        off->SetCaption("&Off \"x\"");
+        off->SetEnabled(false);
+        off->SetChecked(true);
+        Menu->Items()->Add(off);
+        auto* sub = new TMenuItem(this);
+        sub->SetCaption("Sub");
+        Menu->Items()->Add(sub);
+        auto* deep = new TMenuItem(this);
+        deep->SetCaption("&Deep");
+        deep->OnClick = [this](TObject*) { Log.push_back("deep"); };
+        sub->Add(deep);
         Menu->OnPopup = [this](TObject*) { Log.push_back("popup"); };
         Edit = new TEdit(this);
         Edit->SetName("NameED");
         Edit->SetParent(this);
         Edit->SetBounds(8, 230, 200, 21);
         Edit->SetPopupMenu(Menu);
+        List = new TListView(this);
+        List->SetName("List");
+        List->SetParent(this);
+        List->SetBounds(212, 40, 80, 180);
+        List->SetViewStyle(vsReport);
+        List->Columns()->Add()->SetWidth(70);
+        for (const char* caption : {"One", "Two two"}) List->Items()->Add()->SetCaption(caption);
+        List->OnDblClick = [this](TObject*) {
+            Log.push_back("list " + (List->Selected() ? List->Selected()->Caption() : std::string("-")));
+        };
+        MenuBTN = new TSpeedButton(this);
+        MenuBTN->SetName("MenuBTN");
+        MenuBTN->SetParent(this);
+        MenuBTN->SetBounds(170, 8, 22, 22);
+        MenuBTN->OnClick = [this](TObject*) {
+            Log.push_back("button");
+            Menu->Popup(0, 0);
+        };
         SetActiveControl(Tree);
     }
     TButton* Button;
     TButton* Ask;
     TTreeView* Tree;
+    TListView* List;
+    TSpeedButton* MenuBTN;
     TPopupMenu* Menu;
     TEdit* Edit;
     std::vector<std::string> Log;
@@ -130,6 +168,11 @@ TEST_F(HostScriptGui, ADoubleClickOnANodeLabelExpandsCollapsedParentsByTheirButt
     EXPECT_EQ(form->Tree->Selected()->Text(), "Child B");
 }
 
+TEST_F(HostScriptGui, ADoubleClickOnAListViewRowByItsCaption) {
+    ASSERT_TRUE(Run("dblclick VerbForm List:/Two two\ndblclick VerbForm \"List:/One\"\n")) << error;
+    EXPECT_EQ(form->Log, (std::vector<std::string>{"list Two two", "list One"}));
+}
+
 TEST_F(HostScriptGui, WhatIsNotThereStopsTheScriptWithTheReason) {
     struct Case {
         const char* Script;
@@ -138,7 +181,8 @@ TEST_F(HostScriptGui, WhatIsNotThereStopsTheScriptWithTheReason) {
     for (const Case& c : {Case{"click VerbForm NoSuch\n", "1: no control NoSuch in VerbForm"},
                           Case{"click Nowhere GoBTN\n", "1: no window Nowhere"},
                           Case{"click VerbForm Tree:/Root/Child C\n", "1: no node \"Child C\" below \"Root\""},
-                          Case{"click VerbForm GoBTN:/Root\n", "1: GoBTN is no tree"},
+                          Case{"click VerbForm GoBTN:/Root\n", "1: GoBTN is no tree or list view"},
+                          Case{"click VerbForm List:/Nothing\n", "1: no row \"Nothing\" in List"},
                           Case{"click VerbForm panel:0\n", "1: window VerbForm sits in no docking panel"},
                           Case{"keyto Nowhere Return\n", "1: no window Nowhere"}}) {
         EXPECT_FALSE(Run(c.Script)) << c.Script;
@@ -158,6 +202,53 @@ TEST_F(HostScriptGui, ARightClickOpensThePopupAndAnUnansweredOneIsDismissed) {
     });
     ASSERT_TRUE(Run("rightclick VerbForm NameED\n")) << error;
     EXPECT_TRUE(asked);
+}
+
+TEST_F(HostScriptGui, PopupWritesTheMenuAsItShowsThenChoosesTheItemOrDismissesIt) {
+    const std::string file = f.ProjectFolder() + "/popup.txt";
+    ASSERT_TRUE(Run("popup VerbForm NameED " + file + "\n")) << error;
+    EXPECT_EQ(ReadFileBytes(file),
+              "0 ItemMI \"Item\" enabled visible unchecked default\n"
+              "0 - \"&Off \\\"x\\\"\" disabled visible checked -\n"
+              "0 - \"Sub\" enabled visible unchecked -\n"
+              "1 - \"&Deep\" enabled visible unchecked -\n");
+    EXPECT_EQ(form->Log, (std::vector<std::string>{"popup"}));
+    EXPECT_EQ(mirvane::PendingPopupAnswers(), 0);
+    form->Log.clear();
+    ASSERT_TRUE(Run("popup VerbForm NameED " + file + " ItemMI\npopup VerbForm NameED " + file + " deep\n")) << error;
+    EXPECT_EQ(form->Log, (std::vector<std::string>{"popup", "item", "popup", "deep"}));
+    // A speed button's menu opens on its left click.
+    form->Log.clear();
+    ASSERT_TRUE(Run("popup VerbForm MenuBTN " + file + " Item\n")) << error;
+    EXPECT_EQ(form->Log, (std::vector<std::string>{"button", "popup", "item"}));
+}
+
+TEST_F(HostScriptGui, APopupItemThatIsNotThereOrDisabledOrNoMenuFailsTheLine) {
+    const std::string file = f.ProjectFolder() + "/popup.txt";
+    struct Case {
+        std::string Script;
+        const char* Error;
+    };
+    for (const Case& c : {Case{"popup VerbForm NameED " + file + " Nothing\n", "1: no item Nothing in popup menu EditPM"},
+                          Case{"popup VerbForm NameED " + file + " \"Off \\\"x\\\"\"\n",
+                               "1: item Off \"x\" of popup menu EditPM is disabled or hidden"},
+                          Case{"popup VerbForm NameED " + file + " Sub\n", "1: item Sub of popup menu EditPM is disabled or hidden"},
+                          Case{"popup VerbForm GoBTN " + file + "\n", "1: no popup menu opened on GoBTN"}}) {
+        EXPECT_FALSE(Run(c.Script)) << c.Script;
+        EXPECT_EQ(error, c.Error) << c.Script;
+    }
+    EXPECT_EQ(form->Log, (std::vector<std::string>{"popup", "popup", "popup"}));
+    EXPECT_EQ(mirvane::PendingPopupAnswers(), 0);
+}
+
+TEST_F(HostScriptGui, ClipboardWritesItsTextByteForByte) {
+    const std::string file = f.ProjectFolder() + "/clip.txt";
+    Clipboard()->SetAsText("int Bar();\r\n\tx");
+    ASSERT_TRUE(Run("clipboard " + file + "\n")) << error;
+    EXPECT_EQ(ReadFileBytes(file), "int Bar();\r\n\tx");
+    Clipboard()->Clear();
+    ASSERT_TRUE(Run("clipboard " + file + "\n")) << error;
+    EXPECT_EQ(ReadFileBytes(file), "");
 }
 
 TEST_F(HostScriptGui, KeytoSendsTheKeyToTheFocusedControlAltAsASystemKey) {

@@ -181,6 +181,68 @@ TEST_F(AnswerFileRunTest, SelectAndRadioChooseAsAUserDoes) {
     EXPECT_TRUE(mirvane::UnattendedFailed());
 }
 
+TEST_F(AnswerFileRunTest, SelectShowsThePageOfACaptionAsCtrlTabDoes) {
+    Load("form \"Pages\" select Book \"Exclude from parsing\" click GoBTN\n"
+         "form \"Pages\" select Book \"Nowhere\"\n");
+    auto make = [](std::vector<std::string>& Log) {
+        auto* form = mirvane::Make<TForm>(Application);
+        form->SetCaption("Pages");
+        auto* book = new TPageControl(form);
+        book->SetName("Book");
+        book->SetParent(form);
+        book->SetBounds(0, 0, 200, 150);
+        TTabSheet* sheets[3];
+        for (int i = 0; i < 3; ++i) {
+            sheets[i] = new TTabSheet(form);
+            sheets[i]->SetPageControl(book);
+        }
+        sheets[0]->SetCaption("&General");
+        sheets[1]->SetCaption("Other");
+        sheets[2]->SetCaption("E&xclude from parsing");
+        book->SetActivePage(sheets[0]);
+        book->OnChange = [&Log, book](TObject*) { Log.push_back(book->ActivePage()->Caption()); };
+        // Reachable only on its own page.
+        auto* go = new TButton(form);
+        go->SetName("GoBTN");
+        go->SetParent(sheets[2]);
+        go->SetModalResult(mrOk);
+        return form;
+    };
+    std::vector<std::string> log;
+    EXPECT_EQ(make(log)->ShowModal(), mrOk);
+    EXPECT_EQ(log, (std::vector<std::string>{"Other", "E&xclude from parsing"}));
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+    std::vector<std::string> none;
+    EXPECT_EQ(make(none)->ShowModal(), mrCancel);
+    EXPECT_TRUE(mirvane::UnattendedFailed());
+}
+
+TEST_F(AnswerFileRunTest, AClickWhoseHandlerFailsShowsTheFailureAndTheStepsGoOn) {
+    Load("form \"Fails\" click BadBTN set NameEdit \"after\" click OkBTN\nmessage OK\n");
+    auto* form = mirvane::Make<TForm>(Application);
+    form->SetCaption("Fails");
+    auto* bad = new TButton(form);
+    bad->SetName("BadBTN");
+    bad->SetParent(form);
+    bad->OnClick = [](TObject*) { throw Exception("The file is cut off."); };
+    auto* edit = new TEdit(form);
+    edit->SetName("NameEdit");
+    edit->SetParent(form);
+    auto* ok = new TButton(form);
+    ok->SetName("OkBTN");
+    ok->SetParent(form);
+    ok->SetModalResult(mrOk);
+    std::vector<std::string> shown;
+    mirvane::SetAnswerReportHook([&shown](const std::string& Line) { shown.push_back(Line); });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    mirvane::SetAnswerReportHook(nullptr);
+    EXPECT_EQ(edit->Text(), "after");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("The file is cut off."), std::string::npos) << shown[0];
+    EXPECT_EQ(mirvane::PendingFileAnswers(), 0);
+    EXPECT_FALSE(mirvane::UnattendedFailed());
+}
+
 TEST_F(AnswerFileRunTest, KeysGoToTheFocusedControlAndADumpShowsTheFormAsItIsThen) {
     const std::string before = dir.file("before.txt");
     const std::string after = dir.file("after.txt");

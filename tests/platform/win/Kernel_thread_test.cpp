@@ -366,6 +366,29 @@ TEST(KernelThreads, ASuspendedThreadStartsWhenItsSuspendCountReachesZero) {
     CloseHandle(t);
 }
 
+DWORD WaitForItsEvent(LPVOID Event) { return WaitForSingleObject(static_cast<HANDLE>(Event), INFINITE); }
+
+TEST(KernelThreads, AThreadAtIdlePriorityIsLiveButNotAboveIdle) {
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, &WaitForItsEvent, go, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(mirvane::LiveThreadCount(), 1);
+    EXPECT_EQ(mirvane::LiveThreadCountAboveIdle(), 1);
+    ASSERT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_IDLE));
+    EXPECT_EQ(mirvane::LiveThreadCount(), 1);
+    EXPECT_EQ(mirvane::LiveThreadCountAboveIdle(), 0);
+    ASSERT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_LOWEST));
+    EXPECT_EQ(mirvane::LiveThreadCountAboveIdle(), 1);
+    SetEvent(go);
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mirvane::LiveThreadCount() > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(mirvane::LiveThreadCountAboveIdle(), 0);
+    CloseHandle(t);
+    CloseHandle(go);
+}
+
 TEST(KernelThreads, AThreadClosedBeforeItsStartNeverRuns) {
     gStarts = 0;
     HANDLE t = CreateThread(nullptr, 0, &CountStart, nullptr, CREATE_SUSPENDED, nullptr);

@@ -181,7 +181,7 @@ TEST_F(HostScriptGui, WhatIsNotThereStopsTheScriptWithTheReason) {
     for (const Case& c : {Case{"click VerbForm NoSuch\n", "1: no control NoSuch in VerbForm"},
                           Case{"click Nowhere GoBTN\n", "1: no window Nowhere"},
                           Case{"click VerbForm Tree:/Root/Child C\n", "1: no node \"Child C\" below \"Root\""},
-                          Case{"click VerbForm GoBTN:/Root\n", "1: GoBTN is no tree or list view"},
+                          Case{"click VerbForm GoBTN:/Root\n", "1: GoBTN is no tree, list view or list box"},
                           Case{"click VerbForm List:/Nothing\n", "1: no row \"Nothing\" in List"},
                           Case{"click VerbForm panel:0\n", "1: window VerbForm sits in no docking panel"},
                           Case{"keyto Nowhere Return\n", "1: no window Nowhere"}}) {

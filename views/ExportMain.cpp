@@ -35,6 +35,7 @@
 #include "vcl/FileDialogs.h"
 #include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
+#include "win/Paths.h"
 #include "win/Resources.h"
 #include "win/Window.h"
 
@@ -993,7 +994,8 @@ void THelpExportManagerDLG::UpdatePreview(TObject* Object) {
         }
         ShowText(text, true);
     } else {
-        ShowText(Format(kNotFound, symbol, file), false);
+        // The file as the user reads its name (a drive path where it is one).
+        ShowText(Format(kNotFound, symbol, mirvane::DrivePath(file)), false);
     }
     CurrentObjectL->SetCaption(Trim(current));
 }

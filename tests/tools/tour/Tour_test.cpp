@@ -47,7 +47,8 @@ TEST(Tour, PicturesAreTheSameFromClonesInDifferentFoldersAndTheReadmeShowsTheScr
     ASSERT_EQ(RunTour(b, b / "out", dir.path() / "tmp-b"), 0);
     for (const char* picture : {"tour-splash.png", "tour-editor.png", "tour-main.png", "tour-screen.png",
                                 "tour-classview.png", "tour-docked.png", "tour-classview.txt", "tour-browser.png",
-                                "tour-Shapes.h.txt"}) {
+                                "tour-Shapes.h.txt", "tour-helpexport.png", "tour-Sketchpad.rtf",
+                                "tour-Sketchpad.hlp.txt"}) {
         std::string first = ReadFileBytes((a / "out" / picture).string());
         EXPECT_FALSE(first.empty()) << picture;
         EXPECT_TRUE(first == ReadFileBytes((b / "out" / picture).string())) << picture << " differs";
@@ -75,6 +76,14 @@ TEST(Tour, PicturesAreTheSameFromClonesInDifferentFoldersAndTheReadmeShowsTheScr
         EXPECT_NE(at, std::string::npos) << node << " missing or out of order in\n" << trees;
         if (at == std::string::npos) break;
     }
+    // The help exported through the export manager, every class checked,
+    // which the help compiler stand-in accepted (tour.sh fails otherwise).
+    const std::string rtf = ReadFileBytes((a / "out/tour-Sketchpad.rtf").string());
+    const std::string topics = ReadFileBytes((a / "out/tour-Sketchpad.hlp.txt").string());
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(topics.find("Topic: List_overview"), std::string::npos) << topics;
+    for (const char* name : {"IColorSource", "TCommandStack", "TShape", "TStoredPalette", "TMainForm"})
+        EXPECT_NE(rtf.find(name), std::string::npos) << name << " is not in the exported help";
     // The scratch folder went, and the project's files are as they were.
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp-a"));
     for (const auto& e : fs::recursive_directory_iterator(kSource / "examples")) {

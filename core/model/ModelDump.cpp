@@ -1,5 +1,7 @@
 #include "core/model/ModelDump.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "core/model/FieldDescriptionList.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/model/ModelNames.h"
+#include "core/util/FileTools.h"
 #include "core/util/SharedLoadMemoryStream.h"
 #include "core/util/TextScan.h"
 #include "vcl/SysUtils.h"
@@ -74,8 +77,10 @@ const std::string& TModelDump::FileText(const std::string& FileName) const {
     if (FTextRead && FTextFile == FileName) return FText;
     FTextRead = true;
     FTextFile = FileName;
-    FText.clear();
+    struct stat info {};
+    if (ReadWholeFile(FileName, FText, info) == TWholeFileRead::Read) return FText;
     try {
+        // Not there as named: the class library's open looks further.
         TSharedLoadMemoryStream stream;
         stream.LoadFromFile(FileName);
         FText.assign(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));

@@ -1,14 +1,18 @@
 #include "core/model/ModelDump.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <sstream>
+#include <string_view>
 
 #include "core/model/ClassDescription.h"
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescriptionList.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/model/ModelNames.h"
+#include "core/util/FileTools.h"
 #include "core/util/SharedLoadMemoryStream.h"
 #include "core/util/TextScan.h"
 #include "vcl/SysUtils.h"
@@ -73,8 +77,10 @@ const std::string& TModelDump::FileText(const std::string& FileName) const {
     if (FTextRead && FTextFile == FileName) return FText;
     FTextRead = true;
     FTextFile = FileName;
-    FText.clear();
+    struct stat info {};
+    if (ReadWholeFile(FileName, FText, info) == TWholeFileRead::Read) return FText;
     try {
+        // Not there as named: the class library's open looks further.
         TSharedLoadMemoryStream stream;
         stream.LoadFromFile(FileName);
         FText.assign(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
@@ -102,28 +108,45 @@ void TModelDump::NoteFieldOrder(const TClassDescription* C) const {
 
 std::vector<TModelDump::Member> TModelDump::MembersOf(const TClassDescription* C) const {
     NoteFieldOrder(C);
-    std::vector<Member> out;
+    // Sorted by their places first, then made: the texts are not moved
+    // about by the sort.
+    struct Place {
+        int32_t Line, Pos, Order;
+        const std::string* Name;
+        const TFieldDescription* Field;
+        const TMethodDescription* Method;
+    };
+    std::vector<Place> places;
+    places.reserve(static_cast<size_t>(C->Fields->Count() + C->Methods->Count()));
     for (int i = 0; i < C->Fields->Count(); ++i) {
         const TFieldDescription* f = C->Fields->Items(i);
         const auto order = FFieldOrder.find(f);
-        Member m{f->StartLine, f->StartPos, order == FFieldOrder.end() ? -1 : order->second, f->Name,
-                 VisibilityText(f->Visibility, f->Language), f->IsPropertyDeclared() ? "property" : "field",
-                 f->GetDisplayText(dsWithType), {}, {}, f};
-        out.push_back(std::move(m));
+        places.push_back({f->StartLine, f->StartPos, order == FFieldOrder.end() ? -1 : order->second, &f->Name, f,
+                          nullptr});
     }
     for (int i = 0; i < C->Methods->Count(); ++i) {
         const TMethodDescription* md = C->Methods->Items(i);
-        Member m{md->StartLine, md->StartPos, -1, md->Name, VisibilityText(md->Visibility, md->Language),
-                 Word(MethodKindToStr, md->Kind), md->GetDisplayText(dsWithParams),
-                 DirectiveWords(md->Directives, md->Language), md->MessageName, nullptr};
-        out.push_back(std::move(m));
+        places.push_back({md->StartLine, md->StartPos, -1, &md->Name, nullptr, md});
     }
-    std::stable_sort(out.begin(), out.end(), [](const Member& a, const Member& b) {
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         if (a.Line != b.Line) return a.Line < b.Line;
         if (a.Pos != b.Pos) return a.Pos < b.Pos;
         if (a.Order != b.Order) return a.Order < b.Order;
-        return a.Name < b.Name;
+        return *a.Name < *b.Name;
     });
+    std::vector<Member> out;
+    out.reserve(places.size());
+    for (const Place& p : places) {
+        if (const TFieldDescription* f = p.Field) {
+            out.push_back({p.Line, p.Pos, p.Order, f->Name, VisibilityText(f->Visibility, f->Language),
+                           f->IsPropertyDeclared() ? "property" : "field", f->GetDisplayText(dsWithType), {}, {}, f});
+        } else {
+            const TMethodDescription* md = p.Method;
+            out.push_back({p.Line, p.Pos, -1, md->Name, VisibilityText(md->Visibility, md->Language),
+                           Word(MethodKindToStr, md->Kind), md->GetDisplayText(dsWithParams),
+                           DirectiveWords(md->Directives, md->Language), md->MessageName, nullptr});
+        }
+    }
     return out;
 }
 
@@ -147,43 +170,63 @@ std::string TModelDump::PropertyText(const TFieldDescription* F) {
     return s;
 }
 
-std::vector<const TClassDescription*> TModelDump::Sorted(const TCommonClassList* List) const {
+namespace {
+
+// Items in the dump's order: by shown file name, line, then name; the
+// stable sort keeps the list's order among equals. Each distinct file name
+// is shown and ranked once, not per item and comparison: a whole tree's
+// dump has hundreds of thousands of routines in a few thousand files.
+template <class Item>
+std::vector<const Item*> InDumpOrder(std::vector<const Item*> Items, const TModelDump& Dump) {
+    std::unordered_map<std::string_view, size_t> fileIndex;
+    std::vector<std::string> shown;
+    std::vector<size_t> itemFile;
+    itemFile.reserve(Items.size());
+    for (const Item* i : Items) {
+        const auto [it, fresh] = fileIndex.try_emplace(i->FileName(), shown.size());
+        if (fresh) shown.push_back(Dump.Shown(i->FileName()));
+        itemFile.push_back(it->second);
+    }
+    // Files ranked by their shown names; one shown name, one rank.
+    std::vector<size_t> byName(shown.size());
+    for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+    std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return shown[a] < shown[b]; });
+    std::vector<size_t> rank(shown.size());
+    for (size_t i = 0, r = 0; i < byName.size(); ++i) {
+        if (i > 0 && shown[byName[i]] != shown[byName[i - 1]]) ++r;
+        rank[byName[i]] = r;
+    }
     struct Keyed {
-        std::string File;
-        const TClassDescription* Class;
+        size_t File;
+        const Item* Of;
     };
     std::vector<Keyed> keyed;
-    for (int i = 0; i < List->Count(); ++i) keyed.push_back({Shown(List->Items(i)->FileName()), List->Items(i)});
+    keyed.reserve(Items.size());
+    for (size_t i = 0; i < Items.size(); ++i) keyed.push_back({rank[itemFile[i]], Items[i]});
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.File != b.File) return a.File < b.File;
-        if (a.Class->StartLine != b.Class->StartLine) return a.Class->StartLine < b.Class->StartLine;
-        return a.Class->Name < b.Class->Name;
+        if (a.Of->StartLine != b.Of->StartLine) return a.Of->StartLine < b.Of->StartLine;
+        return a.Of->Name < b.Of->Name;
     });
-    std::vector<const TClassDescription*> out;
-    out.reserve(keyed.size());
-    for (const Keyed& k : keyed) out.push_back(k.Class);
-    return out;
+    for (size_t i = 0; i < keyed.size(); ++i) Items[i] = keyed[i].Of;
+    return Items;
+}
+
+}  // namespace
+
+std::vector<const TClassDescription*> TModelDump::Sorted(const TCommonClassList* List) const {
+    std::vector<const TClassDescription*> classes;
+    classes.reserve(static_cast<size_t>(List->Count()));
+    for (int i = 0; i < List->Count(); ++i) classes.push_back(List->Items(i));
+    return InDumpOrder(std::move(classes), *this);
 }
 
 std::vector<const TProcDescription*> TModelDump::SortedRoutines() const {
     const TRoutineList* r = FModel->Routines.get();
-    // Each routine's shown file name is worked out once, not per comparison.
-    struct Keyed {
-        std::string File;
-        const TProcDescription* Routine;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(r->Count());
-    for (int i = 0; i < r->Count(); ++i) keyed.push_back({Shown(r->Items(i)->FileName()), r->Items(i)});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.File != b.File) return a.File < b.File;
-        if (a.Routine->StartLine != b.Routine->StartLine) return a.Routine->StartLine < b.Routine->StartLine;
-        return a.Routine->Name < b.Routine->Name;
-    });
-    std::vector<const TProcDescription*> out;
-    out.reserve(keyed.size());
-    for (const Keyed& k : keyed) out.push_back(k.Routine);
-    return out;
+    std::vector<const TProcDescription*> routines;
+    routines.reserve(static_cast<size_t>(r->Count()));
+    for (int i = 0; i < r->Count(); ++i) routines.push_back(r->Items(i));
+    return InDumpOrder(std::move(routines), *this);
 }
 
 void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int Depth) const {

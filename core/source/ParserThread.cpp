@@ -1,9 +1,13 @@
 #include "core/source/ParserThread.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "core/model/ClassList.h"
 #include "core/model/IncludeFilesList.h"
@@ -119,20 +123,118 @@ std::string FileKey(const std::string& Name) {
 
 using TFileKeySet = std::set<std::string, TFileKeyLess>;
 
-// Names in the skip list are matched as given and as file keys.
-bool InSkipList(TStringList& SkipList, const TFileKeySet& SkipKeys, const std::string& Name) {
-    if (SkipList.Count() == 0) return false;
-    if (SkipList.IndexOf(Name) >= 0) return true;
-    return SkipKeys.count(FileKey(Name)) > 0;
+// Equal under AnsiCompareText means equal bytes once upper-cased, so the
+// hash of the upper-cased bytes keeps such names together.
+struct TTextHash {
+    size_t operator()(const std::string& s) const noexcept {
+        static const auto kUpper = [] {
+            std::array<unsigned char, 256> t{};
+            for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = mirvane::AnsiUpperChar(static_cast<unsigned char>(c));
+            return t;
+        }();
+        uint64_t h = 14695981039346656037ull;
+        for (const char c : s) {
+            h ^= kUpper[static_cast<unsigned char>(c)];
+            h *= 1099511628211ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+struct TTextEqual {
+    bool operator()(const std::string& a, const std::string& b) const { return AnsiCompareText(a, b) == 0; }
+};
+using TTextSet = std::unordered_set<std::string, TTextHash, TTextEqual>;
+
+}  // namespace
+
+namespace mirvane::parsethreads {
+
+// Names in the skip list are matched as given and as file keys, letter case
+// aside. The index is kept from one parse to the next: a run hands every
+// parse the same list with the files it met since at its end, so only those
+// are keyed again; a full run of a big project would otherwise key (and
+// sort) the whole list once per file.
+struct TSkipIndex {
+    std::vector<std::string> Names;  // as the caller's list holds them, in its order
+    TTextSet Given;
+    TTextSet Keys;
+
+    void Clear() {
+        Names.clear();
+        Given.clear();
+        Keys.clear();
+    }
+    void Add(std::string Name) {
+        Keys.insert(FileKey(Name));
+        Given.insert(Name);
+        Names.push_back(std::move(Name));
+    }
+    bool Contains(const std::string& Name) const {
+        if (Names.empty()) return false;
+        return Given.count(Name) > 0 || Keys.count(FileKey(Name)) > 0;
+    }
+};
+
+}  // namespace mirvane::parsethreads
+
+namespace {
+
+using mirvane::parsethreads::TSkipIndex;
+
+std::mutex& SkipCacheMutex() {
+    static std::mutex m;
+    return m;
+}
+// The index the last parse gave back; nil while a parse holds it.
+std::unique_ptr<TSkipIndex>& SkipCache() {
+    static auto* cache = new std::unique_ptr<TSkipIndex>;  // outlives every worker
+    return *cache;
+}
+
+// The index of Source: the one kept before, when Source begins with the
+// names it holds, with the rest of Source added; else a new one.
+std::unique_ptr<TSkipIndex> TakeSkipIndex(TStrings* Source) {
+    std::unique_ptr<TSkipIndex> index;
+    {
+        std::lock_guard<std::mutex> guard(SkipCacheMutex());
+        index = std::move(SkipCache());
+    }
+    if (!index) index = std::make_unique<TSkipIndex>();
+    const size_t count = Source ? static_cast<size_t>(Source->Count()) : 0;
+    size_t from = 0;
+    if (index->Names.size() <= count) {
+        while (from < index->Names.size() && Source->Get(static_cast<int>(from)) == index->Names[from]) ++from;
+    }
+    if (from < index->Names.size()) {
+        index->Clear();
+        from = 0;
+    }
+    for (size_t i = from; i < count; ++i) index->Add(Source->Get(static_cast<int>(i)));
+    return index;
+}
+
+void GiveBackSkipIndex(std::unique_ptr<TSkipIndex> Index) noexcept {
+    try {
+        std::lock_guard<std::mutex> guard(SkipCacheMutex());
+        SkipCache() = std::move(Index);
+    } catch (...) {
+        // Not kept: the next parse keys its list afresh.
+    }
 }
 
 }  // namespace
 
 bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, TStrings* SearchFolders,
                     std::string& Resolved) {
+    return ResolveInclude(Name, IncludingFile, SearchFolders, Resolved,
+                          [](const std::string& File) { return FileExists(File); });
+}
+
+bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, TStrings* SearchFolders,
+                    std::string& Resolved, const std::function<bool(const std::string&)>& IsFile) {
     if (Name.empty()) return false;
     if (IsAbsoluteName(Name)) {
-        if (!FileExists(Name)) return false;
+        if (!IsFile(Name)) return false;
         Resolved = Name;
         return true;
     }
@@ -144,7 +246,7 @@ bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, T
     } else {
         candidate = ExtractFilePath(IncludingFile) + Name;
     }
-    if (FileExists(candidate)) {
+    if (IsFile(candidate)) {
         Resolved = NormalizePath(candidate);
         return true;
     }
@@ -155,7 +257,7 @@ bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, T
         const std::string folder = SearchFolders->Strings(i);
         if (folder.empty()) continue;
         candidate = IncludeTrailingBackslash(folder) + below;
-        if (FileExists(candidate)) {
+        if (IsFile(candidate)) {
             Resolved = NormalizePath(candidate);
             return true;
         }
@@ -187,7 +289,7 @@ TAbstractParserThread::TAbstractParserThread(const std::string& AFileName, TClas
 
     FaultPoint(TParseStep::OpenSemaphore, AFileName);
     ParseSemaphore = std::make_unique<TSemaphore>(ParseSemaphoreName());
-    SkipList = SortedCopy(ASkipList);
+    SkipList = TakeSkipIndex(ASkipList);
     SearchFolders = SortedCopy(ASearchFolders);
     Includes = NewSortedList();
     SetFreeOnTerminate(true);
@@ -208,6 +310,7 @@ void TAbstractParserThread::Execute() {
     } catch (...) {
         // Nothing leaves the thread; the caller is released below.
     }
+    GiveBackSkipIndex(std::move(SkipList));
     Signal();
 }
 
@@ -215,9 +318,6 @@ void TAbstractParserThread::Run() {
     // Includes and their search folders are looked up through one listing
     // per folder for this run.
     mirvane::FolderListingScope listing;
-    // The skip list's names as file keys, made once for the run.
-    TFileKeySet skipKeys;
-    for (int i = 0; i < SkipList->Count(); ++i) skipKeys.insert(FileKey(SkipList->Strings(i)));
     auto queue = NewSortedList();
     auto done = NewSortedList();
     // Every file taken into this run, the file itself first: an include
@@ -229,7 +329,7 @@ void TAbstractParserThread::Run() {
         const std::string name = queue->Strings(0);
         queue->Delete(0);
         const bool self = name == FileName;
-        if (!InSkipList(*SkipList, skipKeys, name)) {
+        if (!SkipList->Contains(name)) {
             if (!self) ClassList->MarkFile(name, 0);
             ParseOneFile(name);
         }

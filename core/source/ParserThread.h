@@ -31,6 +31,10 @@ class TSemaphore;
 class TStringList;
 class TStrings;
 
+namespace mirvane::parsethreads {
+struct TSkipIndex;
+}
+
 class TAbstractParserThread : public TThread {
 public:
     // Created suspended; copies the settings it needs, the skip list and the
@@ -43,7 +47,8 @@ public:
     std::string FileName;
     TClasslist* ClassList;                 // not owned
     TStrings* IncludesFound;               // not owned; may be nil
-    std::unique_ptr<TStringList> SkipList;  // sorted, duplicates ignored
+    // The skip list's names, letter case aside, and their file keys.
+    std::unique_ptr<mirvane::parsethreads::TSkipIndex> SkipList;
     std::unique_ptr<TSemaphore> ParseSemaphore;
     std::unique_ptr<TStringList> SearchFolders;  // sorted: tried alphabetically
     bool ParseImplementation = false;
@@ -103,6 +108,11 @@ void ParseFileInThread(TClasslist* ClassList, const std::string& FileName, TStri
 // parts resolved.
 bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, TStrings* SearchFolders,
                     std::string& Resolved);
+// The same with the check whether a candidate exists as a file (FileExists
+// above) given by the caller: a tool that resolves the includes of a whole
+// tree answers it once per name for its run.
+bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, TStrings* SearchFolders,
+                    std::string& Resolved, const std::function<bool(const std::string&)>& IsFile);
 
 namespace mirvane::parsethreads {
 

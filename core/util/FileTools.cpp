@@ -1,5 +1,10 @@
 #include "core/util/FileTools.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 
 #include "vcl/Classes.h"
@@ -41,4 +46,33 @@ bool GetFileInfo(const std::string& FileName, int& Size, int& Time, int& Attribu
     Time = rec.Time;
     Attributes = rec.Attr;
     return true;
+}
+
+TWholeFileRead ReadWholeFile(const std::string& Path, std::string& Text, struct stat& Info) {
+    Text.clear();
+    if (Path.empty() || Path.find('\0') != std::string::npos) return TWholeFileRead::NotRead;
+    // Without O_NONBLOCK a named pipe would hold the open until a writer came.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return TWholeFileRead::NotRead;
+    TWholeFileRead result = TWholeFileRead::NotRead;
+    if (::fstat(fd, &Info) == 0) {
+        if (S_ISDIR(Info.st_mode)) {
+            result = TWholeFileRead::Folder;
+        } else if (S_ISREG(Info.st_mode) && Info.st_size >= 0 &&
+                   static_cast<unsigned long long>(Info.st_size) < Text.max_size()) {
+            const size_t size = static_cast<size_t>(Info.st_size);
+            Text.resize(size);
+            size_t done = 0;
+            while (done < size) {
+                const ssize_t n = ::read(fd, Text.data() + done, size - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            if (done == size) result = TWholeFileRead::Read;
+            else Text.clear();
+        }
+    }
+    ::close(fd);
+    return result;
 }

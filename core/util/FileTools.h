@@ -4,6 +4,7 @@
 #include <string>
 
 class TStrings;
+struct stat;
 
 // Head := the part of S before the first Delimiter, S := the part after it;
 // without a Delimiter in S, Head := S and S := "".
@@ -19,3 +20,15 @@ bool ListFolderFiles(const std::string& Folder, const std::string& Mask, TString
 // the file or folder of exactly this name (no mask; letter case as
 // FileExists finds it). False, and the three untouched, when there is none.
 bool GetFileInfo(const std::string& FileName, int& Size, int& Time, int& Attributes);
+
+// What reading a file whole came to.
+enum class TWholeFileRead { Read, Folder, NotRead };
+
+// Reads the file of exactly this path of this system (no drive mapping, no
+// letter-case lookup) whole, with one open, one fstat and reads of the size
+// that gives: the least a tool reading thousands of files can ask of the
+// disk. Info gets what fstat found once the file is open. Folder when the
+// path names a folder; NotRead, with Text empty, when it cannot be opened
+// or read, is not a regular file, or ends before the size it had: a caller
+// that needs the reason opens it its own way.
+TWholeFileRead ReadWholeFile(const std::string& Path, std::string& Text, struct stat& Info);

@@ -23,10 +23,12 @@
 #include "core/source/CPPParser.h"
 #include "core/source/ParserThread.h"
 #include "core/source/PascalParser.h"
+#include "core/util/FileTools.h"
 #include "core/util/FileTypes.h"
 #include "core/util/SharedLoadMemoryStream.h"
 #include "core/util/TextScan.h"
 #include "vcl/SysUtils.h"
+#include "win/Paths.h"
 
 namespace mvdump {
 
@@ -52,13 +54,100 @@ inline std::string Join(const std::string& folder, const std::string& name) {
     return Slashes(IncludeTrailingBackslash(Slashes(folder)) + name);
 }
 
+inline std::string IdentityOf(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 // One file under all its names (links included), so that it is parsed once;
 // its name when it cannot be looked at.
 inline std::string FileIdentity(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return path;
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return IdentityOf(st);
 }
+
+// A "." or ".." part: the name a path has after ExpandFileName may then be
+// another file than the one the path itself leads to (links).
+inline bool HasDotParts(const std::string& path) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const size_t n = end - start;
+        if ((n == 1 || n == 2) && path.compare(start, n, std::string("..", n)) == 0) return true;
+        if (end == path.size()) return false;
+        start = end + 1;
+    }
+}
+
+// What the disk said of a name: its DiskName and its FileIdentity.
+struct TFileRecord {
+    std::string Disk;
+    std::string Identity;
+};
+
+// The run's look at the disk: each name is looked up once per run, with one
+// stat where it exists as given, and answers what DiskName, FileIdentity
+// and FileExists would; following the includes of a whole tree meets the
+// same headers thousands of times. The files are taken not to change while
+// the dump runs.
+class TFileTable {
+public:
+    // DiskName and FileIdentity of the name.
+    const TFileRecord& Look(const std::string& name) {
+        if (const auto it = FRecords.find(name); it != FRecords.end()) return it->second;
+        const std::string native = mirvane::NativePath(Slashes(name));
+        struct stat st {};
+        if (!native.empty() && ::stat(native.c_str(), &st) == 0) return Keep(name, native, st);
+        // Another letter case, a dangling link, or nothing there.
+        TFileRecord& r = FRecords[name];
+        r.Disk = DiskName(name);
+        r.Identity = FileIdentity(r.Disk);
+        return r;
+    }
+
+    // FileExists of the name.
+    bool IsFile(const std::string& name) {
+        if (const auto it = FIsFile.find(name); it != FIsFile.end()) return it->second;
+        bool found = false;
+        const std::string native = mirvane::NativePath(name);
+        struct stat st {};
+        if (!native.empty() && ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            found = true;
+            if (!FRecords.count(name) && Slashes(name) == name) Keep(name, native, st);
+        } else {
+            found = FileExists(name);
+        }
+        FIsFile.emplace(name, found);
+        return found;
+    }
+
+private:
+    // The record of a name whose native path exists as given, also kept
+    // under its disk name when looking that up would give the same.
+    const TFileRecord& Keep(const std::string& name, const std::string& native, const struct stat& st) {
+        TFileRecord r;
+        r.Disk = Expanded(native);
+        r.Identity = HasDotParts(native) ? FileIdentity(r.Disk) : IdentityOf(st);
+        if (r.Disk != name && !HasDotParts(native) && Slashes(r.Disk) == r.Disk && r.Disk[0] == '/')
+            FRecords.try_emplace(r.Disk, r);
+        return FRecords.insert_or_assign(name, std::move(r)).first->second;
+    }
+
+    // ExpandFileName, the working folder asked once.
+    std::string Expanded(const std::string& native) {
+        if (native[0] == '/') return ExpandFileName(native);
+        if (!FCurrentRead) {
+            FCurrent = GetCurrentDir();
+            FCurrentRead = true;
+        }
+        return ExpandFileName(FCurrent + "/" + native);
+    }
+
+    std::unordered_map<std::string, TFileRecord> FRecords;
+    std::unordered_map<std::string, bool> FIsFile;
+    std::string FCurrent;
+    bool FCurrentRead = false;
+};
 
 // The model, with the classes of one file at hand, so that what a parse
 // added is looked at without a walk over the whole model.
@@ -86,6 +175,7 @@ struct Dump {
     TStringList SearchPath;              // folders for included names, in order
     std::vector<TUnit> Units;
     std::set<std::string> Done;          // files parsed in the run, by FileIdentity
+    TFileTable Files;
     std::vector<std::pair<std::string, std::string>> Errors;  // shown name, message
     bool Failed = false;
     std::string Program = "mvdump";      // names the messages
@@ -106,6 +196,14 @@ struct Dump {
 
     // The file's text, or false with the reason.
     static bool Load(const std::string& full, std::string& text, std::string& reason) {
+        struct stat st {};
+        switch (ReadWholeFile(full, text, st)) {
+            case TWholeFileRead::Read: return true;
+            case TWholeFileRead::Folder: reason = "is a folder, not a file"; return false;
+            case TWholeFileRead::NotRead: break;
+        }
+        // Not there as named, or no regular file: the class library's open
+        // finds it in another letter case or says why it cannot.
         if (DirectoryExists(full)) {
             reason = "is a folder, not a file";
             return false;
@@ -169,9 +267,10 @@ struct Dump {
     void Run() {
         Model.MarkFile("", 0);
         for (const TUnit& unit : Units) {
-            const std::string full = DiskName(unit.Path);
+            const TFileRecord file = Files.Look(unit.Path);
+            const std::string& full = file.Disk;
             // Listed twice, or included by a unit before it: parsed already.
-            if (Done.count(FileIdentity(full))) continue;
+            if (Done.count(file.Identity)) continue;
             std::string text, reason;
             if (!Load(full, text, reason)) {
                 Fail(unit.Shown, "cannot be read: " + reason);
@@ -181,7 +280,7 @@ struct Dump {
             TStringList exclusive;
             Model.Includes->GetExclusiveEntries(full, &exclusive);
             for (int i = 0; i < exclusive.Count(); ++i) Model.MarkFile(exclusive.Strings(i), 0);
-            ParseUnit(full, text);
+            ParseUnit(full, file.Identity, text);
         }
         Model.DeleteMarked(0, "");
         ReportRedeclarations();
@@ -189,19 +288,21 @@ struct Dump {
 
     // A unit and, in name order, every include that can be found; a file
     // parsed before in the run still counts as an include of the unit.
-    void ParseUnit(const std::string& unit, const std::string& unitText) {
+    void ParseUnit(const std::string& unit, const std::string& unitIdentity, const std::string& unitText) {
         TStringList queue;
         queue.SetSorted(true);
         queue.SetDuplicates(dupIgnore);
         queue.Add(unit);
-        std::set<std::string> visited{FileIdentity(unit)};
+        std::set<std::string> visited{unitIdentity};
+        const auto isFile = [this](const std::string& name) { return Files.IsFile(name); };
         std::vector<std::string> included;
         while (queue.Count() > 0) {
             const std::string file = queue.Strings(0);
             queue.Delete(0);
             const bool self = file == unit;
             if (!self) included.push_back(file);
-            if (!self && Done.count(FileIdentity(file))) continue;
+            const std::string identity = self ? unitIdentity : Files.Look(file).Identity;
+            if (!self && Done.count(identity)) continue;
             std::string text, reason;
             if (!self) {
                 // An include that cannot be read is passed over, as the
@@ -209,14 +310,14 @@ struct Dump {
                 if (!Load(file, text, reason)) continue;
                 Model.MarkFile(file, 0);
             }
-            Done.insert(FileIdentity(file));
+            Done.insert(identity);
             TStringList includes;
             ParseFile(file, self ? unitText : text, &includes);
             for (int i = 0; i < includes.Count(); ++i) {
                 std::string resolved;
-                if (!ResolveInclude(includes.Strings(i), file, &SearchPath, resolved)) continue;
-                resolved = DiskName(resolved);
-                if (visited.insert(FileIdentity(resolved)).second) queue.Add(resolved);
+                if (!ResolveInclude(includes.Strings(i), file, &SearchPath, resolved, isFile)) continue;
+                const TFileRecord& found = Files.Look(resolved);
+                if (visited.insert(found.Identity).second) queue.Add(found.Disk);
             }
         }
         if (included.empty()) {

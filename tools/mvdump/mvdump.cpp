@@ -346,7 +346,11 @@ int main(int argc, char** argv) {
     try {
         // One listing per folder for the whole run's letter-case-blind lookups.
         mirvane::FolderListingScope listing;
-        Dump d;
+        // The run is left to the end of the process: freeing a whole tree's
+        // model object by object takes as long as parsing a good part of it.
+        static Dump* kept = nullptr;
+        kept = new Dump;
+        Dump& d = *kept;
         d.AddInputs(names);
         d.Run();
         TOutputBuffer buffer;

@@ -203,6 +203,45 @@ TEST_F(ParserThreadTest, SkippedFilesAreNeitherParsedNorMarkedButCountAsIncludes
     EXPECT_EQ(Lines(found), std::vector<std::string>{skip});
 }
 
+// One skip list after another, as a run's grows and as other callers hand
+// other lists: each parse skips what its own list names (in any letter case
+// or spelling of the path), nothing a list before it named.
+TEST_F(ParserThreadTest, EachParseSkipsWhatItsOwnListNames) {
+    const std::string main = Dir.write("main.cpp", "#include \"a.h\"\n#include \"b.h\"\n");
+    const std::string a = Dir.write("a.h", "class TA {};\n");
+    const std::string b = Dir.write("b.h", "class TB {};\n");
+    const std::string other = Dir.file("other.h");
+    struct Case {
+        const char* what;
+        std::vector<std::string> skip;
+        int loadsOfA, loadsOfB;
+    };
+    const Case cases[] = {
+        {"nothing skipped", {}, 1, 1},
+        {"the list grows", {other}, 1, 1},
+        {"and grows again", {other, a}, 0, 1},
+        {"and again", {other, a, Dir.str() + "/./B.H"}, 0, 0},
+        {"an earlier name changes", {other, b}, 1, 0},
+        {"a shorter list", {other}, 1, 1},
+        {"another list", {Dir.str() + "/sub/../A.h"}, 0, 1},
+        {"an empty one again", {}, 1, 1},
+    };
+    auto& loads = CountLoads();
+    for (const Case& c : cases) {
+        TStringList skip;
+        for (const std::string& name : c.skip) skip.Add(name);
+        {
+            std::lock_guard<std::mutex> g(FLoadsMutex);
+            loads.clear();
+        }
+        Parse(main, nullptr, &skip);
+        std::lock_guard<std::mutex> g(FLoadsMutex);
+        EXPECT_EQ(loads["a.h"], c.loadsOfA) << c.what;
+        EXPECT_EQ(loads["b.h"], c.loadsOfB) << c.what;
+        EXPECT_EQ(loads["main.cpp"], 1) << c.what;
+    }
+}
+
 TEST_F(ParserThreadTest, AReparsedIncludeIsMarkedStaleFirst) {
     const std::string main = Dir.write("main.cpp", "#include \"a.h\"\n");
     const std::string a = Dir.write("a.h", "class TKept {};\n");

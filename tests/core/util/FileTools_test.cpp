@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -101,6 +103,40 @@ TEST_F(FileToolsFolder, GetFileInfoFindsTheExactName) {
     EXPECT_EQ(size, 3);
     ASSERT_TRUE(GetFileInfo(dir.file("sub.cpp"), size, time, attr));
     EXPECT_EQ(attr, faDirectory);
+}
+
+TEST_F(FileToolsFolder, ReadWholeFileReadsTheExactPathOnly) {
+    // Bytes of every kind come back as they are, NUL and line ends included.
+    const std::string bytes("a\0b\r\nc\rd\n\xff", 10);
+    const std::string path = dir.write("data.bin", bytes);
+    std::string text = "old";
+    struct stat info {};
+    ASSERT_EQ(ReadWholeFile(path, text, info), TWholeFileRead::Read);
+    EXPECT_EQ(text, bytes);
+    struct stat expected {};
+    ASSERT_EQ(::stat(path.c_str(), &expected), 0);
+    EXPECT_EQ(info.st_ino, expected.st_ino);
+    EXPECT_EQ(info.st_dev, expected.st_dev);
+
+    text = "old";
+    ASSERT_EQ(ReadWholeFile(dir.file("notes.txt"), text, info), TWholeFileRead::Read);
+    EXPECT_EQ(text, "");
+
+    // A name in another letter case, a missing one, a folder, a pipe: not
+    // read, and nothing of an earlier text left behind.
+    struct Case { std::string path; TWholeFileRead result; };
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const Case cases[] = {
+        {dir.file("B.CPP"), TWholeFileRead::NotRead},   {dir.file("missing"), TWholeFileRead::NotRead},
+        {dir.file("sub.cpp"), TWholeFileRead::Folder},   {dir.str(), TWholeFileRead::Folder},
+        {dir.file("pipe"), TWholeFileRead::NotRead},    {"", TWholeFileRead::NotRead},
+        {path + std::string("\0x", 2), TWholeFileRead::NotRead},
+    };
+    for (const Case& c : cases) {
+        text = "old";
+        EXPECT_EQ(ReadWholeFile(c.path, text, info), c.result) << c.path;
+        EXPECT_EQ(text, "") << c.path;
+    }
 }
 
 }  // namespace

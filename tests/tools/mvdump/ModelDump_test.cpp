@@ -177,6 +177,33 @@ TEST(ModelDump, FileMetTwiceIsNoRedeclaration) {
     EXPECT_EQ(r.Out, "class TA  a.cpp:2\n  private field int x  line 2\nclass TH  a.h:1\n  private field int y  line 1\n");
 }
 
+// Every spelling of one file is that file, parsed once and shown by its
+// name on the disk: another letter case, "." and ".." parts, a link, a
+// relative or a full path, a unit that an earlier unit included.
+TEST(ModelDump, EachFileIsParsedOnceWhateverItsSpelling) {
+    TempDir tmp;
+    tmp.write("src/main.cpp",
+              "#include \"Lib.H\"\n#include \"./sub/../two.h\"\n#include \"link.h\"\n#include \"real.h\"\n"
+              "#include \"missing.h\"\nclass TMain { int m; };\n");
+    tmp.write("src/lib.h", "class TLib { int l; };\n");
+    tmp.write("src/two.h", "class TTwo { int t; };\n");
+    tmp.write("src/real.h", "class TReal { int r; };\n");
+    tmp.write("src/sub/x", "");
+    ASSERT_EQ(symlink("real.h", tmp.file("src/link.h").c_str()), 0);
+    tmp.write("src/other.cpp", "#include \"../src/Two.h\"\nclass TOther { int o; };\n");
+    const RunResult r =
+        RunDump({"src/main.cpp", "SRC/Other.CPP", "src/../src/main.cpp", tmp.file("src/sub/../lib.h"), "src/sub"},
+                tmp.str());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "mvdump: src/sub: cannot be read: is a folder, not a file\n");
+    EXPECT_EQ(r.Out,
+              "class TLib  src/lib.h:1\n  private field int l  line 1\n"
+              "class TReal  src/link.h:1\n  private field int r  line 1\n"
+              "class TMain  src/main.cpp:6\n  private field int m  line 6\n"
+              "class TOther  src/other.cpp:2\n  private field int o  line 2\n"
+              "class TTwo  src/two.h:1\n  private field int t  line 1\n");
+}
+
 // The project file and its source read alike with any line end.
 TEST(ModelDump, ProjectWithAnyLineEnd) {
     for (const std::string eol : {"\r\n", "\n", "\r"}) {

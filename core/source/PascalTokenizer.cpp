@@ -261,10 +261,21 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
     const unsigned char* const end = text + FEnd;
     const unsigned char* const from = text + FReadTo;
     const unsigned char* p = from;
-    // The last token not passed over was this word, no reserved word; or,
-    // with afterEquals, "=" followed it.
+    // The last token not passed over was this word, no reserved word when
+    // its kind is known; or, with afterEquals, "=" followed it. A word's kind
+    // is looked up only where it matters: most words are neither followed
+    // by "=" nor as long as a word that stops.
     const unsigned char* word = nullptr;
+    size_t wordLength = 0;  // 0: known to be no reserved word
+    uint32_t wordSum = 0;
     bool afterEquals = false;
+    if (!(StopWords == FStopWords)) {
+        FStopWords = StopWords;
+        FStopLengths = 0;
+        for (const TPascalWord& w : kWords)
+            if (StopWords.Contains(w.Kind)) FStopLengths |= uint32_t{1} << w.Text.size();
+    }
+    const uint32_t stopLengths = FStopLengths;
     const unsigned char* stop;
     // Only what starts a token matters here: where comments, strings and
     // words begin and end, "=" on its own, directives and the words that
@@ -285,9 +296,20 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
         case ccBreak:
             p = ScanLineBreak(p, c);
             continue;
-        case ccLetter:
-            p = ScanPascalWord(s, end, kind);
-            break;
+        case ccLetter: {
+            uint32_t sum;
+            p = ScanWordAt<true>(s, end, sum);
+            const size_t length = static_cast<size_t>(p - s);
+            if (afterEquals || (length < 32 && ((stopLengths >> length) & 1u))) {
+                kind = kKeywords.Find(s, length, sum, pasIdentifier);
+                break;
+            }
+            // A word of no stopping length: its kind waits for a "=".
+            word = s;
+            wordLength = length;
+            wordSum = sum;
+            continue;
+        }
         case ccDigit:
             p = ScanDigits(p);
             break;
@@ -350,11 +372,17 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
             stop = s;
             break;
         }
-        if (kind == kEquals && word) {
+        if (kind == kEquals && word &&
+            (wordLength == 0 ||
+             PascalIdentifierKinds.Contains(kKeywords.Find(word, wordLength, wordSum, pasIdentifier)))) {
             afterEquals = true;
             continue;
         }
-        word = PascalIdentifierKinds.Contains(kind) ? s : nullptr;
+        word = nullptr;
+        if (PascalIdentifierKinds.Contains(kind)) {
+            word = s;
+            wordLength = 0;
+        }
     }
     if (stop > from) {
         DropProvisionalEnd();

@@ -142,6 +142,9 @@ private:
     void DropProvisionalEnd();
     int32_t FReadTo = -1;  // the provisional end's offset, or -1
     int32_t FEnd = 0;      // the NUL's offset
+    // The word lengths that PassStatements looks up, for its last StopWords.
+    TKindSet FStopWords;
+    uint32_t FStopLengths = 0;
 };
 
 // Finds a word in a Pascal text without regard to case (Quick Search over

@@ -72,6 +72,9 @@ const std::vector<Case> kCases = {
          "procedure A;\nbegin\n{$IFDEF X}\n  a := 1;\n{$ELSE}\n{$I body.inc}\n{$ENDIF}\nend;\n"
          "type TDir = class end;\n",
      "TDir", 13},
+    {"reserved words before =", kHead + "procedure A;\nbegin\n  if a then = {$I kept.inc}\nend = {$I too.inc};\n"
+         "type TKept = class end;\n",
+     "TKept", 9},
     {"a directive right behind Name =", kHead + "const X = {$I gone.inc} 1;\ntype TBehind = class end;\n", "TBehind", 6},
     {"nested routines", kHead +
          "procedure A;\n  procedure Inner(x: Integer);\n  var y: Integer;\n  begin y := x end;\n"

@@ -2,7 +2,8 @@
 // records positions), then the Pascal text. The parse must end without a
 // fault; every class and member it registers must lie in the text; parsing
 // the same text again over the model (mark, parse, sweep) must keep the
-// same objects and leave nothing stale.
+// same objects and leave nothing stale; the quick pass over statements must
+// give the outcome of the parse that reads every token.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/model/FieldDescriptionList.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/source/PascalParser.h"
+#include "fuzz/PascalParseRecord.h"
 
 namespace {
 [[noreturn]] void Fail(const char* why) {
@@ -75,5 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<const void*> first = Objects(model, length);
     ParseOnce(model, text, implementation, positions);
     if (Objects(model, length) != first) Fail("a re-parse changed the model");
+
+    mirvane::testing::TPascalParseOptions quick;
+    quick.Implementation = implementation;
+    quick.Positions = positions;
+    mirvane::testing::TPascalParseOptions full = quick;
+    full.Quick = false;
+    if (mirvane::testing::PascalParseRecord(text, quick) != mirvane::testing::PascalParseRecord(text, full))
+        Fail("the quick pass and the full parse disagree");
     return 0;
 }

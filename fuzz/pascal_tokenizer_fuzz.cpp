@@ -1,6 +1,7 @@
 // Tokenizes any bytes (NULs and bytes above 127 included) as Pascal and
 // checks the token list, the kinds, the offset lookup, the token texts and
-// the cursor's lines.
+// the cursor's lines; read on demand, stretch by stretch, the tokens must be
+// those of the whole text read at once.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -69,5 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (std::string why = mirvane::check::CursorLineFault(t); !why.empty()) Fail(why);
+
+    TPascalTokenizer lazy;
+    lazy.Lazy = true;
+    lazy.SetText(bytes.get(), static_cast<int32_t>(size));
+    lazy.Finish();
+    if (lazy.LastIndex() != t.LastIndex()) Fail("read on demand, the token count differs");
+    for (int32_t i = 0; i <= t.LastIndex(); ++i)
+        if (lazy.TokenStart(i) != t.TokenStart(i) || lazy.TokenKind(i) != t.TokenKind(i))
+            Fail("read on demand, token " + std::to_string(i) + " differs");
     return 0;
 }

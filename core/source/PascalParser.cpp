@@ -60,6 +60,10 @@ constexpr int32_t kSemicolon = PascalSymbol(";");
 constexpr int32_t kCloseBracket = PascalSymbol("]");
 constexpr int32_t kOpenBracket = PascalSymbol("[");
 
+// What ParseTypeDeclaration reads behind "Name =" before it gives up, and
+// "implementation", which the file level takes from it.
+const TKindSet kDeclarationWords{kClass, kInterface, kDispInterface, kPacked, kImplementation};
+
 // SkipToOneOf's answer at the end of the text.
 constexpr int32_t kSkipEnd = 145;
 
@@ -135,6 +139,21 @@ void TPascalBaseParser::Run() {
     FLeaveToken = false;
 }
 
+void TPascalBaseParser::Reach(const TKindSet& Over) {
+    TPascalTokenizer& t = *FTokenizer;
+    for (;;) {
+        if (t.Partial() && t.Index >= t.LastIndex()) {
+            // The provisional end gives way to the tokens read next, which
+            // are visited afresh.
+            if (t.LastVisited >= t.Index) t.LastVisited = t.Index - 1;
+            t.More();
+            continue;
+        }
+        if (!Over.Contains(t.Visit(t.Index))) return;
+        ++t.Index;
+    }
+}
+
 void TPascalBaseParser::AppendToken(std::string& Out, int32_t I) const {
     const int32_t start = FTokenizer->TokenStart(I);
     const int32_t end = I < FTokenizer->LastIndex() ? FTokenizer->TokenStart(I + 1) : start;
@@ -147,7 +166,7 @@ bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Colle
     int64_t depth = 1;
     bool blank = false;
     for (;;) {
-        FTokenizer->NextOverComments();
+        NextOverComments();
         const int32_t k = Kind();
         if (k == tkEnd) return false;
         if (k == Open)
@@ -205,7 +224,7 @@ void TPascalBaseParser::ReadUntil(int32_t StopKind, std::string& Text, const TKi
             AppendToken(Text, FTokenizer->Index);
             blank = false;
         }
-        FTokenizer->NextOverComments();
+        NextOverComments();
     }
 }
 
@@ -332,6 +351,7 @@ TPascalFileParser::TPascalFileParser(const std::string& AFileName, TCustomMemory
     const char* memory = AStream ? static_cast<const char*>(AStream->Memory()) : nullptr;
     const int64_t size = AStream ? AStream->Size() : 0;
     const int32_t length = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+    FTokenizer->Lazy = true;
     if (memory && length > 0 && memory[length - 1] == 0) {
         FTokenizer->SetText(memory, length);
     } else {
@@ -347,6 +367,7 @@ TPascalFileParser::TPascalFileParser(const std::string& AFileName, const char* A
       Stream(nullptr) {
     Includes->SetSorted(true);
     Includes->SetDuplicates(dupIgnore);
+    FTokenizer->Lazy = true;
     if (AText && ALength >= 0 && AText[ALength] == 0) {
         FTokenizer->SetText(AText, ALength);
     } else {
@@ -362,7 +383,8 @@ void TPascalFileParser::PassIdle() {
     // one table and the line counter in a local: the same cursor, line and
     // hooks, without a call per token.
     TPascalTokenizer& t = *FTokenizer;
-    const int32_t* const kinds = t.Kinds->Data();
+    const int32_t* kinds = t.Kinds->Data();
+    int32_t last = t.LastIndex();
     const uint8_t* const cls = FIdleClasses.data();
     const auto classOf = [cls](int32_t k) -> uint8_t { return static_cast<unsigned>(k) < 256u ? cls[k] : 0; };
     int32_t i = t.Index;
@@ -370,11 +392,23 @@ void TPascalFileParser::PassIdle() {
     int32_t line = t.Line;
     int32_t visited = t.LastVisited;
     // One step of Next from token i (not the end token): to the next token
-    // that Next does not pass, visiting each on the way.
-    const auto step = [&](int32_t from) {
+    // that Next does not pass, visiting each on the way. At the provisional
+    // end of a text read on demand, a step that only passes reads the
+    // statements ahead as text (the tokenizer applies this loop's rules);
+    // the look behind a word reads tokens.
+    const auto step = [&](int32_t from, bool passing) {
         t.Forward = true;
         for (;;) {
             ++from;
+            if (from == last && t.Partial()) {
+                if (visited >= from) visited = from - 1;
+                if (passing)
+                    t.PassStatements(FStopWords[InImplementation ? 1 : 0], kDeclarationWords);
+                else
+                    t.More();
+                kinds = t.Kinds->Data();
+                last = t.LastIndex();
+            }
             const int32_t kind = kinds[from];
             const uint8_t c = classOf(kind);
             if (from == visited) {
@@ -404,7 +438,7 @@ void TPascalFileParser::PassIdle() {
             // and the token behind it is read for what it is.
             const int32_t atLine = line;
             const int32_t atVisited = visited;
-            const int32_t j = step(i);
+            const int32_t j = step(i, false);
             if (kinds[j] == kEquals) {
                 line = atLine;
                 visited = atVisited;
@@ -414,7 +448,7 @@ void TPascalFileParser::PassIdle() {
             k = kinds[i];
             continue;
         }
-        i = step(i);
+        i = step(i, true);
         k = kinds[i];
     }
     t.Index = i;
@@ -425,6 +459,7 @@ void TPascalFileParser::PassIdle() {
 void TPascalFileParser::Run() {
     // The base run, with the tokens that ParseToken would pass stepped over
     // in one loop: most of a unit is statements.
+    if (!QuickPass) FTokenizer->Finish();
     if (FTokenizer->Starts->Count() == 0) return;
     for (int k = 0; k < 256; ++k) {
         uint8_t c = 0;
@@ -435,6 +470,11 @@ void TPascalFileParser::Run() {
         if (PascalIdentifierKinds.Contains(k)) c |= kIdleWord;
         FIdleClasses[static_cast<size_t>(k)] = c;
     }
+    // PassIdle's rules as the tokenizer reads them: directives, the end and
+    // "Name =" stop it in both parts, the routine words outside the
+    // implementation part.
+    FStopWords[0] = TKindSet{kImplementation, kFunction, kProcedure};
+    FStopWords[1] = TKindSet{kImplementation};
     while (!Stop) {
         PassIdle();
         if (Kind() == tkEnd) break;

@@ -55,7 +55,12 @@ public:
     // stays on the token that stopped the run.
     void Run();
 
-    TPascalTokenizer* Tokenizer() const { return FTokenizer; }
+    // The tokenizer with the whole text read (a file parser reads on
+    // demand).
+    TPascalTokenizer* Tokenizer() const {
+        FTokenizer->Finish();
+        return FTokenizer;
+    }
     bool OwnsTokenizer() const { return FOwnTokenizer != nullptr; }
 
     // Scanning operations. The pairs are "(" ")", "[" "]" and "record" "end".
@@ -96,7 +101,16 @@ protected:
     int32_t Offset() const { return FTokenizer->CurrentStart(); }
     int32_t Line() const { return FTokenizer->GetLine(); }
     std::string Text() const { return FTokenizer->CurrentText(); }
-    void Next() { FTokenizer->Next(); }
+    // The cursor moves; reading on demand, a move that reaches the
+    // provisional end reads on and goes on as the move would.
+    void Next() {
+        FTokenizer->Next();
+        if (FTokenizer->Partial() && FTokenizer->Index >= FTokenizer->LastIndex()) Reach(FTokenizer->SkipKinds);
+    }
+    void NextOverComments() {
+        FTokenizer->NextOverComments();
+        if (FTokenizer->Partial() && FTokenizer->Index >= FTokenizer->LastIndex()) Reach(FTokenizer->HookKinds);
+    }
     void AppendToken(std::string& Out, int32_t I) const;
     // From "procedure", "function", "constructor" or "destructor": the name,
     // the parameters and the result type of the heading; the cursor ends
@@ -108,6 +122,7 @@ protected:
     std::unique_ptr<TPascalTokenizer> FOwnTokenizer;
 
 private:
+    void Reach(const TKindSet& Over);
     bool FLeaveToken = false;
 };
 
@@ -164,6 +179,10 @@ public:
     TCustomMemoryStream* Stream;            // not owned
     bool InImplementation = false;
     bool ParseImplementation = true;
+    // The statements the file level passes without a look are read as
+    // text, not as tokens. Off: the whole text is tokenized first and
+    // passed token by token (the reference the quick pass must match).
+    bool QuickPass = true;
 
 private:
     void EnterImplementation();
@@ -173,6 +192,9 @@ private:
     void PassIdle();
     enum : uint8_t { kIdleSkip = 1, kIdleSpecial = 2, kIdleStop = 4, kIdleRoutine = 8, kIdleWord = 16 };
     std::array<uint8_t, 256> FIdleClasses{};  // PassIdle's view of each kind
+    // The words that stop the pass, outside and inside the implementation
+    // part, for the tokenizer's pass over text.
+    TKindSet FStopWords[2];
     std::string FTerminated;  // the copy for a stream without its NUL
     // The names as met; sorted into Includes at the end of the run, since a
     // sorted insert per directive makes a file of many of them quadratic.

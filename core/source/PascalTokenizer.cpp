@@ -43,6 +43,139 @@ const unsigned char* AnsiFoldTable() {
     return table.fold;
 }
 
+// The scans that the tokenizer and the pass over statements share. Each
+// starts behind what opened the token; End is the NUL's place. The comment
+// scans search up to it with memchr, which (unlike strchr) never looks at
+// more than the rest of the text.
+inline const unsigned char* ScanUpTo(const unsigned char* p, const unsigned char* end, unsigned char c) {
+    const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
+    return hit ? static_cast<const unsigned char*>(hit) + 1 : end;
+}
+// Behind "(*": to and including the first "*)", so "(*)" does not close.
+inline const unsigned char* ScanParenComment(const unsigned char* p, const unsigned char* end) {
+    for (;;) {
+        p = ScanUpTo(p, end, '*');
+        if (p == end) return p;
+        if (*p == ')') return p + 1;
+    }
+}
+// Behind the quote: to the closing quote; a line end or the end of the text
+// ends it first and stays outside.
+inline const unsigned char* ScanString(const unsigned char* p) {
+    while (!kChars.stringStop[*p]) ++p;
+    return *p == '\'' ? p + 1 : p;
+}
+// A word from its first letter at S: where it ends, its kind in Kind.
+inline const unsigned char* ScanPascalWord(const unsigned char* s, const unsigned char* end, int32_t& kind) {
+    uint32_t sum;
+    const unsigned char* p = ScanWordAt<true>(s, end, sum);
+    kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, pasIdentifier);
+    return p;
+}
+
+// One token from its first character at S, which is not the NUL: where it
+// ends, and its kind in Kind. End is the NUL's place. Every look-ahead tests
+// the character before it reads the next one, so nothing is read behind
+// the NUL.
+[[gnu::always_inline]] inline const unsigned char* LexToken(const unsigned char* s, const unsigned char* end,
+                                                           int32_t& kind) {
+    const unsigned char* p = s;
+    const unsigned char c = *p++;
+    switch (CharClasses.Class[c]) {
+    case ccBlank:
+        p = ScanBlanks(p);
+        kind = tkBlanks;
+        break;
+    case ccBreak:
+        p = ScanLineBreak(p, c);
+        kind = tkLineBreak;
+        break;
+    case ccLetter:
+        p = ScanPascalWord(s, end, kind);
+        break;
+    case ccDigit:
+        p = ScanDigits(p);
+        kind = pasNumber;
+        break;
+    default:
+        switch (c) {
+        case '\'':
+            p = ScanString(p);
+            kind = pasString;
+            break;
+        case '{':
+            kind = *p == '$' ? pasCompilerDirective : pasBraceComment;
+            p = ScanUpTo(p, end, '}');
+            break;
+        case '(':
+            if (*p == '*') {
+                p = ScanParenComment(p + 1, end);
+                kind = pasParenComment;
+            } else if (*p == '.') {
+                ++p;
+                kind = PascalSymbol("(.");
+            } else {
+                kind = PascalSymbol("(");
+            }
+            break;
+        case '.':
+            if (*p == ')') { ++p; kind = PascalSymbol(".)"); }
+            else if (*p == '.') { ++p; kind = PascalSymbol(".."); }
+            else kind = PascalSymbol(".");
+            break;
+        case '/':
+            if (*p == '/') {
+                p = ScanLineComment(p + 1);
+                kind = pasLineComment;
+            } else {
+                kind = PascalSymbol("/");
+            }
+            break;
+        case ':':
+            if (*p == '=') { ++p; kind = PascalSymbol(":="); } else kind = PascalSymbol(":");
+            break;
+        case '<':
+            if (*p == '=') { ++p; kind = PascalSymbol("<="); }
+            else if (*p == '>') { ++p; kind = PascalSymbol("<>"); }
+            else kind = PascalSymbol("<");
+            break;
+        case '>':
+            if (*p == '=') { ++p; kind = PascalSymbol(">="); } else kind = PascalSymbol(">");
+            break;
+        case '#':
+            p = ScanDigits(p);
+            kind = pasCharCode;
+            break;
+        case '$':
+            while (kChars.hex[*p]) ++p;
+            kind = pasHexNumber;
+            break;
+        case ')': kind = PascalSymbol(")"); break;
+        case '*': kind = PascalSymbol("*"); break;
+        case '+': kind = PascalSymbol("+"); break;
+        case ',': kind = PascalSymbol(","); break;
+        case '-': kind = PascalSymbol("-"); break;
+        case ';': kind = PascalSymbol(";"); break;
+        case '=': kind = PascalSymbol("="); break;
+        case '@': kind = PascalSymbol("@"); break;
+        case '[': kind = PascalSymbol("["); break;
+        case ']': kind = PascalSymbol("]"); break;
+        case '^': kind = PascalSymbol("^"); break;
+        case '&': kind = PascalSymbol("&"); break;
+        case '!':
+        case '"':
+        case '%':
+        case '?':
+        case '\\':
+        case '`':
+        case '~': kind = pasOther; break;
+        default: kind = pasUnknown; break;  // "|", "}" and codes 127-255
+        }
+        break;
+    }
+    return p;
+}
+
 }  // namespace
 
 // ------------------------------------------------------ TPascalTokenizer
@@ -61,133 +194,206 @@ void TPascalTokenizer::CommentHook(int32_t Position, int32_t Kind) {
 }
 
 void TPascalTokenizer::Tokenize() {
-    TTokenSink sink(*Starts, *Kinds, TextLength);
     const unsigned char* const text = Bytes();
-    const unsigned char* p = text;
-    // The NUL, found once: the comment scans search up to it with memchr,
-    // which (unlike strchr) never looks at more than the rest of the text.
+    // The NUL, found once.
     const unsigned char* const end = text + std::strlen(reinterpret_cast<const char*>(text));
-    const auto find = [end](const unsigned char* q, unsigned char c) {
-        const void* hit = std::memchr(q, c, static_cast<size_t>(end - q));
-        return hit ? static_cast<const unsigned char*>(hit) : nullptr;
-    };
-
-    // Every look-ahead tests the character before it reads the next one, so
-    // nothing is read behind the NUL.
+    FEnd = static_cast<int32_t>(end - text);
+    if (Lazy) {
+        Starts->SetCount(0);
+        Kinds->SetCount(0);
+        FReadTo = 0;
+        Read(kStretch);
+        return;
+    }
+    FReadTo = -1;
+    TTokenSink sink(*Starts, *Kinds, TextLength);
+    const unsigned char* p = text;
     while (*p) {
         const unsigned char* const s = p;
-        const unsigned char c = *p++;
         int32_t kind;
+        p = LexToken(s, end, kind);
+        sink.Add(static_cast<int32_t>(s - text), kind);
+    }
+    sink.Add(static_cast<int32_t>(p - text), tkEnd);
+}
+
+void TPascalTokenizer::Read(int32_t MaxTokens) {
+    const unsigned char* const text = Bytes();
+    const unsigned char* const end = text + FEnd;
+    DropProvisionalEnd();
+    int32_t starts[kStretch + 1];
+    int32_t kinds[kStretch + 1];
+    int32_t n = 0;
+    const unsigned char* p = text + FReadTo;
+    while (*p && n < MaxTokens) {
+        const unsigned char* const s = p;
+        p = LexToken(s, end, kinds[n]);
+        starts[n++] = static_cast<int32_t>(s - text);
+    }
+    starts[n] = static_cast<int32_t>(p - text);
+    kinds[n++] = tkEnd;
+    FReadTo = *p ? starts[n - 1] : -1;
+    Starts->AddBlock(starts, n);
+    Kinds->AddBlock(kinds, n);
+}
+
+void TPascalTokenizer::DropProvisionalEnd() {
+    const int32_t count = Starts->Count();
+    if (count > 0) {
+        Starts->SetCount(count - 1);
+        Kinds->SetCount(count - 1);
+    }
+}
+
+void TPascalTokenizer::More() {
+    if (Partial()) Read(kStretch);
+}
+
+void TPascalTokenizer::Finish() {
+    while (Partial()) Read(kStretch);
+}
+
+void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet& DeclarationWords) {
+    if (!Partial()) return;
+    constexpr int32_t kEquals = PascalSymbol("=");
+    constexpr int32_t kAny = -1;  // a token whose kind does not matter here
+    const unsigned char* const text = Bytes();
+    const unsigned char* const end = text + FEnd;
+    const unsigned char* const from = text + FReadTo;
+    const unsigned char* p = from;
+    // The last token not passed over was this word, no reserved word when
+    // its kind is known; or, with afterEquals, "=" followed it. A word's kind
+    // is looked up only where it matters: most words are neither followed
+    // by "=" nor as long as a word that stops.
+    const unsigned char* word = nullptr;
+    size_t wordLength = 0;  // 0: known to be no reserved word
+    uint32_t wordSum = 0;
+    bool afterEquals = false;
+    if (!(StopWords == FStopWords)) {
+        FStopWords = StopWords;
+        FStopLengths = 0;
+        for (const TPascalWord& w : kWords)
+            if (StopWords.Contains(w.Kind)) FStopLengths |= uint32_t{1} << w.Text.size();
+    }
+    const uint32_t stopLengths = FStopLengths;
+    const unsigned char* stop;
+    // Only what starts a token matters here: where comments, strings and
+    // words begin and end, "=" on its own, directives and the words that
+    // stop. The symbols of two characters are read whole where the second
+    // could start something else (":=", "<=", ">=", "(*", "//").
+    for (;;) {
+        const unsigned char* const s = p;
+        const unsigned char c = *p++;
+        int32_t kind = kAny;
         switch (CharClasses.Class[c]) {
+        case ccNul:
+            --p;
+            kind = tkEnd;
+            break;
         case ccBlank:
             p = ScanBlanks(p);
-            kind = tkBlanks;
-            break;
+            continue;
         case ccBreak:
             p = ScanLineBreak(p, c);
-            kind = tkLineBreak;
-            break;
+            continue;
         case ccLetter: {
             uint32_t sum;
             p = ScanWordAt<true>(s, end, sum);
-            kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, pasIdentifier);
-            break;
+            const size_t length = static_cast<size_t>(p - s);
+            if (afterEquals || (length < 32 && ((stopLengths >> length) & 1u))) {
+                kind = kKeywords.Find(s, length, sum, pasIdentifier);
+                break;
+            }
+            // A word of no stopping length: its kind waits for a "=".
+            word = s;
+            wordLength = length;
+            wordSum = sum;
+            continue;
         }
         case ccDigit:
             p = ScanDigits(p);
-            kind = pasNumber;
             break;
         default:
             switch (c) {
             case '\'':
-                // To the closing quote; a line end or the end of the text ends
-                // it first and stays outside.
-                while (!kChars.stringStop[*p]) ++p;
-                if (*p == '\'') ++p;
-                kind = pasString;
+                p = ScanString(p);
                 break;
-            case '{': {
-                kind = *p == '$' ? pasCompilerDirective : pasBraceComment;
-                const unsigned char* q = find(p, '}');
-                p = q ? q + 1 : end;
+            case '{':
+                if (*p == '$') kind = pasCompilerDirective;
+                p = ScanUpTo(p, end, '}');
+                if (kind == kAny) continue;
                 break;
-            }
             case '(':
                 if (*p == '*') {
-                    // From behind "(*" to the first "*)", so "(*)" does not close.
-                    ++p;
-                    for (;;) {
-                        const unsigned char* q = find(p, '*');
-                        if (!q) { p = end; break; }
-                        p = q + 1;
-                        if (*p == ')') { ++p; break; }
-                    }
-                    kind = pasParenComment;
-                } else if (*p == '.') {
-                    ++p;
-                    kind = PascalSymbol("(.");
-                } else {
-                    kind = PascalSymbol("(");
+                    p = ScanParenComment(p + 1, end);
+                    continue;
                 }
-                break;
-            case '.':
-                if (*p == ')') { ++p; kind = PascalSymbol(".)"); }
-                else if (*p == '.') { ++p; kind = PascalSymbol(".."); }
-                else kind = PascalSymbol(".");
                 break;
             case '/':
                 if (*p == '/') {
                     p = ScanLineComment(p + 1);
-                    kind = pasLineComment;
-                } else {
-                    kind = PascalSymbol("/");
+                    continue;
                 }
                 break;
+            case '=':
+                kind = kEquals;
+                break;
             case ':':
-                if (*p == '=') { ++p; kind = PascalSymbol(":="); } else kind = PascalSymbol(":");
+            case '>':
+                if (*p == '=') ++p;
                 break;
             case '<':
-                if (*p == '=') { ++p; kind = PascalSymbol("<="); }
-                else if (*p == '>') { ++p; kind = PascalSymbol("<>"); }
-                else kind = PascalSymbol("<");
-                break;
-            case '>':
-                if (*p == '=') { ++p; kind = PascalSymbol(">="); } else kind = PascalSymbol(">");
+                if (*p == '=' || *p == '>') ++p;
                 break;
             case '#':
                 p = ScanDigits(p);
-                kind = pasCharCode;
                 break;
             case '$':
                 while (kChars.hex[*p]) ++p;
-                kind = pasHexNumber;
                 break;
-            case ')': kind = PascalSymbol(")"); break;
-            case '*': kind = PascalSymbol("*"); break;
-            case '+': kind = PascalSymbol("+"); break;
-            case ',': kind = PascalSymbol(","); break;
-            case '-': kind = PascalSymbol("-"); break;
-            case ';': kind = PascalSymbol(";"); break;
-            case '=': kind = PascalSymbol("="); break;
-            case '@': kind = PascalSymbol("@"); break;
-            case '[': kind = PascalSymbol("["); break;
-            case ']': kind = PascalSymbol("]"); break;
-            case '^': kind = PascalSymbol("^"); break;
-            case '&': kind = PascalSymbol("&"); break;
-            case '!':
-            case '"':
-            case '%':
-            case '?':
-            case '\\':
-            case '`':
-            case '~': kind = pasOther; break;
-            default: kind = pasUnknown; break;  // "|", "}" and codes 127-255
+            default:
+                break;
             }
             break;
         }
-        sink.Add(static_cast<int32_t>(s - text), kind);
+        // A token that is no comment, blank or line break.
+        if (afterEquals) {
+            // "Name = X": the declaration reader takes X and gives it back
+            // when it starts no declaration; the pass goes on behind it.
+            if (kind == tkEnd || DeclarationWords.Contains(kind)) {
+                stop = word;
+                break;
+            }
+            afterEquals = false;
+            word = nullptr;
+            continue;
+        }
+        if (kind == tkEnd || kind == pasCompilerDirective || StopWords.Contains(kind)) {
+            stop = s;
+            break;
+        }
+        if (kind == kEquals && word &&
+            (wordLength == 0 ||
+             PascalIdentifierKinds.Contains(kKeywords.Find(word, wordLength, wordSum, pasIdentifier)))) {
+            afterEquals = true;
+            continue;
+        }
+        word = nullptr;
+        if (PascalIdentifierKinds.Contains(kind)) {
+            word = s;
+            wordLength = 0;
+        }
     }
-    sink.Add(static_cast<int32_t>(p - text), tkEnd);
+    if (stop > from) {
+        DropProvisionalEnd();
+        Starts->Add(FReadTo);
+        Kinds->Add(pasBraceComment);
+        FReadTo = static_cast<int32_t>(stop - text);
+        // Read puts the provisional end back before it reads on.
+        Starts->Add(FReadTo);
+        Kinds->Add(tkEnd);
+    }
+    Read(kStretch);
 }
 
 // -------------------------------------------------------- TPascalTFinder

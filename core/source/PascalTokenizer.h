@@ -110,6 +110,41 @@ public:
     void CommentHook(int32_t Position, int32_t Kind) override;
     void Tokenize() override;
     static std::unique_ptr<TTokenizer> Create();
+
+    // Reading on demand, for the file parser, which passes most of a unit
+    // without a look and stops at the implementation part: with Lazy set
+    // before SetText, the list holds a first stretch of tokens and ends in a
+    // provisional end token (kind 0 at the offset where reading stopped)
+    // until the text is read through. Tokens once read keep their index.
+    bool Lazy = false;
+    bool Partial() const { return FReadTo >= 0; }
+    // Replaces the provisional end with the next stretch of tokens.
+    void More();
+    // Reads the rest of the text.
+    void Finish();
+
+    // From the provisional end, statements passed as text, as the file
+    // parser passes them: up to the first token that it stops at, the end
+    // of the text at the latest. It stops at a compiler directive, at a
+    // word of a kind in StopWords, and at a word of PascalIdentifierKinds
+    // that "=" follows (the next token other than a comment, blank or line
+    // break) when the token behind the "=" is a word of a kind in
+    // DeclarationWords or the end; with another token there, the three are
+    // passed. What was passed becomes one token of kind 118 (a comment to
+    // the cursor: Next passes it, a visit counts its lines), then the next
+    // stretch is read from the token the pass stopped at. Nothing when the
+    // text is read through.
+    void PassStatements(const TKindSet& StopWords, const TKindSet& DeclarationWords);
+
+private:
+    static constexpr int32_t kStretch = 16;  // tokens per read on demand
+    void Read(int32_t MaxTokens);
+    void DropProvisionalEnd();
+    int32_t FReadTo = -1;  // the provisional end's offset, or -1
+    int32_t FEnd = 0;      // the NUL's offset
+    // The word lengths that PassStatements looks up, for its last StopWords.
+    TKindSet FStopWords;
+    uint32_t FStopLengths = 0;
 };
 
 // Finds a word in a Pascal text without regard to case (Quick Search over

@@ -1,0 +1,204 @@
+// The file parser reads the statements it passes without a look as text,
+// not as tokens. Whatever the text, the outcome must be the one of the parse
+// that reads every token: the same classes, members, routines, positions,
+// lines, includes and stop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/model/ClassList.h"
+#include "core/model/MethodDescriptionList.h"
+#include "core/source/PascalParser.h"
+#include "core/source/PascalTokenizer.h"
+#include "fuzz/PascalParseRecord.h"
+
+namespace {
+
+using mirvane::testing::PascalParseRecord;
+using mirvane::testing::TPascalParseOptions;
+
+std::string WithLineEnds(const std::string& text, const std::string& lineEnd) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += lineEnd;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Both parses, with and without the implementation part and positions.
+void ExpectSameOutcome(const std::string& text) {
+    for (int options = 0; options < 4; ++options) {
+        TPascalParseOptions quick;
+        quick.Implementation = (options & 1) != 0;
+        quick.Positions = (options & 2) != 0;
+        TPascalParseOptions full = quick;
+        full.Quick = false;
+        EXPECT_EQ(PascalParseRecord(text, quick), PascalParseRecord(text, full))
+            << "implementation " << quick.Implementation << ", positions " << quick.Positions;
+    }
+}
+
+struct Case {
+    const char* Name;
+    std::string Text;
+    const char* Class;  // registered with the implementation part read, at Line
+    int32_t Line;
+};
+
+const std::string kHead = "unit U;\ninterface\nprocedure A;\nimplementation\n";
+
+const std::vector<Case> kCases = {
+    {"nested begin and end", kHead +
+         "procedure A;\nbegin\n  if X = Y then begin\n    case K of 1: begin end; end;\n  end;\nend;\n"
+         "type TLate = class(TObject) procedure P; end;\nend.\n",
+     "TLate", 11},
+    {"case with records", kHead +
+         "type R = packed record case Integer of 0: (a: Integer); 1: (b: record c: Byte end); end;\n"
+         "procedure A; var r: R; begin case r.a of 0: r.a := 1 end end;\ntype TAfter = class end;\n",
+     "TAfter", 7},
+    {"asm blocks", kHead +
+         "procedure A; assembler;\nasm\n  mov eax, $FF { = class }\n@@l: cmp eax, 1E3\n  // end;\nend;\n"
+         "type TAsm = class end;\n",
+     "TAsm", 11},
+    {"strings with quotes", kHead +
+         "procedure A;\nbegin\n  s := 'it''s {not a comment} (* nor this';\n  t := 'X = class' + #13#10 + ''''\nend;\n"
+         "type TStr = class end;\n",
+     "TStr", 10},
+    {"directives in bodies", kHead +
+         "procedure A;\nbegin\n{$IFDEF X}\n  a := 1;\n{$ELSE}\n{$I body.inc}\n{$ENDIF}\nend;\n"
+         "type TDir = class end;\n",
+     "TDir", 13},
+    {"reserved words before =", kHead + "procedure A;\nbegin\n  if a then = {$I kept.inc}\nend = {$I too.inc};\n"
+         "type TKept = class end;\n",
+     "TKept", 9},
+    {"a directive right behind Name =", kHead + "const X = {$I gone.inc} 1;\ntype TBehind = class end;\n", "TBehind", 6},
+    {"nested routines", kHead +
+         "procedure A;\n  procedure Inner(x: Integer);\n  var y: Integer;\n  begin y := x end;\n"
+         "  function F: Integer; begin F := 0 end;\nbegin Inner(F) end;\ntype TNest = class end;\n",
+     "TNest", 11},
+    {"end. and what follows", kHead + "begin\nend.\ntype TAfterEnd = class end;\n", "TAfterEnd", 7},
+    {"procedural types and packed classes", kHead +
+         "type TProc = procedure(a: Integer);\n  TFunc = function: Integer of object;\n"
+         "  TPacked = packed class(TObject) end;\n",
+     "TPacked", 7},
+    {"two-character symbols", kHead +
+         "procedure A;\nbegin\n  if (a<=b) or (c>=d) or (e<>f) then x:=y; z := (.1.) ; w := a..b;\n"
+         "  v := $FF = class end; u := 1Ex = class end;\nend;\n",
+     "Ex", 8},
+    {"many comments between a name and =", kHead + "type TFar" + std::string(100, ' ') + [] {
+         std::string s;
+         for (int i = 0; i < 80; ++i) s += " {c}\n";
+         return s;
+     }() + "= class end;\n",
+     "TFar", 5},
+    {"(*) does not close", kHead + "procedure A;\nbegin (*) X = class end; *) end;\ntype TParen = class end;\n",
+     "TParen", 7},
+    {"line comments", kHead + "procedure A;\nbegin // X = class\n  a := 1; // {\nend;\ntype TLine // why\n (* and *) = class end;\n",
+     "TLine", 9},
+};
+
+TEST(PascalQuickPass, AgreesWithTheFullParse) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+            const std::string text = WithLineEnds(c.Text, lineEnd);
+            ExpectSameOutcome(text);
+            TClasslist model;
+            TPascalFileParser p("/src/Unit1.pas", text.c_str(), static_cast<int32_t>(text.size()), &model);
+            p.Run();
+            TClassDescription* found = model.FindClass(c.Class);
+            ASSERT_NE(found, nullptr) << c.Class;
+            EXPECT_EQ(found->StartLine, c.Line) << c.Class;
+        }
+    }
+}
+
+TEST(PascalQuickPass, UnterminatedAtTheEnd) {
+    for (const std::string& tail : {std::string("{ never closed = class"), std::string("(* never = class"),
+                                    std::string("// X = class"), std::string("'open X = class"),
+                                    std::string("{$IFDEF never"), std::string("X ="), std::string("X = packed")}) {
+        SCOPED_TRACE(tail);
+        ExpectSameOutcome(kHead + "procedure A;\nbegin\n  a := b = c;\n" + tail);
+        ExpectSameOutcome("procedure A;\nbegin\n" + tail);
+    }
+}
+
+// An include file: no implementation part, so every routine is read,
+// nested ones too, and the bodies between them are passed as text.
+TEST(PascalQuickPass, RoutinesOfAnIncludeFile) {
+    const std::string text =
+        "procedure One(a: Integer);\nvar b: Integer;\n  procedure Two;\n  begin end;\nbegin\n"
+        "  if a = b then Two;\n  case a of 1: ; end;\nend;\n\nfunction Three: Boolean;\nbegin Three := 1 = 1 end;\n"
+        "procedure TFoo.Method;\nbegin end;\n";
+    ExpectSameOutcome(text);
+    TClasslist model;
+    TPascalFileParser p("/src/inc.inc", text.c_str(), static_cast<int32_t>(text.size()), &model);
+    p.Run();
+    ASSERT_EQ(model.Routines->Count(), 3);
+    EXPECT_EQ(model.Routines->FindRoutine("Two")->StartLine, 3);
+    EXPECT_EQ(model.Routines->FindRoutine("Three")->StartLine, 10);
+}
+
+// Without the implementation part, nothing behind it is tokenized.
+TEST(PascalQuickPass, StopsReadingAtTheImplementationPart) {
+    struct Parser : TPascalFileParser {
+        using TPascalFileParser::TPascalFileParser;
+        const TPascalTokenizer* Read() const { return FTokenizer; }
+    };
+    std::string text = kHead;
+    for (int i = 0; i < 1000; ++i) text += "procedure P" + std::to_string(i) + "; begin end;\n";
+    TClasslist model;
+    Parser p("/src/Unit1.pas", text.c_str(), static_cast<int32_t>(text.size()), &model);
+    p.ParseImplementation = false;
+    p.Run();
+    EXPECT_TRUE(p.Stop);
+    EXPECT_EQ(model.Routines->Count(), 1);
+    ASSERT_TRUE(p.Read()->Partial());
+    EXPECT_LT(p.Read()->TokenStart(p.Read()->LastIndex()), static_cast<int32_t>(kHead.size() + 200));
+    EXPECT_EQ(p.Tokenizer()->TokenStart(p.Tokenizer()->LastIndex()), static_cast<int32_t>(text.size()));
+}
+
+// Read on demand, stretch by stretch, the tokens are those of the whole
+// text read at once.
+TEST(PascalQuickPass, LazyTokensEqualEagerTokens) {
+    const std::string text = "unit U; {c} (* d *) // e\r\nbegin 'x''y' #13 $FF 1E3 a:=b; {$I f} end." +
+                             std::string(500, ' ') + "x";
+    TPascalTokenizer eager;
+    eager.SetText(text.c_str(), static_cast<int32_t>(text.size()));
+    TPascalTokenizer lazy;
+    lazy.Lazy = true;
+    lazy.SetText(text.c_str(), static_cast<int32_t>(text.size()));
+    EXPECT_TRUE(lazy.Partial());
+    lazy.Finish();
+    EXPECT_FALSE(lazy.Partial());
+    ASSERT_EQ(lazy.Starts->Count(), eager.Starts->Count());
+    for (int32_t i = 0; i < eager.Starts->Count(); ++i) {
+        EXPECT_EQ(lazy.TokenStart(i), eager.TokenStart(i)) << i;
+        EXPECT_EQ(lazy.TokenKind(i), eager.TokenKind(i)) << i;
+    }
+}
+
+// The passed statements become one comment token up to the stop; the
+// tokens from there are those of the whole text.
+TEST(PascalQuickPass, PassedTextIsOneToken) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "a := b; ";
+    text += "c = 1; d = class end;";
+    TPascalTokenizer t;
+    t.Lazy = true;
+    t.SetText(text.c_str(), static_cast<int32_t>(text.size()));
+    ASSERT_TRUE(t.Partial());
+    const int32_t before = t.LastIndex();
+    t.PassStatements(TKindSet{PascalKeyword("implementation")},
+                     TKindSet{PascalKeyword("class"), PascalKeyword("interface")});
+    ASSERT_GT(t.LastIndex(), before + 1);
+    EXPECT_EQ(t.TokenKind(before), pasBraceComment);
+    EXPECT_EQ(t.TokenStart(before + 1), static_cast<int32_t>(text.find("d =")));
+    EXPECT_EQ(t.TokenText(before + 1), "d");
+}
+
+}  // namespace

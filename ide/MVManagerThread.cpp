@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
+#include <unordered_set>
 
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"
@@ -105,7 +107,6 @@ void SortFolders(TStringList& List) {
 
 }  // namespace mirvane::runs
 
-using mirvane::runs::AddExact;
 
 // ---------------------------------------------------------------------------
 
@@ -161,6 +162,17 @@ void TMVManagerThread::Loop() {
     // Files met so far, the run's skip list for the parser. Exact names:
     // two files that differ in letter case are two files here.
     TStringList seen;
+    // Looked up by hash beside the lists: a run over thousands of files
+    // asks for every file and include.
+    std::unordered_set<std::string> seenKeys, doneKeys;
+    for (int i = 0; i < Done->Count(); ++i) doneKeys.insert(Done->Get(i));
+    auto hasSeen = [&](const std::string& Name) { return seenKeys.count(Name) != 0; };
+    auto addSeen = [&](const std::string& Name) {
+        if (seenKeys.insert(Name).second) seen.Add(Name);
+    };
+    auto addDone = [&](const std::string& Name) {
+        if (doneKeys.insert(Name).second) Done->Add(Name);
+    };
     TModelLock lock(ClassList);
     mirvane::runs::tRunOptions = &FOptions;
     struct ResetOptions {
@@ -170,14 +182,14 @@ void TMVManagerThread::Loop() {
     if (GetStopped()) return;
     // An excluded file is not read as another unit's include either, so its
     // classes go with the sweep wherever it is included.
-    for (int i = 0; i < FExcluded->Count(); ++i) AddExact(seen, FExcluded->Strings(i));
+    for (int i = 0; i < FExcluded->Count(); ++i) addSeen(FExcluded->Strings(i));
     while (ToParse->Count() > 0) {
         std::string file = ToParse->Get(0);
         ToParse->Delete(0);
-        AddExact(*Done, file);
+        addDone(file);
         // A unit parsed already as an include of an earlier unit keeps what
         // that parse found; an excluded one is marked stale.
-        if (!mirvane::runs::HasExact(seen, file) || IsExcluded(file)) {
+        if (!hasSeen(file) || IsExcluded(file)) {
             ClassList->MarkFile(file, 0);
             Found->Clear();
             if (ClassList->Includes) ClassList->Includes->GetExclusiveEntries(file, Found.get());
@@ -185,16 +197,16 @@ void TMVManagerThread::Loop() {
                 // An include this run parsed already (as a file of the run
                 // or another unit's include) is skipped below: it keeps
                 // what that parse found.
-                if (mirvane::runs::HasExact(seen, Found->Get(i))) continue;
+                if (hasSeen(Found->Get(i))) continue;
                 ClassList->MarkFile(Found->Get(i), 0);
                 if (FilesList) FilesList->SetMark(Found->Get(i), 0);
             }
             Found->Clear();
             if (!IsExcluded(file)) mirvane::runs::RunParse(ClassList, file, Found.get(), &seen, IncludeDirs.get());
-            AddExact(seen, file);
+            addSeen(file);
             for (int i = 0; i < Found->Count(); ++i) {
-                AddExact(*Done, Found->Get(i));
-                AddExact(seen, Found->Get(i));
+                addDone(Found->Get(i));
+                addSeen(Found->Get(i));
             }
         }
         if (GetStopped()) break;

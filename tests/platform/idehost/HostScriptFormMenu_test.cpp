@@ -8,6 +8,7 @@
 
 #include "idehost/HostScript.h"
 #include "support/HostFixture.h"
+#include "support/HostScriptRun.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
@@ -15,9 +16,6 @@
 namespace mirvane::test {
 namespace {
 
-using idehost::ParseScript;
-using idehost::ScriptCommand;
-using idehost::ScriptRunner;
 
 class TMenuForm : public TForm {
 public:
@@ -65,12 +63,8 @@ protected:
     }
     void TearDown() override { delete form; }
     bool Run(const std::string& Text) {
-        std::vector<ScriptCommand> commands;
         error.clear();
-        if (!ParseScript(Text, commands, error)) return false;
-        ScriptRunner runner(f.Host(), f.ProjectFolder());
-        runner.RegisterAnswers(commands);
-        return runner.Run(commands, error);
+        return mirvane::test::RunHostScript(f, Text, error);
     }
 
     HostFixture f;

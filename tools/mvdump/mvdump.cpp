@@ -40,6 +40,7 @@
 // line, the text and the example quoted (backslash, quote, CR, LF, tab and
 // other control bytes escaped) and the see-also items. A file that cannot
 // be read is reported on stderr and the exit code is 1.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,6 +294,12 @@ void Usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One run reads file after file into buffers of every size and frees
+    // them again: kept in the heap, a freed block serves the next file
+    // without fresh pages (handing each back to the system and faulting it
+    // in again was a tenth of a run over a large tree).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     bool asJson = false;
     bool descriptions = false;
     std::vector<std::string> names;

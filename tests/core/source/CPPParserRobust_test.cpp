@@ -59,12 +59,21 @@ int Depth(TCommonClassList* list) {
 
 // ------------------------------------------------------- deep and broken
 
+// The text is Head, Open and Close each Count times, then Tail: built when
+// the case runs, since the cases are made in every start of the test
+// program and the texts run to megabytes.
 struct HostileCase {
     std::string name;
-    std::string text;
+    std::string head;
+    std::string open;
+    std::string close;
+    int count;
+    std::string tail;
     // What must still be found: a routine declared behind the hostile part
     // (empty when the hostile part runs to the end).
     std::string routineAfter;
+
+    std::string Text() const { return head + Repeat(open, count) + Repeat(close, count) + tail; }
 };
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << Shown(c.name); }
 
@@ -73,7 +82,7 @@ class CPPParserHostile : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(CPPParserHostile, EndsWithWhatItFound) {
     const HostileCase& c = GetParam();
     for (bool positions : {false, true}) {
-        auto list = Parse(c.text, positions);
+        auto list = Parse(c.Text(), positions);
         if (!c.routineAfter.empty()) {
             EXPECT_NE(list->Routines->FindRoutine(c.routineAfter), nullptr) << c.name;
         }
@@ -83,30 +92,26 @@ TEST_P(CPPParserHostile, EndsWithWhatItFound) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, CPPParserHostile,
     ::testing::Values(
-        HostileCase{"parens", Repeat("(", 100000) + Repeat(")", 100000) + "\nvoid After();", "After"},
-        HostileCase{"braces", Repeat("{", 100000) + Repeat("}", 100000) + "\nvoid After();", "After"},
-        HostileCase{"openParens", "void f" + Repeat("(", 100000), ""},
-        HostileCase{"openBraces", Repeat("{", 100000), ""},
-        HostileCase{"angles", "template " + Repeat("<", 100000) + Repeat(">", 100000) + "\nvoid After();",
-                    "After"},
-        HostileCase{"bodyParens", "class A { void f" + Repeat("(", 100000) + Repeat(")", 100000) + "; };\nvoid After();",
-                    "After"},
-        HostileCase{"bodyBraces", "class A { int x " + Repeat("{", 100000) + Repeat("}", 100000) + "; };\nvoid After();",
-                    "After"},
-        HostileCase{"brackets", "class A { char b" + Repeat("[", 100000) + Repeat("]", 100000) + "; };\nvoid After();",
-                    "After"},
-        HostileCase{"classHeads", Repeat("class ", 100000), ""},
-        HostileCase{"structOpen", Repeat("struct S { ", 100000), ""},
-        HostileCase{"headAtEnd", "void Before();\nclass TFoo : public TBar, ", ""},
-        HostileCase{"propertyAtEnd", "class A { __property int P = { read = ", ""},
-        HostileCase{"templateAtEnd", "template <class T", ""},
-        HostileCase{"includeAtEnd", "#include", ""},
-        HostileCase{"operatorAtEnd", "class A { bool operator", ""},
-        HostileCase{"directiveAtEnd", "#define X \\", ""},
-        HostileCase{"macroAtEnd", "class A { BEGIN_MESSAGE_MAP", ""},
-        HostileCase{"unbalancedClose", Repeat("}", 1000) + ")]>\nvoid After();", "After"},
-        HostileCase{"commas", "class A { int " + Repeat("a,", 100000) + "z; };\nvoid After();", "After"},
-        HostileCase{"params", "void Many(" + Repeat("int,", 100000) + "int);\nvoid After();", "After"}));
+        HostileCase{"parens", "", "(", ")", 100000, "\nvoid After();", "After"},
+        HostileCase{"braces", "", "{", "}", 100000, "\nvoid After();", "After"},
+        HostileCase{"openParens", "void f", "(", "", 100000, "", ""},
+        HostileCase{"openBraces", "", "{", "", 100000, "", ""},
+        HostileCase{"angles", "template ", "<", ">", 100000, "\nvoid After();", "After"},
+        HostileCase{"bodyParens", "class A { void f", "(", ")", 100000, "; };\nvoid After();", "After"},
+        HostileCase{"bodyBraces", "class A { int x ", "{", "}", 100000, "; };\nvoid After();", "After"},
+        HostileCase{"brackets", "class A { char b", "[", "]", 100000, "; };\nvoid After();", "After"},
+        HostileCase{"classHeads", "", "class ", "", 100000, "", ""},
+        HostileCase{"structOpen", "", "struct S { ", "", 100000, "", ""},
+        HostileCase{"headAtEnd", "void Before();\nclass TFoo : public TBar, ", "", "", 0, "", ""},
+        HostileCase{"propertyAtEnd", "class A { __property int P = { read = ", "", "", 0, "", ""},
+        HostileCase{"templateAtEnd", "template <class T", "", "", 0, "", ""},
+        HostileCase{"includeAtEnd", "#include", "", "", 0, "", ""},
+        HostileCase{"operatorAtEnd", "class A { bool operator", "", "", 0, "", ""},
+        HostileCase{"directiveAtEnd", "#define X \\", "", "", 0, "", ""},
+        HostileCase{"macroAtEnd", "class A { BEGIN_MESSAGE_MAP", "", "", 0, "", ""},
+        HostileCase{"unbalancedClose", "", "}", "", 1000, ")]>\nvoid After();", "After"},
+        HostileCase{"commas", "class A { int ", "a,", "", 100000, "z; };\nvoid After();", "After"},
+        HostileCase{"params", "void Many(", "int,", "", 100000, "int);\nvoid After();", "After"}));
 
 TEST(CPPParserRobust, ClassNestingStopsAt256Levels) {
     const int levels = 300;

@@ -355,16 +355,21 @@ struct Dump {
             where.emplace_back(file, c->StartLine);
     }
 
-    // One line per class name that more than one file declared.
+    // One line per class name that more than one file declared, written
+    // at once: the error stream writes each piece on its own.
     void ReportRedeclarations() const {
+        std::string report;
         for (const TDeclarations& d : Declarations) {
             if (d.Where.size() < 2) continue;
-            std::cerr << Program << ": " << d.Name << " of " << Shown(d.Where[0].first) << ':' << d.Where[0].second
-                      << " is declared again in ";
+            report += Program + ": " + d.Name + " of " + Shown(d.Where[0].first) + ':' +
+                      std::to_string(d.Where[0].second) + " is declared again in ";
             for (size_t i = 1; i < d.Where.size(); ++i)
-                std::cerr << (i > 1 ? ", " : "") << Shown(d.Where[i].first) << ':' << d.Where[i].second;
-            std::cerr << "; the model keeps the " << (d.Where.size() > 2 ? "last" : "later") << "\n";
+                report += (i > 1 ? ", " : "") + Shown(d.Where[i].first) + ':' + std::to_string(d.Where[i].second);
+            report += "; the model keeps the ";
+            report += d.Where.size() > 2 ? "last" : "later";
+            report += '\n';
         }
+        std::cerr << report;
     }
 };
 

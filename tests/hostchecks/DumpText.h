@@ -4,24 +4,33 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/HostCheck.h"
 
 namespace mirvane::test {
 
-// The lines of a dump that start with Prefix after their indentation, each
-// without it.
-inline std::string LinesWith(const std::string& Text, const std::string& Prefix) {
-    std::string out;
+// The lines of a text broken at LF, without their breaks.
+inline std::vector<std::string> Lines(const std::string& Text) {
+    std::vector<std::string> lines;
     size_t at = 0;
     while (at < Text.size()) {
         size_t end = Text.find('\n', at);
         if (end == std::string::npos) end = Text.size();
-        const std::string line = Text.substr(at, end - at);
+        lines.push_back(Text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The lines of a dump that start with Prefix after their indentation, each
+// without it.
+inline std::string LinesWith(const std::string& Text, const std::string& Prefix) {
+    std::string out;
+    for (const std::string& line : Lines(Text)) {
         const size_t first = line.find_first_not_of(' ');
         if (first != std::string::npos && line.compare(first, Prefix.size(), Prefix) == 0)
             out += line.substr(first) + "\n";
-        at = end + 1;
     }
     return out;
 }

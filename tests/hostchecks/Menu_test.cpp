@@ -3,12 +3,15 @@
 
 #include <filesystem>
 
+#include "hostchecks/DumpText.h"
 #include "support/HostCheck.h"
 
 namespace {
 
+using mirvane::test::Has;
 using mirvane::test::HostCheck;
 using mirvane::test::HostGolden;
+using mirvane::test::Lines;
 using mirvane::test::ReadFileBytes;
 
 const char* const kAbout = "form \"About Mirvane\" result OK\n";
@@ -19,19 +22,11 @@ const char* const kProjectOnly[] = {
     "MVAddMethodMenuItem",      "MVAddDescriptionMenuItem",
 };
 
-bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
-
 // The top-level windows of a screen dump, one "class name" per line.
 std::string Windows(const std::string& Dump) {
     std::string out;
-    size_t at = 0;
-    while (at < Dump.size()) {
-        size_t end = Dump.find('\n', at);
-        if (end == std::string::npos) end = Dump.size();
-        const std::string line = Dump.substr(at, end - at);
+    for (const std::string& line : Lines(Dump))
         if (!line.empty() && line[0] != ' ') out += line.substr(0, line.find(" \"")) + "\n";
-        at = end + 1;
-    }
     return out;
 }
 

@@ -12,32 +12,21 @@
 #include <set>
 #include <vector>
 
+#include "hostchecks/DumpText.h"
 #include "support/HostCheck.h"
 
 namespace {
 
+using mirvane::test::Has;
 using mirvane::test::HostCheck;
 using mirvane::test::HostGolden;
+using mirvane::test::Lines;
 using mirvane::test::ReadFileBytes;
 
 const std::string kAbout = "form \"About Mirvane\" result OK\n";
 // The class browser with the project's classes unfolded.
 const std::string kBrowser =
     "menu MVMenuItem\nwait\nclick ClassBrowser \"ClassTree:/Sketchpad - Classes\"\nkeyto ClassBrowser Right\nwait\n";
-
-bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
-
-std::vector<std::string> Lines(const std::string& Text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < Text.size()) {
-        size_t end = Text.find('\n', at);
-        if (end == std::string::npos) end = Text.size();
-        lines.push_back(Text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
 
 // What the runs traced, in order, with the project's folder as "<p>".
 std::vector<std::string> Runs(const HostCheck& Check) {

@@ -94,3 +94,12 @@ void TSplitControl::HookedProc(TMessage& Message) {
         Finish(false);
     next(Message);
 }
+
+void TSplitControl::AttachBar(TControl* Bar, std::function<void(int Place)> Apply) {
+    Bar->SetControlStyle(Bar->ControlStyle() - TControlStyle{csCaptureMouse});
+    Bar->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) { MoveSplit(X, Y); };
+    Bar->OnMouseUp = [this, Bar, Apply = std::move(Apply)](TObject*, TMouseButton, TShiftState, int, int) {
+        if (!IsActive() || Splitter != Bar) return;
+        Apply(EndSplit());
+    };
+}

@@ -7,6 +7,7 @@
 // drag ends: EndSplit, a capture taken by someone else, or its destruction.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "vcl/Controls.h"
@@ -34,6 +35,12 @@ public:
     // The band's place along the axis in Reference's client coordinates;
     // 0 while idle, when nothing is touched.
     int EndSplit();
+    // Makes Bar one of the form's splitters: moving the held mouse moves the
+    // band, releasing it hands the band's place to Apply. The split holds
+    // the mouse itself: the bar's own capture would be released before its
+    // button-up handler runs and end the split early. The drag's start
+    // (BeginSplit with its bounds) stays the form's.
+    void AttachBar(TControl* Bar, std::function<void(int Place)> Apply);
 
     TCustomForm* Form;
     TControl* Splitter = nullptr;

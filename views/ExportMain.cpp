@@ -182,11 +182,12 @@ THelpExportManagerDLG::THelpExportManagerDLG(TComponent* AOwner)
     ExportLogTabSheet = sheet("ExportLogTabSheet", "Export Log");
     PageControl->SetActivePage(SelectionTabSheet);
 
+    // Before the pages: the selection page attaches its splitters to it.
+    SplitControl = std::make_unique<TSplitControl>(this);
     BuildMenus();
     BuildSelectionPage();
     BuildConfigurationPage();
     BuildLogPage();
-    SplitControl = std::make_unique<TSplitControl>(this);
     Log = std::make_unique<TExportLog>(LogLB);
     Log->OnShowLogPage = [this] { PageControl->SetActivePage(ExportLogTabSheet); };
     FRunSite = std::make_unique<TRunSite>(this);
@@ -425,21 +426,11 @@ void THelpExportManagerDLG::BuildSelectionPage() {
     };
     MemberListView->OnColumnClick = [this](TObject*, TListColumn* Column) { SortMembers(Column->Index()); };
 
-    // The splitters hold the mouse themselves (the panel's own capture would
-    // end the split before the button-up handler runs).
-    for (TPanel* bar : {SplitterBar2, SplitterBAR, PanelStatus}) {
-        bar->SetControlStyle(bar->ControlStyle() - TControlStyle{csCaptureMouse});
-        bar->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) { SplitControl->MoveSplit(X, Y); };
-        bar->OnMouseUp = [this, bar](TObject*, TMouseButton, TShiftState, int, int) {
-            if (!SplitControl->IsActive() || SplitControl->Splitter != bar) return;
-            // Places are in the sheet's client coordinates.
-            int place = SplitControl->EndSplit();
-            if (bar == SplitterBar2)
-                HTree->SetWidth(place);
-            else
-                TextPanel->SetHeight(TextPanel->Height() - (place - bar->Top()));
-        };
-    }
+    // Places are in the sheet's client coordinates.
+    SplitControl->AttachBar(SplitterBar2, [this](int Place) { HTree->SetWidth(Place); });
+    for (TPanel* bar : {SplitterBAR, PanelStatus})
+        SplitControl->AttachBar(
+            bar, [this, bar](int Place) { TextPanel->SetHeight(TextPanel->Height() - (Place - bar->Top())); });
     SplitterBar2->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
         if (Button != mbLeft) return;
         SplitControl->BeginSplit(SplitterBar2, SelectionTabSheet, -(HTree->Width() - 30), MemberListView->Width() - 30,

@@ -288,20 +288,8 @@ TClassHierarchyDLG::TClassHierarchyDLG(TComponent* AOwner)
         SplitControl->BeginSplit(Splitterbar2, FieldListPanel, -(FieldListPanel->Height() - 30),
                                  MethodListView->Height() - 30, true);
     };
-    for (TPanel* bar : {Splitterbar, Splitterbar2}) {
-        // The split holds the mouse itself; the panel's own capture would be
-        // released before the button-up handler runs and end the split early.
-        bar->SetControlStyle(bar->ControlStyle() - TControlStyle{csCaptureMouse});
-        bar->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) { SplitControl->MoveSplit(X, Y); };
-        bar->OnMouseUp = [this, bar](TObject*, TMouseButton, TShiftState, int, int) {
-            if (!SplitControl->IsActive() || SplitControl->Splitter != bar) return;
-            int place = SplitControl->EndSplit();
-            if (bar == Splitterbar)
-                HTreePanel->SetWidth(place);
-            else
-                FieldListPanel->SetHeight(place);
-        };
-    }
+    SplitControl->AttachBar(Splitterbar, [this](int Place) { HTreePanel->SetWidth(Place); });
+    SplitControl->AttachBar(Splitterbar2, [this](int Place) { FieldListPanel->SetHeight(Place); });
 
     OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
 }

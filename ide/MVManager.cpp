@@ -385,14 +385,15 @@ void TMVManager::StartParseThread(const std::string& ProjectName, TClasslist* Cl
     Threads->Add(run);
 }
 
-void TMVManager::ParseThreadDone(TMVManagerThread*, TStringList* Done, TClasslist* ClassList, TFilesList* FilesList,
-                                 bool FullRun, const std::string& ProjectName) {
+void TMVManager::ParseThreadDone(TMVManagerThread* Thread, TStringList* Done, TClasslist* ClassList,
+                                 TFilesList* FilesList, bool FullRun, const std::string& ProjectName) {
     // The run frees itself once this returns: what the sweep needs is
     // copied, as a model hold may defer it.
     std::vector<std::string> done = NamesOf(Done);
-    ClassList->Hold.Defer([this, done, ClassList, FilesList, FullRun, ProjectName] {
+    const uint32_t marks = Thread ? Thread->WholeMarksAtParse : ClassList->WholeMarks;
+    ClassList->Hold.Defer([this, done, ClassList, FilesList, FullRun, ProjectName, marks] {
         try {
-            ApplyRun(done, ClassList, FilesList, FullRun, ProjectName);
+            ApplyRun(done, ClassList, FilesList, FullRun, ProjectName, marks);
         } catch (...) {
             // The model keeps its stale marks until the next run's sweep.
         }
@@ -401,7 +402,7 @@ void TMVManager::ParseThreadDone(TMVManagerThread*, TStringList* Done, TClasslis
 }
 
 void TMVManager::ApplyRun(const std::vector<std::string>& Done, TClasslist* ClassList, TFilesList* FilesList,
-                          bool FullRun, const std::string& ProjectName) {
+                          bool FullRun, const std::string& ProjectName, uint32_t MarksAtParse) {
     TModelLock lock(ClassList);
     if (!SameText(CurrentProjectName(), ProjectName)) {
         // The project changed meanwhile: what the run parsed goes again.
@@ -416,7 +417,16 @@ void TMVManager::ApplyRun(const std::vector<std::string>& Done, TClasslist* Clas
         NotifyParseProgress(ClassList, "", static_cast<int32_t>(Done.size()), static_cast<int32_t>(Done.size()));
     if (FilesList) MergeFiles(FilesList, Done, false);
     // A file's run sweeps its own files only: a full run started meanwhile
-    // has marked the rest, which it is about to find again.
+    // has marked the rest, which it is about to find again. When that mark
+    // came after this run's parse, even its own files' marks are the full
+    // run's: what this run found again is stale once more, and sweeping it
+    // now would free classes the full run then makes anew.
+    if (!FullRun && MarksAtParse != ClassList->WholeMarks) {
+        NotifyBeginUpdate(ClassList);
+        NotifyClassListChanged(ClassList, lastFile);
+        NotifyEndUpdate(ClassList);
+        return;
+    }
     SweepStale(ClassList, FullRun, Done, lastFile);
 }
 

@@ -195,8 +195,10 @@ private:
     // MarkAll); what is still stale goes, announced first.
     void MergeFiles(TFilesList* FilesList, const std::vector<std::string>& Files, bool MarkAll);
     // Applies a run's result (ParseThreadDone's work, under the hold).
+    // MarksAtParse: the model's WholeMarks when the run parsed (nil run:
+    // the model's own now).
     void ApplyRun(const std::vector<std::string>& Done, TClasslist* ClassList, TFilesList* FilesList, bool FullRun,
-                  const std::string& ProjectName);
+                  const std::string& ProjectName, uint32_t MarksAtParse);
 };
 
 extern TMVManager* Manager;

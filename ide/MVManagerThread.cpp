@@ -174,6 +174,7 @@ void TMVManagerThread::Loop() {
         if (doneKeys.insert(Name).second) Done->Add(Name);
     };
     TModelLock lock(ClassList);
+    WholeMarksAtParse = ClassList->WholeMarks;
     mirvane::runs::tRunOptions = &FOptions;
     struct ResetOptions {
         ~ResetOptions() { mirvane::runs::tRunOptions = nullptr; }

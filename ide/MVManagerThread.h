@@ -70,6 +70,8 @@ public:
     bool FullRun;
     std::unique_ptr<TStringList> IncludeDirs;
     int32_t Generation = 0;
+    // The model's WholeMarks when the run took the model lock to parse.
+    uint32_t WholeMarksAtParse = 0;
 
 protected:
     void Execute() override;

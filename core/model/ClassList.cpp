@@ -329,6 +329,7 @@ void TClasslist::SetShared(bool Flag) {
 void TClasslist::ClassAdded(TClassDescription* Class) { Domains->RelinkClass(Class); }
 
 void TClasslist::MarkFile(const std::string& FileName, uint8_t Mark) {
+    if (FileName.empty()) ++WholeMarks;
     TCommonClassList::MarkFile(FileName, Mark);
     Routines->SetMark(FileName, Mark);
 }

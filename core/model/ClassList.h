@@ -183,6 +183,10 @@ public:
     std::unique_ptr<TRoutineList> Routines;
     std::string Description;
     TModelHold Hold;
+    // How often the whole model took a mark (MarkFile of every file), under
+    // the lock: a run that parsed before the latest one knows its file's
+    // stale marks are no longer its own.
+    uint32_t WholeMarks = 0;
 
 private:
     TCriticalSection FLock;

@@ -247,6 +247,40 @@ TEST_F(ParseRunsTest, AFileRunEndingAfterAFullRunMarkedTheModelSweepsOnlyItsOwnF
     }
 }
 
+// The same run's completion when its parse came before the full run's mark:
+// the header's classes it found are stale again, and they are the full
+// run's to find, not this run's to free.
+TEST_F(ParseRunsTest, AFileRunThatParsedBeforeAFullRunMarkedTheModelFreesNothing) {
+    Open();
+    ASSERT_TRUE(Wait());
+    TClasslist* model = Manager->ProjectClasses.get();
+    const std::string header = ExpandFileName(f->File("Shapes/Shapes.h"));
+    std::map<std::string, TClassDescription*> before;
+    for (int i = 0; i < model->Count(); ++i) before[model->Items(i)->Name] = model->Items(i);
+    TStringList files;
+    files.Add(header);
+    auto* run = new TMVManagerThread(Settings->ProjectSettings->ProjectName(), model, Manager->ProjectFiles.get(),
+                                     false, &files, nullptr, nullptr);
+    {
+        TModelLock lock(model);
+        run->WholeMarksAtParse = model->WholeMarks;  // the header's parse
+        model->MarkFile("", 0);                      // then the full run's mark
+    }
+    TStringList done;
+    done.Add(header);
+    Manager->ParseThreadDone(run, &done, model, Manager->ProjectFiles.get(), false,
+                             Settings->ProjectSettings->ProjectName());
+    delete run;  // never started
+    ASSERT_TRUE(Wait());
+    std::map<std::string, TClassDescription*> after;
+    for (int i = 0; i < model->Count(); ++i) after[model->Items(i)->Name] = model->Items(i);
+    EXPECT_EQ(after, before);
+    {
+        TModelLock lock(model);
+        model->MarkFile("", 1);
+    }
+}
+
 TEST_F(ParseRunsTest, SavingTheProjectMidRunAppliesBothRunsInTurn) {
     BlockParses();
     Open();

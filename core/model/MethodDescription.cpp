@@ -80,6 +80,12 @@ void TParameterList::Assign(const TParameterList* Other) {
     for (const TParameter* p : Other->FItems) FItems.Append(std::make_unique<TParameter>(*p));
 }
 
+void TParameterList::TakeFrom(TParameterList& Other) {
+    if (&Other == this) return;
+    Language = Other.Language;
+    FItems = std::move(Other.FItems);
+}
+
 int TParameterList::Compare(const TParameterList* Other) const {
     if (Count() != Other->Count()) return Count() - Other->Count();
     for (size_t i = 0; i < FItems.Count(); ++i) {

@@ -53,6 +53,9 @@ public:
     void Clear() { FItems.Clear(); }
     // Takes the other's language and copies its parameters.
     void Assign(const TParameterList* Other);
+    // Takes the other's language and its parameters themselves; the other
+    // ends empty.
+    void TakeFrom(TParameterList& Other);
     // Count difference, else the first type difference; 0 when alike.
     int Compare(const TParameterList* Other) const;
     std::string GetText(bool Full) const;

@@ -118,9 +118,9 @@ TMethodDescription* TMethodDescriptionList::Add(std::unique_ptr<TMethodDescripti
     return m;
 }
 
-TMethodDescription* TMethodDescriptionList::AddMethod(const std::string& Name, const TParameterList* Params,
-                                                      uint8_t Kind, uint8_t Visibility,
-                                                      const std::string& ResultType) {
+TMethodDescription* TMethodDescriptionList::AddFound(const std::string& Name, const TParameterList* Params,
+                                                     TParameterList* Taken, uint8_t Kind, uint8_t Visibility,
+                                                     const std::string& ResultType) {
     TMethodDescription* found = nullptr;
     int index;
     const bool hit = FNames.Find(Name, index);
@@ -132,7 +132,8 @@ TMethodDescription* TMethodDescriptionList::AddMethod(const std::string& Name, c
             found = FNames[index];
         } else {
             std::unique_ptr<TMethodDescription> m(CreateMember(Name));
-            if (Params) m->Parameters->Assign(Params);
+            if (Taken) m->Parameters->TakeFrom(*Taken);
+            else if (Params) m->Parameters->Assign(Params);
             found = m.release();
             // Behind the equal names.
             FNames.Insert(hit ? FNames.EndOfRun(Name, index) : index, found);

@@ -55,7 +55,15 @@ public:
     // or a new one; it becomes valid and takes the kind, visibility and
     // result type.
     TMethodDescription* AddMethod(const std::string& Name, const TParameterList* Params, uint8_t Kind,
-                                  uint8_t Visibility, const std::string& ResultType);
+                                  uint8_t Visibility, const std::string& ResultType) {
+        return AddFound(Name, Params, nullptr, Kind, Visibility, ResultType);
+    }
+    // The same for a parser's own list: a new member takes the parameters
+    // over instead of a copy (Params then ends empty).
+    TMethodDescription* AddMethod(const std::string& Name, TParameterList&& Params, uint8_t Kind,
+                                  uint8_t Visibility, const std::string& ResultType) {
+        return AddFound(Name, &Params, &Params, Kind, Visibility, ResultType);
+    }
     // Frees the member and removes it.
     void Delete(int Index);
     bool IsOverloaded(int Index) const;
@@ -96,6 +104,10 @@ protected:
     bool FAcceptDuplicates = true;
 
 private:
+    // AddMethod's work; a new member takes Taken's parameters over when
+    // given, else a copy of Params.
+    TMethodDescription* AddFound(const std::string& Name, const TParameterList* Params, TParameterList* Taken,
+                                 uint8_t Kind, uint8_t Visibility, const std::string& ResultType);
     // The first member from First on whose name equals Name byte for byte
     // and whose parameters compare equal to Params, or nil.
     TMethodDescription* FindOverload(const std::string& Name, const TParameterList& Params, int First);
@@ -130,6 +142,10 @@ public:
     TProcDescription* AddRoutine(const std::string& Name, const TParameterList* Params, uint8_t Kind,
                                  uint8_t Visibility, const std::string& ResultType) {
         return static_cast<TProcDescription*>(AddMethod(Name, Params, Kind, Visibility, ResultType));
+    }
+    TProcDescription* AddRoutine(const std::string& Name, TParameterList&& Params, uint8_t Kind,
+                                 uint8_t Visibility, const std::string& ResultType) {
+        return static_cast<TProcDescription*>(AddMethod(Name, std::move(Params), Kind, Visibility, ResultType));
     }
     // Takes a finished routine over (replacing one of that name).
     TProcDescription* Add(std::unique_ptr<TProcDescription> Routine);

@@ -21,6 +21,9 @@ namespace {
 // Slabs are carved from regions mapped this size at a time.
 constexpr std::size_t kRegionBytes = 64 * SlabPool::kSlabBytes;
 constexpr std::size_t kClassCount = SlabPool::kMaxObject / SlabPool::kGranule;
+// The system's huge page, on x86-64 and most others.
+constexpr std::size_t kHugePageBytes = 2 << 20;
+static_assert(kRegionBytes % kHugePageBytes == 0 && kHugePageBytes % SlabPool::kSlabBytes == 0);
 // Pages of new slabs in bulk use are mapped in this much at a time.
 constexpr std::size_t kPopulateBytes = 16 * SlabPool::kSlabBytes;
 }  // namespace
@@ -156,17 +159,23 @@ struct SlabPool::Store {
         // Give never has to grow the list.
         Grow(Regions, Regions.size() + 1);
         Grow(Unused, Carved + kRegionBytes / kSlabBytes);
-        // Map one slab more than needed and trim, so the region starts on a
-        // slab boundary.
-        std::size_t length = kRegionBytes + kSlabBytes;
+        // Map more than needed and trim, so the region starts on a boundary
+        // of huge pages (and so of slabs).
+        std::size_t length = kRegionBytes + kHugePageBytes;
         void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
         auto* base = static_cast<char*>(p);
         auto address = reinterpret_cast<uintptr_t>(base);
-        auto* aligned = reinterpret_cast<char*>((address + kSlabBytes - 1) & ~(uintptr_t{kSlabBytes} - 1));
+        auto* aligned =
+            reinterpret_cast<char*>((address + kHugePageBytes - 1) & ~(uintptr_t{kHugePageBytes} - 1));
         if (aligned > base) munmap(base, static_cast<std::size_t>(aligned - base));
         char* tail = aligned + kRegionBytes;
         if (tail < base + length) munmap(tail, static_cast<std::size_t>(base + length - tail));
+#ifdef MADV_HUGEPAGE
+        // A large model is millions of small objects: in huge pages their
+        // faults and TLB misses are a fraction. Only a hint.
+        madvise(aligned, kRegionBytes, MADV_HUGEPAGE);
+#endif
         Regions.insert(std::upper_bound(Regions.begin(), Regions.end(), aligned,
                                         [](const char* a, const Region& r) { return a < r.Base; }),
                        Region{aligned});

@@ -169,7 +169,7 @@ void TCPPClassParser::ParseMember() {
         {
             TParameterList params(lgCpp);
             ParseParameterText(d.ParamText, params);
-            method = AddMethod(ParsedClass->Methods.get(), name, params, kind, Visibility, type);
+            method = AddMethod(ParsedClass->Methods.get(), name, std::move(params), kind, Visibility, type);
         }
         uint16_t directives = 0;
         ApplyModifiers(directives, d.Modifiers);

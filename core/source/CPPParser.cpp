@@ -650,9 +650,9 @@ void TCPPClassFinderParser::AddDeclaratorFields(TClassDescription* Class, const 
 void TCPPClassFinderParser::Touch(TClassDescription* Class, TCodeObject* Member) { FState->Touch(Class, Member); }
 
 TMethodDescription* TCPPClassFinderParser::AddMethod(TMethodDescriptionList* List, const std::string& Name,
-                                                    const TParameterList& Params, uint8_t Kind, uint8_t Visibility,
+                                                    TParameterList&& Params, uint8_t Kind, uint8_t Visibility,
                                                     const std::string& ResultType) {
-    return List->AddMethod(Name, &Params, Kind, Visibility, ResultType);
+    return List->AddMethod(Name, std::move(Params), Kind, Visibility, ResultType);
 }
 
 void TCPPClassFinderParser::ParseParameterText(const std::string& Text, TParameterList& Params) {
@@ -787,7 +787,7 @@ void TCPPFileParser::ParseGlobalDeclaration() {
         TParameterList params(lgCpp);
         ParseParameterText(d.ParamText, params);
         auto* routine = static_cast<TProcDescription*>(
-            AddMethod(ClassList->Routines.get(), name, params, mkFunction, vsPublic, Trim(d.TypeText)));
+            AddMethod(ClassList->Routines.get(), name, std::move(params), mkFunction, vsPublic, Trim(d.TypeText)));
         if (!routine) return;
         routine->SetFileName(FileName);
         routine->Directives = 0;

@@ -169,8 +169,8 @@ protected:
     // the next head of Class in this parse marks only those stale.
     void Touch(TClassDescription* Class, TCodeObject* Member);
     // The model's AddMethod (found again by name and parameter types, or
-    // added behind the equal names).
-    TMethodDescription* AddMethod(TMethodDescriptionList* List, const std::string& Name, const TParameterList& Params,
+    // added behind the equal names); a new member takes Params over.
+    TMethodDescription* AddMethod(TMethodDescriptionList* List, const std::string& Name, TParameterList&& Params,
                                   uint8_t Kind, uint8_t Visibility, const std::string& ResultType);
     // Parses a C++ argument-list text into Params.
     static void ParseParameterText(const std::string& Text, TParameterList& Params);

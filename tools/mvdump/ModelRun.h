@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string>
@@ -181,6 +182,12 @@ struct Dump {
     std::string Program = "mvdump";      // names the messages
     std::unordered_map<const TClassDescription*, size_t> DeclarationIndex;
     std::vector<TDeclarations> Declarations;
+    // Called after each unit of the run; may be empty.
+    std::function<void()> AfterUnit;
+    // The texts of the unit and of the include being read, kept from file
+    // to file: a fresh block for each file was written twice (cleared,
+    // then read into), in pages often new to the process.
+    std::string FUnitText, FIncludeText;
 
     std::string Shown(const std::string& full) const {
         const std::string base = IncludeTrailingBackslash(Base);
@@ -271,7 +278,8 @@ struct Dump {
             const std::string& full = file.Disk;
             // Listed twice, or included by a unit before it: parsed already.
             if (Done.count(file.Identity)) continue;
-            std::string text, reason;
+            std::string& text = FUnitText;
+            std::string reason;
             if (!Load(full, text, reason)) {
                 Fail(unit.Shown, "cannot be read: " + reason);
                 continue;
@@ -281,6 +289,7 @@ struct Dump {
             Model.Includes->GetExclusiveEntries(full, &exclusive);
             for (int i = 0; i < exclusive.Count(); ++i) Model.MarkFile(exclusive.Strings(i), 0);
             ParseUnit(full, file.Identity, text);
+            if (AfterUnit) AfterUnit();
         }
         Model.DeleteMarked(0, "");
         ReportRedeclarations();
@@ -303,7 +312,8 @@ struct Dump {
             if (!self) included.push_back(file);
             const std::string identity = self ? unitIdentity : Files.Look(file).Identity;
             if (!self && Done.count(identity)) continue;
-            std::string text, reason;
+            std::string& text = FIncludeText;
+            std::string reason;
             if (!self) {
                 // An include that cannot be read is passed over, as the
                 // add-in passes it over.

@@ -59,6 +59,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HeapPages.h"
 #include "ModelRun.h"
 #include "ProjectFile.h"
 #include "core/model/ClassList.h"
@@ -300,6 +301,7 @@ int main(int argc, char** argv) {
     // in again was a tenth of a run over a large tree).
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    THeapPages heap;
     bool asJson = false;
     bool descriptions = false;
     std::vector<std::string> names;
@@ -358,6 +360,7 @@ int main(int argc, char** argv) {
         static Dump* kept = nullptr;
         kept = new Dump;
         Dump& d = *kept;
+        d.AfterUnit = [&heap] { heap.Advise(); };
         d.AddInputs(names);
         d.Run();
         TOutputBuffer buffer;

@@ -47,6 +47,29 @@ TEST(MethodList, CppOverloadsKeepIdentityOnReAdd) {
     EXPECT_EQ(list.Items(1), b);
 }
 
+// A parser's own list: a new member takes its parameters over (the list
+// ends empty); a member found again keeps its own and leaves the list alone.
+TEST(MethodList, AParsersListIsTakenOverOnlyByANewMember) {
+    TMethodDescriptionList list(nullptr, 1);
+    auto three = Params(1, "int a, char* b, long c = 0");
+    TMethodDescription* m = list.AddMethod("Set", std::move(three), mkFunction, 0, "void");
+    EXPECT_EQ(three.Count(), 0);
+    ASSERT_EQ(m->Parameters->Count(), 3);
+    EXPECT_EQ(m->Parameters->Language, 1);
+    EXPECT_EQ(m->Parameters->Items(1)->ParamType, "char*");
+    EXPECT_EQ(m->Parameters->Items(2)->DefaultValue, "0");
+    auto again = Params(1, "int x, char* y, long z");
+    EXPECT_EQ(list.AddMethod("Set", std::move(again), mkFunction, 0, "void"), m);
+    EXPECT_EQ(again.Count(), 3);
+    EXPECT_EQ(m->Parameters->Items(0)->Name, "a");
+    // Many parameters live beside the list, not in it: they move as well.
+    auto many = Params(1, "int a, int b, int c, int d, int e");
+    TMethodDescription* other = list.AddMethod("Get", std::move(many), mkFunction, 0, "int");
+    ASSERT_EQ(other->Parameters->Count(), 5);
+    EXPECT_EQ(other->Parameters->Items(4)->Name, "e");
+    EXPECT_EQ(many.Count(), 0);
+}
+
 TEST(MethodList, IsOverloadedFalseBetweenOtherNames) {
     TMethodDescriptionList list(nullptr, 1);
     list.AddMethod("A", nullptr, 1, 0, "");

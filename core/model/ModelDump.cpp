@@ -43,12 +43,13 @@ int32_t NameOffset(const std::string& Text, const TFieldDescription* F) {
 
 }  // namespace
 
-TModelDump::TModelDump(const TClasslist* Model, std::string Base) : FModel(Model), FBase(std::move(Base)) {}
+TModelDump::TModelDump(const TClasslist* Model, std::string Base)
+    : FModel(Model), FBase(std::move(Base)), FBaseFolder(IncludeTrailingBackslash(FBase)) {}
 
-std::string TModelDump::Shown(const std::string& Full) const {
-    const std::string base = IncludeTrailingBackslash(FBase);
-    if (!FBase.empty() && Full.compare(0, base.size(), base) == 0) return Full.substr(base.size());
-    return Full;
+std::string_view TModelDump::Shown(const std::string& Full) const {
+    const std::string_view full(Full);
+    if (!FBase.empty() && full.substr(0, FBaseFolder.size()) == FBaseFolder) return full.substr(FBaseFolder.size());
+    return full;
 }
 
 std::string TModelDump::Word(void (*Fn)(uint8_t, std::string&), uint8_t Code) {
@@ -184,7 +185,7 @@ std::vector<const Item*> InDumpOrder(std::vector<const Item*> Items, const TMode
     itemFile.reserve(Items.size());
     for (const Item* i : Items) {
         const auto [it, fresh] = fileIndex.try_emplace(i->FileName(), shown.size());
-        if (fresh) shown.push_back(Dump.Shown(i->FileName()));
+        if (fresh) shown.emplace_back(Dump.Shown(i->FileName()));
         itemFile.push_back(it->second);
     }
     // Files ranked by their shown names; one shown name, one rank.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,7 +40,8 @@ public:
         const TFieldDescription* Field = nullptr;
     };
 
-    std::string Shown(const std::string& Full) const;
+    // A view into Full: a dump shows hundreds of thousands of them.
+    std::string_view Shown(const std::string& Full) const;
     std::vector<Member> MembersOf(const TClassDescription* Class) const;
     std::vector<const TClassDescription*> Sorted(const TCommonClassList* List) const;
     std::vector<const TProcDescription*> SortedRoutines() const;
@@ -65,6 +67,7 @@ private:
 
     const TClasslist* FModel;
     std::string FBase;
+    std::string FBaseFolder;  // FBase with its trailing separator
     mutable std::unordered_map<const TFieldDescription*, int32_t> FFieldOrder;
     // The file read last (classes come file by file).
     mutable std::string FTextFile;

@@ -47,14 +47,14 @@ std::string TParameter::GetText(int Options) const {
         }
         if (!namesOnly) {
             s += Modifier;
-            if (!DefaultValue.empty()) s += " = " + DefaultValue;
+            if (!DefaultValue.empty()) s.append(" = ").append(DefaultValue);
         }
     } else {
-        if (!namesOnly && !Modifier.empty()) s = Modifier + " ";
+        if (!namesOnly && !Modifier.empty()) s = Modifier.str() + " ";
         s += Name;
         if (!namesOnly) {
             if (!ParamType.empty()) s += ": " + ParamType;
-            if (!DefaultValue.empty()) s += " = " + DefaultValue;
+            if (!DefaultValue.empty()) s.append(" = ").append(DefaultValue);
         }
     }
     return s;
@@ -104,7 +104,7 @@ std::string TParameterList::GetText(bool Full) const {
         if (Language == 1) {
             s += p.GetText(Full ? 0 : dsNamesOnly);
         } else {
-            if (Full && !p.Modifier.empty()) s += p.Modifier + " ";
+            if (Full && !p.Modifier.empty()) s.append(p.Modifier).append(" ");
             s += p.Name;
             if (Full && !p.ParamType.empty()) s += ": " + p.ParamType;
         }
@@ -224,16 +224,16 @@ void TMethodDescription::ReadMethodRecord(TRecordReader& In) {
     Visibility = In.Byte();
     Directives = In.Word();
     In.String(ResultType);
-    In.String(MessageName);
+    MessageName = In.String();
     int32_t count = In.Count(16);
     Parameters->Clear();
     Parameters->Language = Language;
     for (int32_t i = 0; i < count; ++i) {
         auto p = std::make_unique<TParameter>(Language);
         In.String(p->Name);
-        In.String(p->Modifier);
+        p->Modifier = In.String();
         In.String(p->ParamType);
-        In.String(p->DefaultValue);
+        p->DefaultValue = In.String();
         Parameters->Add(std::move(p));
     }
 }

@@ -11,6 +11,7 @@
 #include "core/model/CodeObject.h"
 #include "core/model/FileIndex.h"
 #include "core/model/ModelNames.h"
+#include "core/model/RareString.h"
 
 class TClassDescription;
 class TRoutineList;
@@ -36,9 +37,9 @@ public:
 
     uint8_t Language;
     std::string Name;
-    std::string Modifier;
+    mirvane::model::RareString Modifier;
     std::string ParamType;
-    std::string DefaultValue;
+    mirvane::model::RareString DefaultValue;
 };
 
 class TParameterList : public TObject, public mirvane::model::PooledObject {
@@ -100,7 +101,7 @@ public:
     TClassDescription* OwnerClass = nullptr;  // not owned
     std::string ResultType;
     std::unique_ptr<TParameterList> Parameters;
-    std::string MessageName;
+    mirvane::model::RareString MessageName;
 
 protected:
     void ReadMethodRecord(TStream* Stream);

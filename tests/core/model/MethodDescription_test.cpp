@@ -53,6 +53,22 @@ TEST(ParameterText, CppNamesOnlyHaveNoLeadingBlanks) {
     EXPECT_EQ(m.GetDisplayText(dsWithParams), "Foo(int a, char* b)");
 }
 
+// The modifier and default are held apart from the parameter: a copy of a
+// list has its own, and a text set empty again reads as no text at all.
+TEST(ParameterList, AssignCopiesModifiersAndDefaultsAndEmptyStaysEmpty) {
+    TParameterList from(0);
+    from.ParseText("var a: Integer = 1; const b: string = 'x'; c: Byte");
+    TParameterList to(1);
+    to.Assign(&from);
+    EXPECT_EQ(Describe(to), "a|var|Integer|1;b|const|string|'x';c||Byte|");
+    from.Items(0)->Modifier = "out";
+    from.Items(0)->DefaultValue = "";
+    EXPECT_EQ(Describe(to), "a|var|Integer|1;b|const|string|'x';c||Byte|");
+    EXPECT_TRUE(from.Items(0)->DefaultValue.empty());
+    EXPECT_EQ(from.Items(0)->DefaultValue, from.Items(2)->DefaultValue);
+    EXPECT_EQ(from.Items(0)->GetText(0), "out a: Integer");
+}
+
 TEST(ParameterList, CompareUsesTheLanguageRule) {
     TParameterList a(0), b(0);
     a.ParseText("a: Integer");

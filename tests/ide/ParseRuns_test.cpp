@@ -137,6 +137,27 @@ protected:
     void SaveHeaderAndProjectKeepsTheOtherClasses(const std::function<void()>& AfterOpen,
                                                   const std::function<void()>& BeforeProjectSave);
 
+    static std::map<std::string, TClassDescription*> ClassesByName(TClasslist* Model) {
+        std::map<std::string, TClassDescription*> classes;
+        for (int i = 0; i < Model->Count(); ++i) classes[Model->Items(i)->Name] = Model->Items(i);
+        return classes;
+    }
+    // Hands in a single-file run's completion for File (Run may be nil),
+    // then compares the model's classes with Before and takes the marks
+    // off again.
+    void CompleteFileRunKeeps(TMVManagerThread* Run, const std::string& File,
+                              const std::map<std::string, TClassDescription*>& Before) {
+        TClasslist* model = Manager->ProjectClasses.get();
+        TStringList done;
+        done.Add(File);
+        Manager->ParseThreadDone(Run, &done, model, Manager->ProjectFiles.get(), false,
+                                 Settings->ProjectSettings->ProjectName());
+        ASSERT_TRUE(Wait());
+        EXPECT_EQ(ClassesByName(model), Before);
+        TModelLock lock(model);
+        model->MarkFile("", 1);
+    }
+
     bool traceRuns = false;
     TRunRecorder* recorder = nullptr;
     std::vector<std::string> log;
@@ -220,12 +241,9 @@ TEST_F(ParseRunsTest, AFileRunEndingAfterAFullRunMarkedTheModelSweepsOnlyItsOwnF
     ASSERT_TRUE(Wait());
     TClasslist* model = Manager->ProjectClasses.get();
     const std::string header = ExpandFileName(f->File("Shapes/Shapes.h"));
-    std::map<std::string, TClassDescription*> before;
+    const auto before = ClassesByName(model);
     int inHeader = 0;
-    for (int i = 0; i < model->Count(); ++i) {
-        before[model->Items(i)->Name] = model->Items(i);
-        inHeader += SameText(model->Items(i)->FileName(), header);
-    }
+    for (int i = 0; i < model->Count(); ++i) inHeader += SameText(model->Items(i)->FileName(), header);
     ASSERT_GT(inHeader, 0);
     ASSERT_LT(inHeader, model->Count());
     {
@@ -233,18 +251,7 @@ TEST_F(ParseRunsTest, AFileRunEndingAfterAFullRunMarkedTheModelSweepsOnlyItsOwnF
         model->MarkFile("", 0);      // the full run's mark
         model->MarkFile(header, 1);  // the header's run found its classes again
     }
-    TStringList done;
-    done.Add(header);
-    Manager->ParseThreadDone(nullptr, &done, model, Manager->ProjectFiles.get(), false,
-                             Settings->ProjectSettings->ProjectName());
-    ASSERT_TRUE(Wait());
-    std::map<std::string, TClassDescription*> after;
-    for (int i = 0; i < model->Count(); ++i) after[model->Items(i)->Name] = model->Items(i);
-    EXPECT_EQ(after, before);
-    {
-        TModelLock lock(model);
-        model->MarkFile("", 1);
-    }
+    CompleteFileRunKeeps(nullptr, header, before);
 }
 
 // The same run's completion when its parse came before the full run's mark:
@@ -255,8 +262,7 @@ TEST_F(ParseRunsTest, AFileRunThatParsedBeforeAFullRunMarkedTheModelFreesNothing
     ASSERT_TRUE(Wait());
     TClasslist* model = Manager->ProjectClasses.get();
     const std::string header = ExpandFileName(f->File("Shapes/Shapes.h"));
-    std::map<std::string, TClassDescription*> before;
-    for (int i = 0; i < model->Count(); ++i) before[model->Items(i)->Name] = model->Items(i);
+    const auto before = ClassesByName(model);
     TStringList files;
     files.Add(header);
     auto* run = new TMVManagerThread(Settings->ProjectSettings->ProjectName(), model, Manager->ProjectFiles.get(),
@@ -266,19 +272,8 @@ TEST_F(ParseRunsTest, AFileRunThatParsedBeforeAFullRunMarkedTheModelFreesNothing
         run->WholeMarksAtParse = model->WholeMarks;  // the header's parse
         model->MarkFile("", 0);                      // then the full run's mark
     }
-    TStringList done;
-    done.Add(header);
-    Manager->ParseThreadDone(run, &done, model, Manager->ProjectFiles.get(), false,
-                             Settings->ProjectSettings->ProjectName());
-    delete run;  // never started
-    ASSERT_TRUE(Wait());
-    std::map<std::string, TClassDescription*> after;
-    for (int i = 0; i < model->Count(); ++i) after[model->Items(i)->Name] = model->Items(i);
-    EXPECT_EQ(after, before);
-    {
-        TModelLock lock(model);
-        model->MarkFile("", 1);
-    }
+    std::unique_ptr<TMVManagerThread> never(run);  // never started
+    CompleteFileRunKeeps(run, header, before);
 }
 
 TEST_F(ParseRunsTest, SavingTheProjectMidRunAppliesBothRunsInTurn) {

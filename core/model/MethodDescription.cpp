@@ -47,14 +47,14 @@ std::string TParameter::GetText(int Options) const {
         }
         if (!namesOnly) {
             s += Modifier;
-            if (!DefaultValue.empty()) s.append(" = ").append(DefaultValue);
+            if (!DefaultValue.empty()) s += " = " + DefaultValue;
         }
     } else {
-        if (!namesOnly && !Modifier.empty()) s = Modifier.str() + " ";
+        if (!namesOnly && !Modifier.empty()) s = Modifier + " ";
         s += Name;
         if (!namesOnly) {
             if (!ParamType.empty()) s += ": " + ParamType;
-            if (!DefaultValue.empty()) s.append(" = ").append(DefaultValue);
+            if (!DefaultValue.empty()) s += " = " + DefaultValue;
         }
     }
     return s;
@@ -104,7 +104,7 @@ std::string TParameterList::GetText(bool Full) const {
         if (Language == 1) {
             s += p.GetText(Full ? 0 : dsNamesOnly);
         } else {
-            if (Full && !p.Modifier.empty()) s.append(p.Modifier).append(" ");
+            if (Full && !p.Modifier.empty()) s += p.Modifier + " ";
             s += p.Name;
             if (Full && !p.ParamType.empty()) s += ": " + p.ParamType;
         }

@@ -1,8 +1,8 @@
 // A text that nearly every object holding one leaves empty (a parameter's
-// modifier and default value, a method's message name): one pointer in the object, the text on the
-// heap when there is one. A whole tree's model holds hundreds of thousands
-// of parameters, and two empty strings cost each of them 64 bytes. It reads
-// as a const std::string&.
+// modifier and default value, a method's message name): one pointer in the
+// object, the text on the heap when there is one. A whole tree's model
+// holds hundreds of thousands of parameters, and two empty strings cost
+// each of them 64 bytes. It reads as a const std::string&.
 #pragma once
 
 #include <memory>

@@ -519,7 +519,8 @@ void TPascalFileParser::ParseRoutine() {
     std::string name, result;
     TParameterList parameters(lgPascal);
     if (!ReadHeading(name, parameters, result)) return;
-    TProcDescription* routine = ClassList->Routines->AddRoutine(name, std::move(parameters), routineKind, vsPublic, result);
+    TProcDescription* routine =
+        ClassList->Routines->AddRoutine(name, std::move(parameters), routineKind, vsPublic, result);
     // The routine list is shared by both languages; the texts of a routine
     // follow its own.
     routine->Language = lgPascal;
@@ -615,7 +616,8 @@ void TPascalClassParser::ParseMethod() {
     std::string name, result;
     TParameterList parameters(lgPascal);
     if (!ReadHeading(name, parameters, result)) return;
-    TMethodDescription* method = ParsedClass->Methods->AddMethod(name, std::move(parameters), methodKind, Visibility, result);
+    TMethodDescription* method =
+        ParsedClass->Methods->AddMethod(name, std::move(parameters), methodKind, Visibility, result);
     Found(method);
     CurrentMethod = method;
     method->Directives = directives;

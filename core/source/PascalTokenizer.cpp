@@ -201,11 +201,8 @@ void TPascalTokenizer::Tokenize() {
     if (Lazy) {
         Starts->SetCount(0);
         Kinds->SetCount(0);
-        // Sized for the whole text at once, as the sink sizes it: grown by
-        // doubling, the lists were copied over and over into fresh memory.
         // What a parse that stops early leaves unread is never touched.
-        Starts->Reserve(TextLength / 2 + kStretch + 1);
-        Kinds->Reserve(TextLength / 2 + kStretch + 1);
+        ReserveTokensFor(*Starts, *Kinds, TextLength, kStretch + 1);
         FReadTo = 0;
         Read(kStretch);
         return;

@@ -150,20 +150,26 @@ private:
     int64_t FAllocated = 0;  // entries in the block, at least FCapacity
 };
 
+// Sizes the token lists of a text at once for one token in two bytes
+// (sources hold one in five, dense ones one in two), and Extra more, so a
+// text seldom grows them: grown by doubling, they were copied again and
+// again into fresh memory. The part of a block that stays unused is never
+// touched.
+inline void ReserveTokensFor(TIList& Starts, TIList& Kinds, int64_t TextLength, int64_t Extra) {
+    const int64_t expected = TextLength / 2 + Extra;
+    Starts.Reserve(expected);
+    Kinds.Reserve(expected);
+}
+
 // Takes the tokens of a language tokenizer in a small local block and
 // moves them into two lists in bulk: adding to the lists one by one makes
 // every store reload the lists' counts. Flushed when full and when done.
 class TTokenSink {
 public:
-    // TextLength sizes the lists for one token in two bytes (sources hold
-    // one in five, dense ones one in two), so a text seldom grows them; the
-    // part of a block that stays unused is never touched.
     TTokenSink(TIList& AStarts, TIList& AKinds, int64_t TextLength) : FStarts(AStarts), FKinds(AKinds) {
         FStarts.SetCount(0);
         FKinds.SetCount(0);
-        const int64_t expected = TextLength / 2 + kBlock;
-        FStarts.Reserve(expected);
-        FKinds.Reserve(expected);
+        ReserveTokensFor(FStarts, FKinds, TextLength, kBlock);
     }
     ~TTokenSink() { Flush(); }
     TTokenSink(const TTokenSink&) = delete;

@@ -282,7 +282,7 @@ std::string ParamsText(const TMethodDescription* Method, bool WithDefaults) {
     for (int i = 0; i < Method->Parameters->Count(); ++i) {
         const TParameter* p = Method->Parameters->Items(i);
         const std::string initializer =
-            WithDefaults && !Trim(p->DefaultValue).empty() ? "= " + p->DefaultValue.str() : std::string();
+            WithDefaults && !Trim(p->DefaultValue).empty() ? "= " + p->DefaultValue : std::string();
         std::string text =
             pascal ? Build(0, 1, {p->Modifier, p->Name, Trim(p->ParamType).empty() ? "" : ":", p->ParamType, initializer})
                    : Build(1, 5, {p->ParamType, p->Name, p->Modifier, initializer});

@@ -19,7 +19,8 @@ namespace mirvane::model {
 
 namespace {
 // Slabs are carved from regions mapped this size at a time.
-constexpr std::size_t kRegionBytes = 64 * SlabPool::kSlabBytes;
+constexpr std::size_t kSlabsPerRegion = 64;
+constexpr std::size_t kRegionBytes = kSlabsPerRegion * SlabPool::kSlabBytes;
 constexpr std::size_t kClassCount = SlabPool::kMaxObject / SlabPool::kGranule;
 // The system's huge page, on x86-64 and most others.
 constexpr std::size_t kHugePageBytes = 2 << 20;
@@ -158,9 +159,35 @@ struct SlabPool::Store {
         // Room first, so that nothing fails once the region is mapped, and
         // Give never has to grow the list.
         Grow(Regions, Regions.size() + 1);
-        Grow(Unused, Carved + kRegionBytes / kSlabBytes);
-        // Map more than needed and trim, so the region starts on a boundary
-        // of huge pages (and so of slabs).
+        Grow(Unused, Carved + kSlabsPerRegion);
+        char* base = MapAligned();
+        Next = Populated = base;
+        End = base + kRegionBytes;
+    }
+
+    // A region whose slabs wait, paged in, among the unused ones.
+    void Reserve() {
+        char* base;
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            Grow(Regions, Regions.size() + 1);
+            Grow(Unused, Carved + kSlabsPerRegion);
+            base = MapAligned();
+            Carved += kSlabsPerRegion;
+        }
+#ifdef MADV_POPULATE_WRITE
+        madvise(base, kRegionBytes, MADV_POPULATE_WRITE);
+#endif
+        std::lock_guard<std::mutex> guard(Mutex);
+        // Taken from the back: the lowest address first.
+        for (std::size_t i = kSlabsPerRegion; i-- > 0;)
+            Unused.push_back(reinterpret_cast<Slab*>(base + i * kSlabBytes));
+    }
+
+    // Maps a region on a boundary of huge pages (and so of slabs) and
+    // enters it in the list, which has room for it.
+    char* MapAligned() {
+        // Map more than needed and trim.
         std::size_t length = kRegionBytes + kHugePageBytes;
         void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
@@ -179,8 +206,7 @@ struct SlabPool::Store {
         Regions.insert(std::upper_bound(Regions.begin(), Regions.end(), aligned,
                                         [](const char* a, const Region& r) { return a < r.Base; }),
                        Region{aligned});
-        Next = Populated = aligned;
-        End = tail;
+        return aligned;
     }
 
     template <typename V>
@@ -275,6 +301,13 @@ std::size_t SlabPool::SlabCount() const {
     return FStore->Carved - FStore->Unused.size();
 }
 
+void SlabPool::Reserve() { FStore->Reserve(); }
+
+std::size_t SlabPool::UnusedBytes() const {
+    std::lock_guard<std::mutex> guard(FStore->Mutex);
+    return FStore->Unused.size() * kSlabBytes;
+}
+
 std::size_t SlabPool::HandBacks() const {
     std::lock_guard<std::mutex> guard(FStore->Mutex);
     return FStore->HandBacks;
@@ -348,6 +381,23 @@ void* PoolAllocate(std::size_t Size) {
         b.Count = ThreadCells::kBatch;
     }
     return b.Cells[--b.Count];
+#endif
+}
+
+bool PoolReserve() {
+#ifdef MIRVANE_POOL_BYPASS
+    return false;
+#else
+    ModelPool().Reserve();
+    return true;
+#endif
+}
+
+std::size_t PoolUnusedBytes() {
+#ifdef MIRVANE_POOL_BYPASS
+    return 0;
+#else
+    return ModelPool().UnusedBytes();
 #endif
 }
 

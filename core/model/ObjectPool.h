@@ -48,10 +48,19 @@ public:
     // Size is the one given to Allocate.
     void Release(void* Block, std::size_t Size) noexcept;
 
-    // Slabs in use, or kept as the one spare of a size.
+    // Slabs in use, or kept as the one spare of a size (a region being
+    // reserved counts until its pages are in).
     std::size_t SlabCount() const;
     // Times a region's pages went back to the system.
     std::size_t HandBacks() const;
+    // Maps a region and pages it in whole, its slabs set aside for the
+    // sizes that need slabs next. For a helper thread of a run that builds
+    // a large model: the pages are taken (and cleared by the system) while
+    // the builder works, not as it writes its objects. Raises
+    // std::bad_alloc when the system has no memory left.
+    void Reserve();
+    // Bytes of the slabs set aside or given back, ready to be taken again.
+    std::size_t UnusedBytes() const;
 
 private:
     struct SizeClass;
@@ -69,6 +78,10 @@ private:
 // destructors still find it).
 void* PoolAllocate(std::size_t Size);
 void PoolRelease(void* Block, std::size_t Size) noexcept;
+// Reserve and UnusedBytes of that pool; under AddressSanitizer, where the
+// pool steps aside, false (nothing reserved) and 0.
+bool PoolReserve();
+std::size_t PoolUnusedBytes();
 
 // Objects of a class derived from this come from the model's pool. Deleting
 // through a base pointer needs a virtual destructor, as every TObject has;

@@ -1,16 +1,31 @@
 #pragma once
-// A dump of a large tree grows the heap to tens of megabytes of small
-// objects (names, parameter texts, token lists). In pages of 4 KB each page
-// is a fault, and the faults and the TLB misses of so many pages were a
-// fifth of such a run. The heap is made to grow in large steps, and each
-// step is advised for huge pages while most of it is still untouched; the
-// pages of a step nobody writes are never taken. Only a hint: where the
-// system has no transparent huge pages the heap works as before.
+// A dump of a large tree grows the heap and the model's pool to a hundred
+// megabytes and more of small objects (names, parameter texts, members).
+// In pages of 4 KB each page is a fault, and the faults and the TLB misses
+// of so many pages were a fifth of such a run: the heap is made to grow in
+// large steps, each advised for huge pages while most of it is untouched.
+// Even so, the system clears every page the run takes, and on a virtual
+// machine whose host backs memory only when it is first touched, that was
+// a seventh of a run. A helper thread takes those pages ahead of the
+// parser: each step the heap grew by, and a few regions of the pool, so
+// that the parser mostly writes pages already there. Only hints: where the
+// system has no transparent huge pages or cannot page in ahead, the heap
+// and the pool work as before.
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/model/ObjectPool.h"
 
 namespace mvdump {
 
@@ -20,25 +35,104 @@ public:
     // a step is advised before its pages are written.
     static constexpr int kStep = 64 << 20;
     static constexpr uintptr_t kHugePage = 2 << 20;
+    // The pool's slabs kept paged in ahead of the parser.
+    static constexpr std::size_t kPoolAhead = 8 << 20;
+    // Units between two looks at the pool: a wake-up per unit would cost
+    // more than it saves.
+    static constexpr unsigned kUnitsPerLook = 16;
 
     THeapPages() {
         mallopt(M_TOP_PAD, kStep);
         FAdvised = Break();
-        Advise();
+        try {
+            FHelper = std::thread([this] { Help(); });
+        } catch (const std::system_error&) {
+            return;  // no thread to spare: the parser takes its own pages
+        }
+        Wake({});
     }
 
-    // Advises what the heap grew by since the last call.
+    ~THeapPages() {
+        if (!FHelper.joinable()) return;
+        {
+            std::lock_guard<std::mutex> guard(FMutex);
+            FStop = true;
+        }
+        FWake.notify_one();
+        FHelper.join();
+    }
+
+    THeapPages(const THeapPages&) = delete;
+    THeapPages& operator=(const THeapPages&) = delete;
+
+    // Advises what the heap grew by since the last call and has the helper
+    // page it in; now and then has it look at the pool.
     void Advise() {
         const uintptr_t end = Break();
-        if (end <= FAdvised) return;
-        const uintptr_t from = (FAdvised + kHugePage - 1) & ~(kHugePage - 1);
-        if (from < end) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
-        FAdvised = end;
+        std::pair<uintptr_t, uintptr_t> grown{};
+        if (end > FAdvised) {
+            const uintptr_t from = (FAdvised + kHugePage - 1) & ~(kHugePage - 1);
+            if (from < end) {
+                madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+                grown = {from, end};
+            }
+            FAdvised = end;
+        }
+        if (FHelper.joinable() && (grown.first != grown.second || ++FUnits % kUnitsPerLook == 0)) Wake(grown);
     }
 
 private:
     static uintptr_t Break() { return reinterpret_cast<uintptr_t>(sbrk(0)); }
+
+    void Wake(std::pair<uintptr_t, uintptr_t> grown) {
+        {
+            std::lock_guard<std::mutex> guard(FMutex);
+            if (grown.first != grown.second) FRanges.push_back(grown);
+            FLook = true;
+        }
+        FWake.notify_one();
+    }
+
+    void Help() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            FWake.wait(lock, [this] { return FStop || FLook; });
+            if (FStop) return;
+            FLook = false;
+            std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+            ranges.swap(FRanges);
+            lock.unlock();
+#ifdef MADV_POPULATE_WRITE
+            // A huge page at a time, so that the end of the run does not
+            // wait for a whole step.
+            for (const auto& [from, end] : ranges)
+                for (uintptr_t p = from; p < end && !Stopping(); p += kHugePage)
+                    madvise(reinterpret_cast<void*>(p), std::min(kHugePage, end - p), MADV_POPULATE_WRITE);
+#endif
+            try {
+                while (!Stopping() && mirvane::model::PoolUnusedBytes() < kPoolAhead)
+                    if (!mirvane::model::PoolReserve()) break;  // no pool to fill
+            } catch (const std::exception&) {
+                // No memory to take ahead: the parser takes its own pages,
+                // or fails, as without the helper.
+            }
+            lock.lock();
+        }
+    }
+
+    bool Stopping() {
+        std::lock_guard<std::mutex> guard(FMutex);
+        return FStop;
+    }
+
     uintptr_t FAdvised = 0;
+    unsigned FUnits = 0;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::vector<std::pair<uintptr_t, uintptr_t>> FRanges;
+    bool FLook = false;
+    bool FStop = false;
+    std::thread FHelper;
 };
 
 }  // namespace mvdump

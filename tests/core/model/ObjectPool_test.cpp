@@ -1,6 +1,8 @@
 #include "core/model/ObjectPool.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -180,6 +182,68 @@ TEST(SlabPool, LargeAndEmptyRequestsAreServed) {
     EXPECT_NE(none, nullptr);
     pool.Release(none, 0);
     pool.Release(nullptr, 16);
+}
+
+// Whether this system pages in ahead when asked (kernels before 5.14 do not).
+bool CanPageInAhead() {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* p = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool can = p != MAP_FAILED && madvise(p, page, MADV_POPULATE_WRITE) == 0;
+    if (p != MAP_FAILED) munmap(p, page);
+    return can;
+#else
+    return false;
+#endif
+}
+
+// How many pages of the range the process holds.
+size_t ResidentPages(void* Start, size_t Length) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((Length + page - 1) / page);
+    if (mincore(Start, Length, in.data()) != 0) return 0;
+    return static_cast<size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+TEST(SlabPool, AReservedRegionIsPagedInAndServesTheNextSlabsOfEverySize) {
+    constexpr size_t kRegion = 64 * SlabPool::kSlabBytes;
+    SlabPool pool;
+    void* before = pool.Allocate(24);  // a region of its own, carved as needed
+    pool.Reserve();
+    EXPECT_EQ(pool.UnusedBytes(), kRegion);
+    EXPECT_EQ(pool.SlabCount(), 1u);
+    // The next slab taken is the reserved region's lowest.
+    void* first = pool.Allocate(48);
+    auto* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(first) & ~(uintptr_t{SlabPool::kSlabBytes} - 1));
+    if (CanPageInAhead()) {
+        const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        EXPECT_EQ(ResidentPages(base, kRegion), kRegion / page);
+    }
+    // Two sizes take slabs in turn until the reserve is used up: every
+    // cell lies in the region, none twice.
+    std::vector<Block> live{{first, 48, 1}};
+    std::memset(first, 1, 48);
+    for (int i = 0; pool.UnusedBytes() > 0; ++i) {
+        const size_t size = i % 2 ? 200 : 48;
+        void* p = pool.Allocate(size);
+        const auto fill = static_cast<unsigned char>(i);
+        std::memset(p, fill, size);
+        live.push_back({p, size, fill});
+        ASSERT_GE(static_cast<char*>(p), base);
+        ASSERT_LE(static_cast<char*>(p) + size, base + kRegion);
+    }
+    EXPECT_EQ(pool.SlabCount(), 65u);
+    std::set<void*> distinct;
+    for (const Block& b : live) distinct.insert(b.Address);
+    EXPECT_EQ(distinct.size(), live.size());
+    for (const Block& b : live) {
+        const auto* bytes = static_cast<const unsigned char*>(b.Address);
+        for (size_t j = 0; j < b.Size; ++j) ASSERT_EQ(bytes[j], b.Fill);
+        pool.Release(b.Address, b.Size);
+    }
+    pool.Release(before, 24);
+    EXPECT_EQ(pool.SlabCount(), 0u);
+    EXPECT_EQ(pool.HandBacks(), 1u);  // one of the two regions stays as the spare
 }
 
 // ---------------------------------------------------------------------------

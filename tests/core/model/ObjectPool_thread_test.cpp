@@ -79,6 +79,55 @@ TEST(SlabPoolThreads, WorkersAllocateWhileAnotherThreadReleases) {
     EXPECT_EQ(pool.SlabCount(), 0u);
 }
 
+// A helper thread reserves regions while workers take and give back cells:
+// the reserved slabs join the others without a cell handed out twice.
+TEST(SlabPoolThreads, RegionsReservedWhileWorkersAllocate) {
+    SlabPool pool;
+    constexpr int kWorkers = 3;
+    constexpr int kPerWorker = 30000;
+    constexpr int kRegions = 6;
+    std::atomic<long> damaged{0};
+    std::vector<std::vector<void*>> kept(kWorkers);
+    std::vector<std::thread> threads;
+    threads.emplace_back([&pool] {
+        for (int i = 0; i < kRegions; ++i) pool.Reserve();
+    });
+    for (int w = 0; w < kWorkers; ++w) {
+        threads.emplace_back([&, w] {
+            const size_t size = 32 + static_cast<size_t>(w) * 56;
+            std::vector<void*> own;
+            for (int i = 0; i < kPerWorker; ++i) {
+                void* p = pool.Allocate(size);
+                std::memset(p, w + 1, size);
+                own.push_back(p);
+                if (i % 3 == 2) {
+                    pool.Release(own[own.size() - 2], size);
+                    own.erase(own.end() - 2);
+                }
+            }
+            for (void* p : own) {
+                const auto* bytes = static_cast<const unsigned char*>(p);
+                for (size_t j = 0; j < size; ++j)
+                    if (bytes[j] != w + 1) {
+                        ++damaged;
+                        break;
+                    }
+            }
+            kept[static_cast<size_t>(w)] = std::move(own);
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(damaged.load(), 0);
+    std::vector<void*> all;
+    for (const auto& own : kept) all.insert(all.end(), own.begin(), own.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    for (int w = 0; w < kWorkers; ++w)
+        for (void* p : kept[static_cast<size_t>(w)]) pool.Release(p, 32 + static_cast<size_t>(w) * 56);
+    EXPECT_EQ(pool.SlabCount(), 0u);
+    EXPECT_GE(pool.UnusedBytes(), kRegions * 64 * SlabPool::kSlabBytes);
+}
+
 // Model objects come through each thread's few cells of a size: objects
 // built on workers that have ended, and freed on another thread, keep what
 // was written into them, and no cell is handed out twice.

@@ -333,6 +333,15 @@ bool TClassBrowserExpert::TrackingBusy() const {
 
 void TClassBrowserExpert::Track(std::function<void()> Action) {
     FQueued.push_back(std::move(Action));
+    // A tick folded in while a notification's steps run waits for the next
+    // tick: the IDE is still amid what it notifies (a project it is closing
+    // still has its name), and a look at its project now would open it
+    // again.
+    struct Notifying {
+        int& Depth;
+        explicit Notifying(int& D) : Depth(D) { ++Depth; }
+        ~Notifying() { --Depth; }
+    } notifying(FNotifyDepth);
     Settle();
 }
 
@@ -359,7 +368,7 @@ void TClassBrowserExpert::Settle() {
             std::function<void()> action = std::move(FQueued.front());
             FQueued.pop_front();
             RunClosed(action);
-        } else if (FTickQueued) {
+        } else if (FTickQueued && FNotifyDepth == 0) {
             FTickQueued = false;
             RunClosed([this] { CheckProjectChange(nullptr); });
         } else if (!FMessages.empty()) {

@@ -63,7 +63,7 @@ public:
     // and no model hold is held, else it waits in turn and runs once the
     // gate is free again. Messages of the steps are shown after them, when
     // the project state is consistent; ticks that come while one shows
-    // are folded into one.
+    // are folded into one, settled by a tick, never inside a notification.
     void Track(std::function<void()> Action);
     void Tick();
     bool TrackingBusy() const;
@@ -100,6 +100,7 @@ private:
     void RunClosed(const std::function<void()>& Action);
 
     int FTrackDepth = 0;
+    int FNotifyDepth = 0;  // notifications whose steps Track is settling
     std::deque<std::function<void()>> FQueued;
     bool FTickQueued = false;
     std::vector<std::string> FMessages;

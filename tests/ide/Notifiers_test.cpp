@@ -5,6 +5,7 @@
 // goes through one gate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -100,6 +101,27 @@ protected:
 
     size_t seen = 0;
 };
+
+// The timer may fire while the box of a close is up: that tick waits for
+// the next one. Until the IDE has finished closing it still names the
+// project, and settled there the tick opened it again, so the settings that
+// could not be saved failed a second time at the next tick.
+TEST_F(NotifiersTest, ATickWhileTheCloseShowsItsBoxDoesNotOpenTheProjectAgain) {
+    // A folder where the settings file goes: the save at the close fails.
+    std::filesystem::create_directories(f->ProjectFolder() + "/Sketchpad.mvsettings");
+    Open();
+    mirvane::ClearModalLog();
+    mirvane::AddModalAnswer("Error", [this](TCustomForm* Form) {
+        Expert->Tick();
+        Form->SetModalResult(mrOk);
+    });
+    ASSERT_TRUE(f->Host().CloseProject());
+    Settle();
+    const auto& shown = mirvane::ModalLog();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Error"), 1) << Reports();
+    EXPECT_EQ(Expert->CurrentProject, "");
+    EXPECT_FALSE(Settings->ProjectSettings->HasProject());
+}
 
 TEST_F(NotifiersTest, OpeningTheProjectRunsOnceOverItsUnitsWithoutProjectAndResourceFiles) {
     ASSERT_TRUE(f->Host().OpenProject(f->ProjectFile()));

@@ -301,7 +301,6 @@ int main(int argc, char** argv) {
     // in again was a tenth of a run over a large tree).
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    THeapPages heap;
     bool asJson = false;
     bool descriptions = false;
     std::vector<std::string> names;
@@ -355,6 +354,9 @@ int main(int argc, char** argv) {
     try {
         // One listing per folder for the whole run's letter-case-blind lookups.
         mirvane::FolderListingScope listing;
+        // Only a model run takes pages ahead; help, usage errors and the
+        // description lists build no model.
+        THeapPages heap;
         // The run is left to the end of the process: freeing a whole tree's
         // model object by object takes as long as parsing a good part of it.
         static Dump* kept = nullptr;

@@ -271,11 +271,14 @@ void TClassDescription::LoadRecord(TStream* Stream, int Depth) {
     Kind = in.Byte();
     in.String(TemplateArgs);
     in.String(Guid);
+    // The member lists and nested classes are read through the stream.
+    in.Release();
     Methods->LoadFromStream(Stream);
     Fields->LoadFromStream(Stream);
-    if (in.Byte() != 0) GetNestedClasses()->LoadClasses(Stream, Depth + 1);
-    for (int i = 0; i < Methods->Count(); ++i) Methods->Items(i)->SetOwner(this);
-    for (int i = 0; i < Fields->Count(); ++i) Fields->Items(i)->OwnerClass = this;
+    in.Resume();
+    const bool nested = in.Byte() != 0;
+    in.Release();
+    if (nested) GetNestedClasses()->LoadClasses(Stream, Depth + 1);
     Valid = 1;
     Changed(-1);
 }

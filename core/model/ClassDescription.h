@@ -25,7 +25,7 @@ namespace mirvane::model {
 inline constexpr int kMaxNesting = 256;
 }  // namespace mirvane::model
 
-class TClassAncestor : public TObject {
+class TClassAncestor : public TObject, public mirvane::model::PooledObject {
 public:
     uint8_t Visibility = 0;
     std::string Name;
@@ -34,7 +34,7 @@ public:
 // Ancestors in the order they were given. A long list finds names through
 // an index by the language's name rule, so a heading of many bases stays
 // linear; a listed ancestor's name changes only through the list.
-class TClassAncestorList : public TObject {
+class TClassAncestorList : public TObject, public mirvane::model::PooledObject {
 public:
     explicit TClassAncestorList(uint8_t ALanguage) : Language(ALanguage) {}
 

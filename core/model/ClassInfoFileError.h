@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/model/RareString.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -75,68 +76,95 @@ TMemoryReader* MemoryReaderOf(TStream* Stream);
 // Reads the fields of records with the readers' rules and answers. Finding
 // the memory reader costs a thread-local lookup, and a file holds hundreds
 // of thousands of strings: this finds it once and takes whole values in
-// place; a value that is not all there goes through the readers above, so
-// errors and positions stay theirs. Make one per record load, inside the
-// memory reader's life.
+// place, keeping the position itself while it holds it; a value that is not
+// all there goes through the readers above, so errors and positions stay
+// theirs. Make one per record load, inside the memory reader's life. While
+// it holds the position the stream must not be read otherwise: Release
+// hands the position back (before a nested list is read through the
+// stream), Resume takes it again, and the reader releases when it goes.
 class TRecordReader {
 public:
-    explicit TRecordReader(TStream* AStream) : Stream(AStream), FMemory(MemoryReaderOf(AStream)) {}
+    explicit TRecordReader(TStream* AStream) : Stream(AStream), FMemory(MemoryReaderOf(AStream)) {
+        if (FMemory) {
+            FBase = FMemory->Memory;
+            FAt = FBase + FMemory->Position;
+            FEnd = FBase + FMemory->Size;
+        }
+    }
+    ~TRecordReader() { Release(); }
+    TRecordReader(const TRecordReader&) = delete;
+    TRecordReader& operator=(const TRecordReader&) = delete;
+
+    void Release() {
+        if (FHeld && FMemory) FMemory->Position = FAt - FBase;
+        FHeld = false;
+    }
+    void Resume() {
+        if (FMemory) FAt = FBase + FMemory->Position;
+        FHeld = true;
+    }
 
     uint8_t Byte() {
         if (const unsigned char* p = Take(1)) return p[0];
-        return ReadByte(Stream);
+        return Slow(&ReadByte);
     }
     uint16_t Word() {
         if (const unsigned char* p = Take(2)) return static_cast<uint16_t>(p[0] | p[1] << 8);
-        return ReadWord(Stream);
+        return Slow(&ReadWord);
     }
     int32_t Int32() {
         if (const unsigned char* p = Take(4)) return static_cast<int32_t>(LE32(p));
-        return ReadInt32(Stream);
+        return Slow(&ReadInt32);
     }
     uint32_t DWord() {
         if (const unsigned char* p = Take(4)) return LE32(p);
-        return ReadDWord(Stream);
+        return Slow(&ReadDWord);
     }
     // ReadString into Value, reusing its room; Value stays as it was when
     // the read fails.
     void String(std::string& Value) {
-        if (FMemory && FMemory->Size - FMemory->Position >= 4) {
-            const unsigned char* p = FMemory->Memory + FMemory->Position;
-            const auto n = static_cast<int32_t>(LE32(p));
-            if (n >= 0 && n <= FMemory->Size - FMemory->Position - 4) {
-                Value.assign(reinterpret_cast<const char*>(p + 4), static_cast<size_t>(n));
-                FMemory->Position += 4 + static_cast<int64_t>(n);
-                return;
-            }
+        if (const int32_t n = WholeString(); n >= 0) {
+            Value.assign(reinterpret_cast<const char*>(FAt + 4), static_cast<size_t>(n));
+            FAt += 4 + static_cast<int64_t>(n);
+            return;
         }
-        Value = ReadString(Stream);
+        Value = Slow(&ReadString);
     }
     std::string String() {
         std::string s;
         String(s);
         return s;
     }
+    // The same for a text nearly always empty: an empty one costs no string.
+    void String(RareString& Value) {
+        if (const int32_t n = WholeString(); n >= 0) {
+            Value.assign(std::string_view(reinterpret_cast<const char*>(FAt + 4), static_cast<size_t>(n)));
+            FAt += 4 + static_cast<int64_t>(n);
+            return;
+        }
+        Value = Slow(&ReadString);
+    }
     // ReadCount.
     int32_t Count(int64_t MinItemSize) {
-        if (FMemory && FMemory->Size - FMemory->Position >= 4) {
-            const auto count = static_cast<int32_t>(LE32(FMemory->Memory + FMemory->Position));
-            const int64_t left = FMemory->Size - FMemory->Position - 4;
+        if (FEnd - FAt >= 4) {
+            const auto count = static_cast<int32_t>(LE32(FAt));
+            const int64_t left = FEnd - FAt - 4;
             if (count >= 0 && (MinItemSize <= 0 || static_cast<int64_t>(count) * MinItemSize <= left)) {
-                FMemory->Position += 4;
+                FAt += 4;
                 return count;
             }
         }
-        return ReadCount(Stream, MinItemSize);
+        Release();
+        const int32_t count = ReadCount(Stream, MinItemSize);
+        Resume();
+        return count;
     }
     // Whether the next Count bytes are all in memory (never for another
     // stream): a record part that fits can be read without a failure midway.
-    bool Holds(int64_t Count) const { return FMemory && FMemory->Size - FMemory->Position >= Count; }
+    bool Holds(int64_t Count) const { return FMemory && FEnd - FAt >= Count; }
     // The length field of the next string when the four bytes are in memory,
     // else -1.
-    int32_t PeekLength() const {
-        return Holds(4) ? static_cast<int32_t>(LE32(FMemory->Memory + FMemory->Position)) : -1;
-    }
+    int32_t PeekLength() const { return Holds(4) ? static_cast<int32_t>(LE32(FAt)) : -1; }
 
     TStream* const Stream;
 
@@ -147,13 +175,34 @@ private:
     }
     // The next Size bytes, consumed, or nil when they are not all in memory.
     const unsigned char* Take(int64_t Size) {
-        if (!FMemory || FMemory->Size - FMemory->Position < Size) return nullptr;
-        const unsigned char* p = FMemory->Memory + FMemory->Position;
-        FMemory->Position += Size;
+        if (FEnd - FAt < Size) return nullptr;
+        const unsigned char* p = FAt;
+        FAt += Size;
         return p;
+    }
+    // The length of the next string when it is all in memory, else -1.
+    int32_t WholeString() const {
+        if (FEnd - FAt < 4) return -1;
+        const auto n = static_cast<int32_t>(LE32(FAt));
+        return n >= 0 && n <= FEnd - FAt - 4 ? n : -1;
+    }
+    // A field through the stream's own reader. When it raises, the position
+    // stays where that reader left it.
+    template <typename R>
+    R Slow(R (*Read)(TStream*)) {
+        Release();
+        R value = Read(Stream);
+        Resume();
+        return value;
     }
 
     TMemoryReader* const FMemory;
+    // Without a memory reader all three stay nil, so every field goes
+    // through the stream.
+    const unsigned char* FBase = nullptr;
+    const unsigned char* FAt = nullptr;
+    const unsigned char* FEnd = nullptr;
+    bool FHeld = true;
 };
 
 void WriteByte(TStream* Stream, uint8_t Value);

@@ -266,18 +266,21 @@ void TCommonClassList::Changed(int Code) {
 void TCommonClassList::LoadClasses(TStream* Stream, int Depth) {
     if (Depth > kMaxNesting) RaiseClassInfoEOF();
     int32_t count = ReadCount(Stream, kMinClassEntry);
+    uint64_t lastKey = kNoCollationPrefix;
     for (int32_t i = 0; i < count; ++i) {
         uint8_t language = ReadByte(Stream);
         std::unique_ptr<TClassDescription> c(new TClassDescription(this, language));
         c->LoadRecord(Stream, Depth);
         // A stream holds the classes in order: each goes behind the last.
-        const int n = FNames.Count();
-        if (n > 0 && FNames.CompareNames(FNames[n - 1]->Name, c->Name) < 0) {
+        uint64_t key;
+        if (FNames.CompareLast(c->Name, lastKey, key) < 0) {
             TClassDescription* added = c.release();
-            FNames.Insert(n, added);
+            FNames.Insert(FNames.Count(), added, key);
+            lastKey = key;
             if (FFileIndex && !Shared) FFileIndex->Add(added);
             continue;
         }
+        lastKey = kNoCollationPrefix;
         // A second class of one name replaces the first.
         if (TClassDescription* old = FindClass(c->Name)) {
             FNames.Take(PositionOf(old));

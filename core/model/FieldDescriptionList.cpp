@@ -146,17 +146,20 @@ void TFieldDescriptionList::SetValidAll(uint8_t Mark) {
 void TFieldDescriptionList::LoadFromStream(TStream* Stream) {
     int32_t count = ReadCount(Stream, kMinFieldRecord);
     FNames.Reserve(count);
+    uint64_t lastKey = mirvane::model::kNoCollationPrefix;
     for (int32_t i = 0; i < count; ++i) {
-        auto f = std::make_unique<TFieldDescription>(nullptr, Language);
+        auto f = std::make_unique<TFieldDescription>(OwnerClass, Language);
         f->LoadFromStream(Stream);
         // A stream holds the fields in order: each goes behind the last.
-        const int n = FNames.Count();
-        if (n > 0 && FNames.CompareNames(FNames[n - 1]->Name, f->Name) < 0) {
+        uint64_t key;
+        if (FNames.CompareLast(f->Name, lastKey, key) < 0) {
             f->Valid = 1;
-            FNames.Insert(n, f.release());
+            FNames.Insert(FNames.Count(), f.release(), key);
+            lastKey = key;
             continue;
         }
         Add(std::move(f));
+        lastKey = mirvane::model::kNoCollationPrefix;
     }
 }
 

@@ -9,7 +9,7 @@
 #include "core/model/FieldDescription.h"
 #include "core/model/SortedBlockList.h"
 
-class TFieldDescriptionList : public TObject {
+class TFieldDescriptionList : public TObject, public mirvane::model::PooledObject {
 public:
     TFieldDescriptionList(TClassDescription* AOwnerClass, uint8_t ALanguage);
     ~TFieldDescriptionList() override;

@@ -112,15 +112,18 @@ void TFilesList::GetFullNames(TStrings* List) const {
 
 void TFilesList::LoadFromStream(TStream* Stream) {
     int32_t count = ReadCount(Stream, kMinFileRecord);
+    uint64_t lastKey = kNoCollationPrefix;
     for (int32_t i = 0; i < count; ++i) {
         auto f = std::make_unique<TFileDescription>();
         f->LoadFromStream(Stream);
         // A stream holds the files in order: each goes behind the last.
-        const int n = FFiles.Count();
-        if (n > 0 && FFiles.CompareNames(FFiles[n - 1]->Name, f->Name) < 0) {
-            FFiles.Insert(n, f.release());
+        uint64_t key;
+        if (FFiles.CompareLast(f->Name, lastKey, key) < 0) {
+            FFiles.Insert(FFiles.Count(), f.release(), key);
+            lastKey = key;
             continue;
         }
+        lastKey = kNoCollationPrefix;
         int index;
         if (FFiles.Find(f->Name, index)) {
             // A second entry of one name replaces the first.

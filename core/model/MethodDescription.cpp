@@ -224,16 +224,16 @@ void TMethodDescription::ReadMethodRecord(TRecordReader& In) {
     Visibility = In.Byte();
     Directives = In.Word();
     In.String(ResultType);
-    MessageName = In.String();
+    In.String(MessageName);
     int32_t count = In.Count(16);
     Parameters->Clear();
     Parameters->Language = Language;
     for (int32_t i = 0; i < count; ++i) {
         auto p = std::make_unique<TParameter>(Language);
         In.String(p->Name);
-        p->Modifier = In.String();
+        In.String(p->Modifier);
         In.String(p->ParamType);
-        p->DefaultValue = In.String();
+        In.String(p->DefaultValue);
         Parameters->Add(std::move(p));
     }
 }

@@ -85,12 +85,14 @@ int TMethodDescriptionList::InsertPosition(const std::string& Name) const {
     return FNames.EndOfRun(Name, index);
 }
 
-int TMethodDescriptionList::LoadPosition(const std::string& Name, uint64_t& LastKey) const {
-    const uint64_t key = FNames.PrefixOf(Name);
-    const bool behind = key != mirvane::model::kNoCollationPrefix && LastKey != mirvane::model::kNoCollationPrefix &&
-                        LastKey < key;
-    const int pos = behind ? FNames.Count() : InsertPosition(Name);
-    if (pos == FNames.Count()) LastKey = key;
+int TMethodDescriptionList::LoadPosition(const std::string& Name, uint64_t& LastKey, uint64_t& Key) const {
+    const int count = FNames.Count();
+    const int order = FNames.CompareLast(Name, LastKey, Key);
+    int pos;
+    if (order < 0) pos = count;
+    else if (order == 0) pos = FAcceptDuplicates ? count : -1;  // an overload goes behind its run
+    else pos = InsertPosition(Name);
+    if (pos == count) LastKey = Key;
     return pos;
 }
 
@@ -249,11 +251,12 @@ void TMethodDescriptionList::LoadFromStream(TStream* Stream) {
     FNames.Reserve(count);
     uint64_t lastKey = mirvane::model::kNoCollationPrefix;
     for (int32_t i = 0; i < count; ++i) {
-        auto m = std::make_unique<TMethodDescription>(nullptr, Language);
+        auto m = std::make_unique<TMethodDescription>(OwnerClass, Language);
         m->LoadFromStream(Stream);
-        const int pos = LoadPosition(m->Name, lastKey);
+        uint64_t key;
+        const int pos = LoadPosition(m->Name, lastKey, key);
         if (pos < 0) continue;  // a duplicate the list does not take: freed
-        FNames.Insert(pos, m.get());
+        FNames.Insert(pos, m.get(), key);
         IndexInserted(m.get());
         MemberInserted(m.release());
     }
@@ -409,10 +412,11 @@ void TRoutineList::LoadFromStream(TStream* Stream) {
         uint8_t language = ReadByte(Stream);
         auto r = std::make_unique<TProcDescription>(language);
         r->LoadFromStream(Stream);
-        const int pos = LoadPosition(r->Name, lastKey);
+        uint64_t key;
+        const int pos = LoadPosition(r->Name, lastKey, key);
         if (pos < 0) continue;
         r->RoutineList = this;
-        FNames.Insert(pos, r.get());
+        FNames.Insert(pos, r.get(), key);
         IndexInserted(r.get());
         MemberInserted(r.release());
     }

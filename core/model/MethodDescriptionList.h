@@ -86,8 +86,8 @@ protected:
     // prefix key of the last entry's name (kNoCollationPrefix while it is
     // unknown), kept by the caller from one member to the next: a stream
     // holds the members in order, so most go behind it without a full
-    // comparison.
-    int LoadPosition(const std::string& Name, uint64_t& LastKey) const;
+    // comparison. Key gets the name's prefix key, for the insert.
+    int LoadPosition(const std::string& Name, uint64_t& LastKey, uint64_t& Key) const;
     virtual TMethodDescription* CreateMember(const std::string& Name);
     virtual void MemberInserted(TMethodDescription*) {}
     virtual void MemberRemoving(TMethodDescription*) {}

@@ -258,17 +258,22 @@ void SlabPool::AllocateMany(std::size_t Size, void** Cells, std::size_t Count) {
             s->Fresh = kFirstCell;
             c.LinkFront(s);
         }
-        void* cell;
         if (s->Free) {
-            cell = s->Free;
+            void* cell = s->Free;
             s->Free = *static_cast<void**>(cell);
+            ++s->Live;
+            Cells[i] = cell;
         } else {
-            cell = reinterpret_cast<char*>(s) + s->Fresh;
-            s->Fresh += c.CellSize;
+            // A run of cells never handed out, as many as the slab has.
+            const std::size_t room = (kSlabBytes - s->Fresh) / c.CellSize;
+            const std::size_t run = std::min(room, Count - i);
+            char* cell = reinterpret_cast<char*>(s) + s->Fresh;
+            for (std::size_t k = 0; k < run; ++k, cell += c.CellSize) Cells[i + k] = cell;
+            s->Fresh += static_cast<uint32_t>(run * c.CellSize);
+            s->Live += static_cast<uint32_t>(run);
+            i += run - 1;
         }
-        ++s->Live;
         if (!s->Free && s->Fresh + c.CellSize > kSlabBytes) c.Unlink(s);
-        Cells[i] = cell;
     }
 }
 
@@ -366,10 +371,11 @@ ThreadCells* CellsOfThisThread() {
 }  // namespace
 #endif
 
-void* PoolAllocate(std::size_t Size) {
-#ifdef MIRVANE_POOL_BYPASS
-    return ::operator new(Size);
-#else
+#ifndef MIRVANE_POOL_BYPASS
+namespace {
+// Everything but a cell from this thread's bin: kept out of line, so that
+// the common case saves no registers.
+[[gnu::noinline]] void* PoolAllocateSlow(std::size_t Size) {
     if (Size == 0) Size = 1;
     if (Size > SlabPool::kMaxObject) return ::operator new(Size);
     ThreadCells* t = CellsOfThisThread();
@@ -381,6 +387,19 @@ void* PoolAllocate(std::size_t Size) {
         b.Count = ThreadCells::kBatch;
     }
     return b.Cells[--b.Count];
+}
+}  // namespace
+#endif
+
+void* PoolAllocate(std::size_t Size) {
+#ifdef MIRVANE_POOL_BYPASS
+    return ::operator new(Size);
+#else
+    if (ThreadCells* t = tCells; t && Size - 1 < SlabPool::kMaxObject) {
+        ThreadCells::Bin& b = t->Bins[(Size - 1) / SlabPool::kGranule];
+        if (b.Count != 0) return b.Cells[--b.Count];
+    }
+    return PoolAllocateSlow(Size);
 #endif
 }
 

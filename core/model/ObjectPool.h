@@ -124,10 +124,10 @@ public:
     // Takes the object over (nil for an empty entry); on failure to grow the
     // object is freed with the pointer.
     void Append(std::unique_ptr<T> Item) {
-        if (FCount == N || (FCount > N && FCount == std::bit_ceil(FCount))) {
-            auto* grown = new T*[std::bit_ceil(FCount + 1)];
+        if (FCount == N || (FCount > N && FCount == CapacityOf(FHeap))) {
+            T** grown = NewArray(std::bit_ceil(FCount + 1));
             std::memcpy(grown, Items(), FCount * sizeof(T*));
-            if (FCount > N) delete[] FHeap;
+            if (FCount > N) FreeArray(FHeap);
             FHeap = grown;
         }
         ++FCount;  // first: where the entries are depends on the count
@@ -143,7 +143,7 @@ public:
             // Back into the array itself; a larger array keeps its room.
             T** heap = FHeap;
             std::memcpy(FInline, heap, N * sizeof(T*));
-            delete[] heap;
+            FreeArray(heap);
         }
         --FCount;
     }
@@ -158,7 +158,7 @@ public:
     void Clear() noexcept {
         T** items = Items();
         for (uint32_t i = 0; i < FCount; ++i) delete items[i];
-        if (FCount > N) delete[] FHeap;
+        if (FCount > N) FreeArray(FHeap);
         FCount = 0;
     }
 
@@ -170,7 +170,19 @@ private:
         Other.FCount = 0;
     }
 
-    // Beyond N entries, the heap array has room for bit_ceil(FCount) or more.
+    // Beyond N entries the entries are in an array from the model's pool
+    // that starts with its capacity (a shrunk array keeps its room).
+    static T** NewArray(std::size_t Capacity) {
+        auto* head = static_cast<std::size_t*>(PoolAllocate(sizeof(std::size_t) + Capacity * sizeof(T*)));
+        *head = Capacity;
+        return reinterpret_cast<T**>(head + 1);
+    }
+    static std::size_t CapacityOf(T* const* Array) { return reinterpret_cast<const std::size_t*>(Array)[-1]; }
+    static void FreeArray(T** Array) noexcept {
+        std::size_t* head = reinterpret_cast<std::size_t*>(Array) - 1;
+        PoolRelease(head, sizeof(std::size_t) + *head * sizeof(T*));
+    }
+
     T* const* Items() const { return FCount > N ? FHeap : FInline; }
     T** Items() { return FCount > N ? FHeap : FInline; }
 

@@ -32,6 +32,8 @@ struct TPrefixRanks {
     }
 };
 
+constexpr uint64_t kOnes = 0x0101010101010101;
+
 const TPrefixRanks& PrefixRanks() {
     static const TPrefixRanks ranks;
     return ranks;
@@ -41,13 +43,22 @@ const TPrefixRanks& PrefixRanks() {
 
 uint64_t CollationPrefix(const std::string& S) {
     static const TPrefixRanks& ranks = PrefixRanks();
-    const size_t n = S.size() < 8 ? S.size() : 8;
-    uint64_t key = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t r = ranks.Rank[static_cast<unsigned char>(S[i])];
-        if (r == 0) return kNoCollationPrefix;
-        key |= uint64_t{r} << (56 - 8 * i);
+    const auto* p = reinterpret_cast<const unsigned char*>(S.data());
+    const std::array<uint8_t, 256>& rank = ranks.Rank;
+    uint64_t key;
+    uint64_t pad = 0;  // a low byte of 1 for each place behind a short string
+    if (S.size() >= 8) {
+        key = uint64_t{rank[p[0]]} << 56 | uint64_t{rank[p[1]]} << 48 | uint64_t{rank[p[2]]} << 40 |
+              uint64_t{rank[p[3]]} << 32 | uint64_t{rank[p[4]]} << 24 | uint64_t{rank[p[5]]} << 16 |
+              uint64_t{rank[p[6]]} << 8 | uint64_t{rank[p[7]]};
+    } else {
+        key = 0;
+        for (size_t i = 0; i < S.size(); ++i) key |= uint64_t{rank[p[i]]} << (56 - 8 * i);
+        pad = kOnes >> (8 * S.size());
     }
+    // Ranks stay below 0x80, so a byte of rank 0 shows in the zero-byte test.
+    const uint64_t v = key | pad;
+    if (((v - kOnes) & ~v & (kOnes << 7)) != 0) return kNoCollationPrefix;
     return key;
 }
 

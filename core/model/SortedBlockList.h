@@ -56,6 +56,19 @@ public:
         }
         return FCompare(a, b);
     }
+    // A load's test of the next entry against the last one (a stream holds
+    // its entries in order, so most go behind it): the rule's answer for the
+    // last entry's name against name, -1 for an empty list. LastKey is the
+    // last entry's prefix key as the caller keeps it from one entry to the
+    // next (kNoCollationPrefix while unknown); Key gets name's, for Insert.
+    int CompareLast(const std::string& name, uint64_t LastKey, uint64_t& Key) const {
+        Key = PrefixOf(name);
+        if (FCount == 0) return -1;
+        if (Key != kNoCollationPrefix && LastKey != kNoCollationPrefix && Key != LastKey)
+            return LastKey < Key ? -1 : 1;
+        const std::vector<E>& last = Block(BlockCount() - 1);
+        return FCompare(FKey(last.back()), name);
+    }
     // Changing the rule re-sorts the entries (stable: equal keys keep their order).
     void SetCompare(NameCompare compare) {
         if (compare == FCompare) return;
@@ -119,30 +132,9 @@ public:
     }
 
     // Inserts at a position (0..Count); the caller keeps the order.
-    void Insert(int index, E value) {
-        size_t b;
-        size_t o;
-        if (index >= FCount) {
-            b = BlockCount() - 1;
-            o = Block(b).size();
-        } else {
-            std::tie(b, o) = Locate(index);
-        }
-        std::vector<E>& blk = Block(b);
-        if (blk.size() == blk.capacity()) {
-            // By halves from four up: a class's ten members take twelve
-            // places, not sixteen.
-            blk.reserve(std::max<size_t>(4, blk.size() + blk.size() / 2));
-        }
-        if (b > 0 && FPrefixed) {
-            std::vector<uint64_t>& pre = FTail[b - 1].Prefix;
-            pre.insert(pre.begin() + static_cast<std::ptrdiff_t>(o), CollationPrefix(FKey(value)));
-        }
-        blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
-        ++FCount;
-        for (size_t i = b; i < FTail.size(); ++i) ++FTail[i].Start;
-        if (blk.size() > kMaxBlock) Split(b);
-    }
+    void Insert(int index, E value) { Put(index, std::move(value), nullptr); }
+    // The same with the entry's prefix key as PrefixOf gave it.
+    void Insert(int index, E value, uint64_t Key) { Put(index, std::move(value), &Key); }
 
     // Removes the entry at a position and hands it back.
     E Take(int index) {
@@ -219,6 +211,32 @@ public:
 
 private:
     static constexpr size_t kMaxBlock = 512;
+
+    // Insert's work; Key, when given, is the entry's prefix key.
+    void Put(int index, E value, const uint64_t* Key) {
+        size_t b;
+        size_t o;
+        if (index >= FCount) {
+            b = BlockCount() - 1;
+            o = Block(b).size();
+        } else {
+            std::tie(b, o) = Locate(index);
+        }
+        std::vector<E>& blk = Block(b);
+        if (blk.size() == blk.capacity()) {
+            // By halves from four up: a class's ten members take twelve
+            // places, not sixteen.
+            blk.reserve(std::max<size_t>(4, blk.size() + blk.size() / 2));
+        }
+        if (b > 0 && FPrefixed) {
+            std::vector<uint64_t>& pre = FTail[b - 1].Prefix;
+            pre.insert(pre.begin() + static_cast<std::ptrdiff_t>(o), Key ? *Key : CollationPrefix(FKey(value)));
+        }
+        blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
+        ++FCount;
+        for (size_t i = b; i < FTail.size(); ++i) ++FTail[i].Start;
+        if (blk.size() > kMaxBlock) Split(b);
+    }
 
     // A block after the first, with the position of its first entry and,
     // under the locale-aware rules, the prefix of each entry.

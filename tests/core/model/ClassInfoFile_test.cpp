@@ -414,6 +414,27 @@ TEST(ClassInfoFile, BytesAfterTheLastIncludeUnitAreIgnored) {
     EXPECT_EQ(Save(loaded, loadedFiles), bytes);
 }
 
+TEST(ClassInfoFile, ALoadEndsRightBehindTheIncludeUnits) {
+    // Each record reader hands the position on to the lists and classes
+    // nested in its record: a load that lost it would stop anywhere else.
+    TClasslist model;
+    TFilesList files;
+    BuildModel(model, files);
+    const std::string bytes = Save(model, files);
+    const std::string stream = bytes + "tail";
+    TMemoryStream memory;
+    memory.Write(stream.data(), static_cast<int32_t>(stream.size()));
+    TStringStream text(stream);
+    for (TStream* in : {static_cast<TStream*>(&memory), static_cast<TStream*>(&text)}) {
+        in->Seek(0, soFromBeginning);
+        TClasslist loaded;
+        TFilesList loadedFiles;
+        LoadClassInfoStream(in, &loaded, &loadedFiles);
+        EXPECT_EQ(in->Position(), static_cast<int64_t>(bytes.size()));
+        ExpectSameModel(model, files, loaded, loadedFiles);
+    }
+}
+
 TEST(ClassInfoFile, AStreamNotInMemoryReadsTheSame) {
     // Memory streams are read in place; any other stream goes through its
     // own reads and must give the same model and the same errors.

@@ -172,6 +172,50 @@ TEST(SlabPool, CellsTakenManyAtOnceAreDistinctAndGoBackOneByOne) {
     EXPECT_EQ(pool.SlabCount(), 0u);
 }
 
+TEST(SlabPool, OneRequestForMoreCellsThanASlabHoldsTakesGivenBackCellsFirst) {
+    SlabPool pool;
+    constexpr size_t kSize = 136;
+    std::vector<void*> cells(2000);  // more than one slab of this size holds
+    pool.AllocateMany(kSize, cells.data(), cells.size());
+    const auto inItsSlab = [](void* p) {
+        const auto offset = reinterpret_cast<uintptr_t>(p) % SlabPool::kSlabBytes;
+        return offset >= sizeof(void*) && offset + kSize <= SlabPool::kSlabBytes;
+    };
+    std::set<void*> distinct;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ASSERT_TRUE(inItsSlab(cells[i])) << i;
+        ASSERT_TRUE(distinct.insert(cells[i]).second) << i;
+        std::memset(cells[i], static_cast<int>(i & 0xFF), kSize);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(cells[i]);
+        for (size_t j = 0; j < kSize; ++j) ASSERT_EQ(bytes[j], i & 0xFF) << i;
+    }
+    // Every third cell back: the next request takes those before new ones.
+    std::set<void*> back;
+    for (size_t i = 0; i < cells.size(); i += 3) {
+        pool.Release(cells[i], kSize);
+        back.insert(cells[i]);
+    }
+    std::vector<void*> again(back.size() + 500);
+    pool.AllocateMany(kSize, again.data(), again.size());
+    size_t reused = 0;
+    for (void* p : again) {
+        ASSERT_TRUE(inItsSlab(p));
+        if (back.count(p) != 0) {
+            ++reused;
+        } else {
+            ASSERT_EQ(distinct.count(p), 0u) << "a live cell handed out twice";
+        }
+    }
+    EXPECT_EQ(reused, back.size());
+    EXPECT_EQ(std::set<void*>(again.begin(), again.end()).size(), again.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (i % 3 != 0) pool.Release(cells[i], kSize);
+    for (void* p : again) pool.Release(p, kSize);
+    EXPECT_EQ(pool.SlabCount(), 0u);
+}
+
 TEST(SlabPool, LargeAndEmptyRequestsAreServed) {
     SlabPool pool;
     void* large = pool.Allocate(SlabPool::kMaxObject + 1);
@@ -315,3 +359,36 @@ TEST(InlineOwnedArray, MovesTakeTheEntriesOver) {
 }
 
 }  // namespace
+
+TEST(InlineOwnedArray, GrowsPastThePoolsLargestCellAndShrinksBack) {
+    // Arrays with room for up to 32 entries come from the model's pool,
+    // larger ones from the heap; an array keeps its room as it shrinks and
+    // goes back where it came from (here a heap array of 256 holding 3).
+    {
+        InlineOwnedArray<Counted, 2> a;
+        std::vector<int> expected;
+        for (int i = 0; i < 200; ++i) {
+            a.Append(std::make_unique<Counted>(i));
+            expected.push_back(i);
+        }
+        EXPECT_EQ(Values(a), expected);
+        while (a.Count() > 40) {
+            a.EraseAt(0);
+            expected.erase(expected.begin());
+        }
+        EXPECT_EQ(Values(a), expected);
+        for (int i = 0; i < 100; ++i) {
+            a.Append(std::make_unique<Counted>(1000 + i));
+            expected.push_back(1000 + i);
+        }
+        EXPECT_EQ(Values(a), expected);
+        EXPECT_EQ(Counted::Live, 140);
+        a.Resize(3);
+        expected.resize(3);
+        EXPECT_EQ(Values(a), expected);
+        InlineOwnedArray<Counted, 2> b(std::move(a));
+        EXPECT_EQ(Values(b), expected);
+        EXPECT_EQ(Counted::Live, 3);
+    }
+    EXPECT_EQ(Counted::Live, 0);
+}

@@ -256,3 +256,56 @@ TEST(SortedBlockList, CompareNamesAnswersAsTheRule) {
                 ASSERT_EQ(Sign(list.CompareNames(a, b)), Sign(rule(a, b))) << a << " / " << b;
     }
 }
+
+// A load tests each name against the last entry by CompareLast, with the
+// last entry's key carried from one name to the next or not known: under
+// every rule it answers as the rule does, and hands out the name's key.
+TEST(SortedBlockList, CompareLastAnswersAsTheRuleWithOrWithoutTheLastKey) {
+    std::mt19937 rng(9);
+    std::vector<std::string> names{"", "a", "A", "a ", "TCustomForm", "TCustomF\xE9", "a-b", "ab", "don't", "\xE9t\xE9"};
+    for (int i = 0; i < 300; ++i) names.push_back(RichName(rng));
+    for (mirvane::model::NameCompare rule : {&AnsiCompareText, &AnsiCompareStr, &CompareStr}) {
+        List empty(rule);
+        uint64_t key = 0;
+        EXPECT_EQ(empty.CompareLast("a", mirvane::model::kNoCollationPrefix, key), -1);
+        for (const std::string& last : names) {
+            List list(rule);
+            list.Insert(0, last);
+            const uint64_t lastKey = list.PrefixOf(last);
+            for (const std::string& name : names) {
+                for (const uint64_t carried : {lastKey, mirvane::model::kNoCollationPrefix}) {
+                    ASSERT_EQ(Sign(list.CompareLast(name, carried, key)), Sign(rule(last, name))) << last << " / " << name;
+                    ASSERT_EQ(key, list.PrefixOf(name)) << name;
+                }
+            }
+        }
+    }
+}
+
+// Entries put in with the key CompareLast gave (a long list keeps the keys
+// of its later blocks) are found as those put in without one.
+TEST(SortedBlockList, EntriesInsertedWithTheirKeysAreFoundAsTheRuleSays) {
+    for (auto rule : {&AnsiCompareStr, &AnsiCompareText}) {
+        std::mt19937 rng(31);
+        std::vector<std::string> names;
+        for (int i = 0; i < 3000; ++i) names.push_back(RichName(rng));
+        std::stable_sort(names.begin(), names.end(), [rule](const std::string& a, const std::string& b) { return rule(a, b) < 0; });
+        List list(rule);
+        uint64_t lastKey = mirvane::model::kNoCollationPrefix;
+        for (const std::string& name : names) {
+            uint64_t key;
+            ASSERT_LE(list.CompareLast(name, lastKey, key), 0) << name;
+            list.Insert(list.Count(), name, key);
+            lastKey = key;
+        }
+        Reference ref{rule, names};
+        ExpectSame(list, ref);
+        for (int i = 0; i < 400; ++i) {
+            const std::string probe = RichName(rng);
+            int index;
+            list.Find(probe, index);
+            ASSERT_EQ(index, ref.LowerBound(probe)) << probe;
+            ASSERT_EQ(list.UpperBound(probe), ref.UpperBound(probe)) << probe;
+        }
+    }
+}

@@ -92,10 +92,11 @@ struct PooledObject {
 };
 
 // An owning array of object pointers (nil allowed) that keeps up to N of
-// them in itself and only more in an array of its own: most parameter lists
-// and record sets are that short, and a heap block per list would cost more
-// than the pointers. Declare it [[no_unique_address]] so the holder's next
-// small field fills its tail padding.
+// them in itself and only more in an array of its own, from the model's pool
+// like the objects: most parameter lists and record sets are that short, and
+// a heap block per list would cost more than the pointers. Declare it
+// [[no_unique_address]] so the holder's next small field fills its tail
+// padding.
 template <typename T, uint32_t N>
 class InlineOwnedArray {
     static_assert(N >= 1);

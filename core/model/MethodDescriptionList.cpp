@@ -125,9 +125,10 @@ TMethodDescription* TMethodDescriptionList::AddFound(const std::string& Name, co
                                                      const std::string& ResultType) {
     TMethodDescription* found = nullptr;
     int index;
+    int end = -1;  // behind the run of the name, once known
     const bool hit = FNames.Find(Name, index);
     if (hit && !Params) found = FNames[index];
-    else if (hit) found = FindOverload(Name, *Params, index);
+    else if (hit) found = FindOverload(Name, *Params, index, end);
     if (!found) {
         if (hit && !FAcceptDuplicates) {
             // A list that ignores duplicates answers the entry it has.
@@ -138,7 +139,7 @@ TMethodDescription* TMethodDescriptionList::AddFound(const std::string& Name, co
             else if (Params) m->Parameters->Assign(Params);
             found = m.release();
             // Behind the equal names.
-            FNames.Insert(hit ? FNames.EndOfRun(Name, index) : index, found);
+            FNames.Insert(!hit ? index : end >= 0 ? end : FNames.EndOfRun(Name, index), found);
             IndexInserted(found);
             MemberInserted(found);
         }
@@ -151,13 +152,14 @@ TMethodDescription* TMethodDescriptionList::AddFound(const std::string& Name, co
 }
 
 TMethodDescription* TMethodDescriptionList::FindOverload(const std::string& Name, const TParameterList& Params,
-                                                         int First) {
+                                                         int First, int& End) {
     // Among the entries of that name (byte for byte, case counts even in
     // Pascal), the first with equal parameter types.
     const auto matches = [&](const TMethodDescription* m) {
         return m->Name == Name && m->Parameters->Compare(&Params) == 0;
     };
     const int end = FNames.EndOfRun(Name, First);
+    End = end;
     const auto walk = [&]() -> TMethodDescription* {
         for (int i = First; i < end; ++i)
             if (matches(FNames[i])) return FNames[i];

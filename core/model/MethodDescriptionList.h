@@ -109,8 +109,9 @@ private:
     TMethodDescription* AddFound(const std::string& Name, const TParameterList* Params, TParameterList* Taken,
                                  uint8_t Kind, uint8_t Visibility, const std::string& ResultType);
     // The first member from First on whose name equals Name byte for byte
-    // and whose parameters compare equal to Params, or nil.
-    TMethodDescription* FindOverload(const std::string& Name, const TParameterList& Params, int First);
+    // and whose parameters compare equal to Params, or nil; End gets the
+    // position behind the run of the name.
+    TMethodDescription* FindOverload(const std::string& Name, const TParameterList& Params, int First, int& End);
 
     // Members of the names whose runs grew long, by name and parameter
     // types with ASCII letters folded (which every language's type rule

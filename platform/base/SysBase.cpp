@@ -386,11 +386,6 @@ bool FastCollate(const std::string& a, const std::string& b, bool withCase, int&
     const auto* p = reinterpret_cast<const unsigned char*>(a.data());
     const auto* q = reinterpret_cast<const unsigned char*>(b.data());
     const size_t n = std::min(a.size(), b.size());
-    // Equal bytes are equal on every level, whatever they hold.
-    if (a.size() == b.size() && std::memcmp(p, q, n) == 0) {
-        result = 0;
-        return true;
-    }
     // Equal leading bytes weigh the same on every level and sit at the same
     // places, so the comparison starts behind them: paths share long
     // leading folders, often with a mark in them ("x86_64-linux-gnu").
@@ -401,6 +396,11 @@ bool FastCollate(const std::string& a, const std::string& b, bool withCase, int&
         if (x != y) break;
     }
     while (start < n && p[start] == q[start]) ++start;
+    // Equal bytes are equal on every level, whatever they hold.
+    if (start == n && a.size() == b.size()) {
+        result = 0;
+        return true;
+    }
     int caseOrder = 0;
     for (size_t i = start; i < n; ++i) {
         const uint16_t x = kFast.base[p[i]];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "core/model/RareString.h"
 #include "vcl/Classes.h"
@@ -86,9 +87,8 @@ class TRecordReader {
 public:
     explicit TRecordReader(TStream* AStream) : Stream(AStream), FMemory(MemoryReaderOf(AStream)) {
         if (FMemory) {
-            FBase = FMemory->Memory;
-            FAt = FBase + FMemory->Position;
-            FEnd = FBase + FMemory->Size;
+            FAt = FMemory->Memory + FMemory->Position;
+            FEnd = FMemory->Memory + FMemory->Size;
         }
     }
     ~TRecordReader() { Release(); }
@@ -96,54 +96,40 @@ public:
     TRecordReader& operator=(const TRecordReader&) = delete;
 
     void Release() {
-        if (FHeld && FMemory) FMemory->Position = FAt - FBase;
+        if (FHeld && FMemory) FMemory->Position = FAt - FMemory->Memory;
         FHeld = false;
     }
     void Resume() {
-        if (FMemory) FAt = FBase + FMemory->Position;
+        if (FMemory) FAt = FMemory->Memory + FMemory->Position;
         FHeld = true;
     }
 
     uint8_t Byte() {
         if (const unsigned char* p = Take(1)) return p[0];
-        return Slow(&ReadByte);
+        return Slow([this] { return ReadByte(Stream); });
     }
     uint16_t Word() {
         if (const unsigned char* p = Take(2)) return static_cast<uint16_t>(p[0] | p[1] << 8);
-        return Slow(&ReadWord);
+        return Slow([this] { return ReadWord(Stream); });
     }
     int32_t Int32() {
         if (const unsigned char* p = Take(4)) return static_cast<int32_t>(LE32(p));
-        return Slow(&ReadInt32);
+        return Slow([this] { return ReadInt32(Stream); });
     }
     uint32_t DWord() {
         if (const unsigned char* p = Take(4)) return LE32(p);
-        return Slow(&ReadDWord);
+        return Slow([this] { return ReadDWord(Stream); });
     }
     // ReadString into Value, reusing its room; Value stays as it was when
     // the read fails.
-    void String(std::string& Value) {
-        if (const int32_t n = WholeString(); n >= 0) {
-            Value.assign(reinterpret_cast<const char*>(FAt + 4), static_cast<size_t>(n));
-            FAt += 4 + static_cast<int64_t>(n);
-            return;
-        }
-        Value = Slow(&ReadString);
-    }
+    void String(std::string& Value) { Text(Value); }
     std::string String() {
         std::string s;
         String(s);
         return s;
     }
     // The same for a text nearly always empty: an empty one costs no string.
-    void String(RareString& Value) {
-        if (const int32_t n = WholeString(); n >= 0) {
-            Value.assign(std::string_view(reinterpret_cast<const char*>(FAt + 4), static_cast<size_t>(n)));
-            FAt += 4 + static_cast<int64_t>(n);
-            return;
-        }
-        Value = Slow(&ReadString);
-    }
+    void String(RareString& Value) { Text(Value); }
     // ReadCount.
     int32_t Count(int64_t MinItemSize) {
         if (FEnd - FAt >= 4) {
@@ -154,10 +140,7 @@ public:
                 return count;
             }
         }
-        Release();
-        const int32_t count = ReadCount(Stream, MinItemSize);
-        Resume();
-        return count;
+        return Slow([this, MinItemSize] { return ReadCount(Stream, MinItemSize); });
     }
     // Whether the next Count bytes are all in memory (never for another
     // stream): a record part that fits can be read without a failure midway.
@@ -180,26 +163,32 @@ private:
         FAt += Size;
         return p;
     }
-    // The length of the next string when it is all in memory, else -1.
-    int32_t WholeString() const {
-        if (FEnd - FAt < 4) return -1;
-        const auto n = static_cast<int32_t>(LE32(FAt));
-        return n >= 0 && n <= FEnd - FAt - 4 ? n : -1;
+    // String's work for either kind of text.
+    template <typename S>
+    void Text(S& Value) {
+        if (FEnd - FAt >= 4) {
+            const auto n = static_cast<int32_t>(LE32(FAt));
+            if (n >= 0 && n <= FEnd - FAt - 4) {
+                Value.assign(std::string_view(reinterpret_cast<const char*>(FAt + 4), static_cast<size_t>(n)));
+                FAt += 4 + static_cast<int64_t>(n);
+                return;
+            }
+        }
+        Value = Slow([this] { return ReadString(Stream); });
     }
     // A field through the stream's own reader. When it raises, the position
     // stays where that reader left it.
-    template <typename R>
-    R Slow(R (*Read)(TStream*)) {
+    template <typename F>
+    std::invoke_result_t<F> Slow(F Read) {
         Release();
-        R value = Read(Stream);
+        std::invoke_result_t<F> value = Read();
         Resume();
         return value;
     }
 
     TMemoryReader* const FMemory;
-    // Without a memory reader all three stay nil, so every field goes
-    // through the stream.
-    const unsigned char* FBase = nullptr;
+    // Without a memory reader both stay nil, so every field goes through
+    // the stream.
     const unsigned char* FAt = nullptr;
     const unsigned char* FEnd = nullptr;
     bool FHeld = true;

@@ -272,15 +272,11 @@ void TCommonClassList::LoadClasses(TStream* Stream, int Depth) {
         std::unique_ptr<TClassDescription> c(new TClassDescription(this, language));
         c->LoadRecord(Stream, Depth);
         // A stream holds the classes in order: each goes behind the last.
-        uint64_t key;
-        if (FNames.CompareLast(c->Name, lastKey, key) < 0) {
+        if (FNames.AppendInOrder(c.get(), lastKey)) {
             TClassDescription* added = c.release();
-            FNames.Insert(FNames.Count(), added, key);
-            lastKey = key;
             if (FFileIndex && !Shared) FFileIndex->Add(added);
             continue;
         }
-        lastKey = kNoCollationPrefix;
         // A second class of one name replaces the first.
         if (TClassDescription* old = FindClass(c->Name)) {
             FNames.Take(PositionOf(old));

@@ -151,15 +151,12 @@ void TFieldDescriptionList::LoadFromStream(TStream* Stream) {
         auto f = std::make_unique<TFieldDescription>(OwnerClass, Language);
         f->LoadFromStream(Stream);
         // A stream holds the fields in order: each goes behind the last.
-        uint64_t key;
-        if (FNames.CompareLast(f->Name, lastKey, key) < 0) {
-            f->Valid = 1;
-            FNames.Insert(FNames.Count(), f.release(), key);
-            lastKey = key;
+        f->Valid = 1;
+        if (FNames.AppendInOrder(f.get(), lastKey)) {
+            f.release();
             continue;
         }
         Add(std::move(f));
-        lastKey = mirvane::model::kNoCollationPrefix;
     }
 }
 

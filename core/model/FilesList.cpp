@@ -117,13 +117,10 @@ void TFilesList::LoadFromStream(TStream* Stream) {
         auto f = std::make_unique<TFileDescription>();
         f->LoadFromStream(Stream);
         // A stream holds the files in order: each goes behind the last.
-        uint64_t key;
-        if (FFiles.CompareLast(f->Name, lastKey, key) < 0) {
-            FFiles.Insert(FFiles.Count(), f.release(), key);
-            lastKey = key;
+        if (FFiles.AppendInOrder(f.get(), lastKey)) {
+            f.release();
             continue;
         }
-        lastKey = kNoCollationPrefix;
         int index;
         if (FFiles.Find(f->Name, index)) {
             // A second entry of one name replaces the first.

@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kSlabsPerRegion = 64;
 constexpr std::size_t kRegionBytes = kSlabsPerRegion * SlabPool::kSlabBytes;
 constexpr std::size_t kClassCount = SlabPool::kMaxObject / SlabPool::kGranule;
+// The size class of a block of 1 to kMaxObject bytes.
+constexpr std::size_t ClassOf(std::size_t Size) { return (Size - 1) / SlabPool::kGranule; }
 // The system's huge page, on x86-64 and most others.
 constexpr std::size_t kHugePageBytes = 2 << 20;
 static_assert(kRegionBytes % kHugePageBytes == 0 && kHugePageBytes % SlabPool::kSlabBytes == 0);
@@ -156,10 +158,6 @@ struct SlabPool::Store {
     }
 
     void MapRegion() {
-        // Room first, so that nothing fails once the region is mapped, and
-        // Give never has to grow the list.
-        Grow(Regions, Regions.size() + 1);
-        Grow(Unused, Carved + kSlabsPerRegion);
         char* base = MapAligned();
         Next = Populated = base;
         End = base + kRegionBytes;
@@ -170,8 +168,6 @@ struct SlabPool::Store {
         char* base;
         {
             std::lock_guard<std::mutex> guard(Mutex);
-            Grow(Regions, Regions.size() + 1);
-            Grow(Unused, Carved + kSlabsPerRegion);
             base = MapAligned();
             Carved += kSlabsPerRegion;
         }
@@ -185,8 +181,12 @@ struct SlabPool::Store {
     }
 
     // Maps a region on a boundary of huge pages (and so of slabs) and
-    // enters it in the list, which has room for it.
+    // enters it in the list.
     char* MapAligned() {
+        // Room first, so that nothing fails once the region is mapped, and
+        // Give never has to grow the list.
+        Grow(Regions, Regions.size() + 1);
+        Grow(Unused, Carved + kSlabsPerRegion);
         // Map more than needed and trim.
         std::size_t length = kRegionBytes + kHugePageBytes;
         void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -239,7 +239,7 @@ void* SlabPool::Allocate(std::size_t Size) {
 
 void SlabPool::AllocateMany(std::size_t Size, void** Cells, std::size_t Count) {
     if (Size == 0) Size = 1;
-    SizeClass& c = FClasses[(Size + kGranule - 1) / kGranule - 1];
+    SizeClass& c = FClasses[ClassOf(Size)];
     std::lock_guard<std::mutex> guard(c.Mutex);
     for (std::size_t i = 0; i < Count; ++i) {
         Slab* s = c.Rooms;
@@ -380,7 +380,7 @@ namespace {
     if (Size > SlabPool::kMaxObject) return ::operator new(Size);
     ThreadCells* t = CellsOfThisThread();
     if (!t) return ModelPool().Allocate(Size);
-    ThreadCells::Bin& b = t->Bins[(Size + SlabPool::kGranule - 1) / SlabPool::kGranule - 1];
+    ThreadCells::Bin& b = t->Bins[ClassOf(Size)];
     if (b.Count == 0) {
         ModelPool().AllocateMany(Size, b.Cells, ThreadCells::kBatch);
         std::reverse(b.Cells, b.Cells + ThreadCells::kBatch);  // handed out in address order
@@ -396,7 +396,7 @@ void* PoolAllocate(std::size_t Size) {
     return ::operator new(Size);
 #else
     if (ThreadCells* t = tCells; t && Size - 1 < SlabPool::kMaxObject) {
-        ThreadCells::Bin& b = t->Bins[(Size - 1) / SlabPool::kGranule];
+        ThreadCells::Bin& b = t->Bins[ClassOf(Size)];
         if (b.Count != 0) return b.Cells[--b.Count];
     }
     return PoolAllocateSlow(Size);

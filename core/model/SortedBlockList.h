@@ -50,11 +50,7 @@ public:
     // The rule's answer for two names, decided by their prefixes where they
     // can decide it: a load checks every name against the one before it.
     int CompareNames(const std::string& a, const std::string& b) const {
-        if (FPrefixed) {
-            const uint64_t pa = CollationPrefix(a), pb = CollationPrefix(b);
-            if (pa != pb && pa != kNoCollationPrefix && pb != kNoCollationPrefix) return pa < pb ? -1 : 1;
-        }
-        return FCompare(a, b);
+        return Decide(a, PrefixOf(a), b, PrefixOf(b));
     }
     // A load's test of the next entry against the last one (a stream holds
     // its entries in order, so most go behind it): the rule's answer for the
@@ -64,10 +60,21 @@ public:
     int CompareLast(const std::string& name, uint64_t LastKey, uint64_t& Key) const {
         Key = PrefixOf(name);
         if (FCount == 0) return -1;
-        if (Key != kNoCollationPrefix && LastKey != kNoCollationPrefix && Key != LastKey)
-            return LastKey < Key ? -1 : 1;
-        const std::vector<E>& last = Block(BlockCount() - 1);
-        return FCompare(FKey(last.back()), name);
+        return Decide(FKey(Block(BlockCount() - 1).back()), LastKey, name, Key);
+    }
+    // A load's common case: puts the entry behind the last one when its name
+    // sorts there and answers whether it did, LastKey carried as for
+    // CompareLast (unknown again when it answers false, as the caller then
+    // puts the entry elsewhere).
+    bool AppendInOrder(E value, uint64_t& LastKey) {
+        uint64_t key;
+        if (CompareLast(FKey(value), LastKey, key) >= 0) {
+            LastKey = kNoCollationPrefix;
+            return false;
+        }
+        Put(FCount, std::move(value), &key);
+        LastKey = key;
+        return true;
     }
     // Changing the rule re-sorts the entries (stable: equal keys keep their order).
     void SetCompare(NameCompare compare) {
@@ -256,11 +263,15 @@ private:
     // The rule's answer for entry o of block b against a probe, by the
     // prefixes when both are there, say something and differ.
     int Order(size_t b, size_t o, const Probe& p) const {
-        if (b > 0 && p.Prefix != kNoCollationPrefix && FPrefixed) {
-            const uint64_t s = FTail[b - 1].Prefix[o];
-            if (s != p.Prefix && s != kNoCollationPrefix) return s < p.Prefix ? -1 : 1;
-        }
-        return FCompare(FKey(Block(b)[o]), p.Name);
+        const uint64_t s = b > 0 && FPrefixed ? FTail[b - 1].Prefix[o] : kNoCollationPrefix;
+        return Decide(FKey(Block(b)[o]), s, p.Name, p.Prefix);
+    }
+
+    // The rule's answer for a against b, decided by their prefix keys where
+    // both have one and they differ.
+    int Decide(const std::string& a, uint64_t KeyA, const std::string& b, uint64_t KeyB) const {
+        if (KeyA != KeyB && KeyA != kNoCollationPrefix && KeyB != kNoCollationPrefix) return KeyA < KeyB ? -1 : 1;
+        return FCompare(a, b);
     }
 
     // The first position whose entry is not below the probe, or (Upper) is

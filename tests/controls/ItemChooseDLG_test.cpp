@@ -77,7 +77,7 @@ protected:
     }
     // Execute with Steps run on the open dialog, which then ends with Result.
     TObject* Run(int Mode, std::function<void()> Steps, TModalResult Result = mrCancel, TClasslist* List = nullptr) {
-        mirvane::AddModalAnswer("Select Item", [this, Steps, Result](TCustomForm* Form) {
+        mirvane::AddModalAnswer("Select Item", [Steps, Result](TCustomForm* Form) {
             Steps();
             if (Form->ModalResult() == mrNone) Form->SetModalResult(Result);
         });

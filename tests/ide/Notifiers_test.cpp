@@ -111,7 +111,7 @@ TEST_F(NotifiersTest, ATickWhileTheCloseShowsItsBoxDoesNotOpenTheProjectAgain) {
     std::filesystem::create_directories(f->ProjectFolder() + "/Sketchpad.mvsettings");
     Open();
     mirvane::ClearModalLog();
-    mirvane::AddModalAnswer("Error", [this](TCustomForm* Form) {
+    mirvane::AddModalAnswer("Error", [](TCustomForm* Form) {
         Expert->Tick();
         Form->SetModalResult(mrOk);
     });

@@ -674,8 +674,11 @@ const std::vector<std::string>& DefaultHelpGeneratorLines() {
 void WriteDefaultHelpGeneratorFile(const std::string& FileName) {
     std::string text;
     for (const std::string& line : DefaultHelpGeneratorLines()) text += line + "\r\n";
-    // A user's file: written whole beside the old one, then renamed over it.
-    if (FileName.empty() ||
-        mirvane::WriteFileAtomically(mirvane::HostPath(FileName), text, mirvane::SaveSync::Durable) != 0)
-        throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName));
+    if (FileName.empty()) throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName));
+    SaveHelpFile(FileName, text);
+}
+
+void SaveHelpFile(const std::string& FileName, std::string_view Bytes) {
+    if (const int err = mirvane::WriteFileAtomically(mirvane::HostPath(FileName), Bytes, mirvane::SaveSync::Durable))
+        throw EFCreateError(mirvane::SaveErrorText(FileName, err));
 }

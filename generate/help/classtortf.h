@@ -168,6 +168,9 @@ public:
     // The contents file's lines (without line ends) and its file name.
     std::vector<std::string> ContentsFileLines(const std::string& HelpTitle);
     std::string ContentsFileName();
+    // The compiled help the contents file names: TARGETFILE without its
+    // folder, or the output's name with ".hlp" when that is empty.
+    std::string TargetFileName() { return TargetFileName(false); }
     // Writes the lines with CR LF through a temporary file and a rename;
     // EFCreateError when it cannot be written.
     void WriteContentsFile(const std::string& HelpTitle);
@@ -200,6 +203,9 @@ public:
     // Contents entries for units, classes and routines, filled by the pages.
     std::unique_ptr<TStringList> UnitContents, ClassContents, RoutineContents;
     THelpLogEvent OnLog;
+    // Runs when Export has written the closing brace, before the contents
+    // file: a caller that buffers the source saves it here.
+    std::function<void()> OnSourceWritten;
 
 private:
     TClassDescription* FindExportedClass(const std::string& Name) const;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace mirvane::file {
 
@@ -81,6 +82,18 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSyn
     if (!err && file::Rename(temp.c_str(), path.c_str()) != 0) err = errno;
     if (err) ::unlink(temp.c_str());
     return err;
+}
+
+std::string CreateFileBeside(const std::string& path) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return std::string();
+    ::close(fd);
+    return temp;
+}
+
+std::string SaveErrorText(const std::string& name, int err) {
+    return "Cannot create file " + name + ": " + std::strerror(err);
 }
 
 }  // namespace mirvane

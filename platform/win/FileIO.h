@@ -57,4 +57,15 @@ enum class SaveSync { Lazy, Durable };
 // Answers 0 or the errno.
 int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync);
 
+// Creates a new, empty file beside path under a name of its own (path and
+// a unique suffix; never an existing file) and answers that name, or an
+// empty name with errno set when it cannot be created. For a save that
+// builds its new file in steps before WriteFileAtomically puts it in place.
+std::string CreateFileBeside(const std::string& path);
+
+// What a failed save tells the user: "Cannot create file NAME: REASON",
+// with the system's text for the errno that WriteFileAtomically answered.
+// NAME is the file as the user named it.
+std::string SaveErrorText(const std::string& name, int err);
+
 }  // namespace mirvane

@@ -3,12 +3,16 @@
 // way the disk can fail it.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "win/FileIO.h"
 
 namespace mirvane::test {
 
@@ -86,6 +90,20 @@ bool SavesOrRaises(Save&& save, const std::string& message) {
         return true;
     } catch (const E& e) {
         EXPECT_EQ(e.Message(), message);
+        return false;
+    }
+}
+
+// The same for a save whose message names the file and the system's reason
+// (SaveErrorText): the reason is the one of a fault of this harness, "No
+// space left on device" for a write, an I/O error for a sync or a rename.
+template <typename E, typename Save>
+bool SavesOrRaisesWithReason(Save&& save, const std::string& name) {
+    try {
+        save();
+        return true;
+    } catch (const E& e) {
+        EXPECT_THAT(e.Message(), ::testing::AnyOf(SaveErrorText(name, ENOSPC), SaveErrorText(name, EIO)));
         return false;
     }
 }

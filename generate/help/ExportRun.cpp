@@ -233,8 +233,14 @@ bool ExportRun(bool Compile, TExportRunContext& Context) {
             if (progress) progress->Step(Text);
         },
         Context.Descriptions(), exported.get(), config.Outputfile, Context.RepresentationSlot());
-    // Saved before the contents file, which names the help compiled from it.
-    saver.OnSourceWritten = [&] { SaveHelpFile(config.Outputfile, output.DataString()); };
+    // The RTF and the contents file that names the help compiled from it
+    // are saved as one.
+    saver.OnFinished = [&](const std::string& Contents) {
+        if (Contents.empty())
+            SaveHelpFile(config.Outputfile, output.DataString());
+        else
+            SaveHelpFiles({{config.Outputfile, output.DataString()}, {saver.ContentsFileName(), Contents}});
+    };
     {
         // Held from building the exported list to the end of the writing; a
         // parse run that holds a model stops the export before it writes.

@@ -159,17 +159,16 @@ inline constexpr const char* SOutputIsInput =
     "The RTF output file \"%s\" is also an input of the export. Please select another help output file!";
 
 // The run. Clears the log, reads the generator configuration, builds the
-// RTF in memory and saves it whole, then the contents file (each written
-// beside the old file and renamed over it), starts the compiler when
+// RTF in memory and saves it with the contents file as one (both written
+// beside the old files, then renamed over them), starts the compiler when
 // Compile and the configuration's Compile switch are on (with a warning
 // when, without a project, the contents file names another help file),
 // then adds the summary. A configuration error, a failed save
 // (EFCreateError naming the file and the reason) or any other error ends
 // the run with the exception (the run's objects freed, no summary) and
-// leaves every old file as it was, except a contents file that fails after
-// the RTF was saved. Answers false, with a warning shown and nothing
-// written, when a model is busy or the output file is an input of the
-// export.
+// leaves the old RTF and contents file as they were. Answers false, with a
+// warning shown and nothing written, when a model is busy or the output
+// file is an input of the export.
 bool ExportRun(bool Compile, TExportRunContext& Context);
 
 // What an export covers, shared with mvhelp: every class of the view whose

@@ -678,7 +678,12 @@ void WriteDefaultHelpGeneratorFile(const std::string& FileName) {
     SaveHelpFile(FileName, text);
 }
 
-void SaveHelpFile(const std::string& FileName, std::string_view Bytes) {
-    if (const int err = mirvane::WriteFileAtomically(mirvane::HostPath(FileName), Bytes, mirvane::SaveSync::Durable))
-        throw EFCreateError(mirvane::SaveErrorText(FileName, err));
+void SaveHelpFile(const std::string& FileName, std::string_view Bytes) { SaveHelpFiles({{FileName, Bytes}}); }
+
+void SaveHelpFiles(const std::vector<std::pair<std::string, std::string_view>>& Files) {
+    std::vector<mirvane::FileBytes> files;
+    for (const auto& [name, bytes] : Files) files.push_back({mirvane::HostPath(name), bytes});
+    size_t failed = 0;
+    if (const int err = mirvane::WriteFilesAtomically(files, mirvane::SaveSync::Durable, &failed))
+        throw EFCreateError(mirvane::SaveErrorText(Files.at(failed).first, err));
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vcl/Classes.h"
@@ -141,3 +142,7 @@ void WriteDefaultHelpGeneratorFile(const std::string& FileName);
 // renamed over it, so a failure leaves the old file as it was. Raises
 // EFCreateError naming the file and the system's reason.
 void SaveHelpFile(const std::string& FileName, std::string_view Bytes);
+// The same for files that belong together (the RTF and its contents
+// file): either all are saved or each stays as it was. The error names the
+// file that failed.
+void SaveHelpFiles(const std::vector<std::pair<std::string, std::string_view>>& Files);

@@ -130,8 +130,10 @@ void TRTFSaver::Export(TClasslist* AExportedClasses, TBaseHierarchy* Hierarchy, 
             WriteMethodPages(FExportedClasses->Routines.get(), nullptr, RoutineNames);
     }
     Write(std::string("}") + kCRLF);
-    if (OnSourceWritten) OnSourceWritten();
-    if (Has(hoCreateContentFile)) WriteContentsFile(HelpTitle);
+    if (OnFinished)
+        OnFinished(Has(hoCreateContentFile) ? ContentsFileText(HelpTitle) : std::string());
+    else if (Has(hoCreateContentFile))
+        WriteContentsFile(HelpTitle);
 }
 
 void TRTFSaver::WriteLinkWithTab(const std::string& Text, const std::string& Id, int WindowKind, bool Popup) {
@@ -710,7 +712,7 @@ std::vector<std::string> TRTFSaver::ContentsFileLines(const std::string& HelpTit
     return lines;
 }
 
-void TRTFSaver::WriteContentsFile(const std::string& HelpTitle) {
+std::string TRTFSaver::ContentsFileText(const std::string& HelpTitle) {
     // One line break each: a title or name must not start a line of its own.
     std::string bytes;
     for (std::string line : ContentsFileLines(HelpTitle)) {
@@ -718,5 +720,9 @@ void TRTFSaver::WriteContentsFile(const std::string& HelpTitle) {
         std::replace(line.begin(), line.end(), '\n', ' ');
         bytes += line + kCRLF;
     }
-    SaveHelpFile(ContentsFileName(), bytes);
+    return bytes;
+}
+
+void TRTFSaver::WriteContentsFile(const std::string& HelpTitle) {
+    SaveHelpFile(ContentsFileName(), ContentsFileText(HelpTitle));
 }

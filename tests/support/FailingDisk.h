@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win/FileIO.h"
@@ -95,17 +96,25 @@ bool SavesOrRaises(Save&& save, const std::string& message) {
 }
 
 // The same for a save whose message names the file and the system's reason
-// (SaveErrorText): the reason is the one of a fault of this harness, "No
-// space left on device" for a write, an I/O error for a sync or a rename.
+// (SaveErrorText): one of the files the save writes, and the reason of a
+// fault of this harness, "No space left on device" for a write, an I/O
+// error for a sync or a rename.
 template <typename E, typename Save>
-bool SavesOrRaisesWithReason(Save&& save, const std::string& name) {
+bool SavesOrRaisesWithReason(Save&& save, const std::vector<std::string>& names) {
     try {
         save();
         return true;
     } catch (const E& e) {
-        EXPECT_THAT(e.Message(), ::testing::AnyOf(SaveErrorText(name, ENOSPC), SaveErrorText(name, EIO)));
+        std::vector<std::string> texts;
+        for (const std::string& name : names)
+            for (const int err : {ENOSPC, EIO}) texts.push_back(SaveErrorText(name, err));
+        EXPECT_THAT(texts, ::testing::Contains(e.Message()));
         return false;
     }
+}
+template <typename E, typename Save>
+bool SavesOrRaisesWithReason(Save&& save, const std::string& name) {
+    return SavesOrRaisesWithReason<E>(std::forward<Save>(save), std::vector<std::string>{name});
 }
 
 }  // namespace mirvane::test

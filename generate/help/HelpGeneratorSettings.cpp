@@ -421,6 +421,10 @@ bool THelpGeneratorSettingsDLG::SavePages(const std::string& AFileName, std::str
             if (ReadRegularFile(copy, saved)) err = mirvane::WriteFileAtomically(path, saved, mirvane::SaveSync::Durable);
             ok = err == 0;
         }
+    } catch (const EIniFileException& e) {
+        // The copy could not be saved: the system's reason is still errno.
+        if (e.Message() == Format(mirvane::msg::SIniFileWriteError, copy)) err = errno;
+        ok = false;
     } catch (const Exception&) {
         ok = false;
     }

@@ -161,6 +161,7 @@ int WriteFilesAtomically(const std::vector<FileBytes>& files, SaveSync sync, siz
         if (!s.Old.empty()) ::unlink(s.Old.c_str());
     }
     if (err && failed) *failed = at;
+    if (err) errno = err;
     return err;
 }
 

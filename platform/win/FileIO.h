@@ -68,8 +68,9 @@ struct FileBytes {
 // first; only then are they renamed over the old files in order. When any
 // step fails, every file stays as it was (a file renamed in already gets
 // its old one back, kept under a second name until the save is done) and
-// no temporary file is left. Answers 0 or the errno of the first failure,
-// and then in failed (when given) the index of the file it struck.
+// no temporary file is left. Answers 0 or the errno of the first failure
+// (errno holds it too), and then in failed (when given) the index of the
+// file it struck.
 int WriteFilesAtomically(const std::vector<FileBytes>& files, SaveSync sync, size_t* failed = nullptr);
 
 // Creates a new, empty file beside path under a name of its own (path and

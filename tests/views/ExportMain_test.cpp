@@ -566,7 +566,12 @@ TEST_F(ExportManagerRunTest, StartRunsTheCompilerAndFillsTheLogPage) {
     EXPECT_EQ(starts[0].Program, f.Dir().file("hcrtf"));
     EXPECT_EQ(starts[0].Parameters, " /o X.hlp /nc /xhr X.rtf");
     EXPECT_TRUE(FileExists(f.Dir().file("X.rtf")));
-    EXPECT_EQ(Lines(), kEmptyExportLog);
+    // Compiled without a project, the help is X.hlp; the contents file names auto.hlp.
+    std::vector<std::string> lines(kEmptyExportLog.begin(), kEmptyExportLog.end() - 1);
+    lines.push_back("Warning: " + f.Dir().file("auto.cnt") + ": " +
+                    Format(SContentsNameTheirOwnHelp, std::string("X.hlp"), std::string("auto.hlp")));
+    lines.push_back("0 errors, 1 warnings, 3 hints.");
+    EXPECT_EQ(Lines(), lines);
     EXPECT_EQ(dlg->PageControl->ActivePage(), dlg->ExportLogTabSheet);
 }
 

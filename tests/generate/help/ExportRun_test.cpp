@@ -260,7 +260,8 @@ TEST_F(ExportRunTest, StartCompilesAfterTheFileIsCompleteAndGenerateOnlyStartsNo
     EXPECT_EQ(rtfAtStart, ReadFileBytes(FixturePath("help/export/empty.rtf")));
     // The progress had gone by then, and the summary comes last.
     EXPECT_EQ(progress.back(), "freed");
-    EXPECT_EQ(Lines().back(), "0 errors, 0 warnings, 3 hints.");
+    // The compiler writes X.hlp where the contents file names auto.hlp.
+    EXPECT_EQ(Lines().back(), "0 errors, 1 warnings, 3 hints.");
 
     // With a project the compiler is started on it, in its folder.
     config.UseProject = true;
@@ -283,7 +284,7 @@ TEST_F(ExportRunTest, ACompilerThatCannotStartShowsTheMessageAndTheFilesStay) {
     EXPECT_EQ(seen.Message, "Could not start help compiler \"/opt/hc/hcrtf\"!");
     EXPECT_EQ(seen.DlgType, mtError);
     EXPECT_EQ(ReadFileBytes(config.Outputfile), ReadFileBytes(FixturePath("help/export/empty.rtf")));
-    EXPECT_EQ(Lines().back(), "0 errors, 0 warnings, 3 hints.");
+    EXPECT_EQ(Lines().back(), "0 errors, 1 warnings, 3 hints.");
 }
 
 TEST_F(ExportRunTest, TheStandInCompilerIsStartedForReal) {

@@ -315,15 +315,15 @@ TEST_F(HelpSettingsTest, AFailedSaveIsReportedAndTheDialogStays) {
 TEST_F(HelpSettingsTest, AFolderThatCannotBeWrittenIsReported) {
     // A folder that is gone fails for every user; a read-only one for all
     // but root, who writes anyway.
-    std::vector<std::string> files{host.Dir().file("gone/help.cfg")};
+    std::vector<std::pair<std::string, int>> files{{host.Dir().file("gone/help.cfg"), ENOENT}};
     if (geteuid() != 0) {
         std::filesystem::create_directories(host.Dir().path() / "ro");
         WriteDefaultHelpGeneratorFile(host.Dir().file("ro/help.cfg"));
         std::filesystem::permissions(host.Dir().path() / "ro", std::filesystem::perms::owner_read |
                                                                   std::filesystem::perms::owner_exec);
-        files.push_back(host.Dir().file("ro/help.cfg"));
+        files.emplace_back(host.Dir().file("ro/help.cfg"), EACCES);
     }
-    for (const std::string& f : files) {
+    for (const auto& [f, reason] : files) {
         file = f;
         const std::string before = ReadFileBytes(f);
         mirvane::test::SeenDialog seen;
@@ -336,7 +336,7 @@ TEST_F(HelpSettingsTest, AFolderThatCannotBeWrittenIsReported) {
             mirvane::test::Click(d->CancelBTN);
         }));
         EXPECT_TRUE(stayed) << f;
-        EXPECT_EQ(seen.Message, "Unable to write to " + f);
+        EXPECT_EQ(seen.Message, mirvane::SaveErrorText(f, reason));
         EXPECT_EQ(ReadFileBytes(f), before);
     }
     if (geteuid() != 0) std::filesystem::permissions(host.Dir().path() / "ro", std::filesystem::perms::owner_all);

@@ -236,7 +236,8 @@ TEST(Hcrtf, AnOperatorRoutinesContentsEntryCompiles) {
         RunTool("mvhelp", {"--export", FixturePath("help/default.cfg"), "out/Ops.rtf", dir.file("Ops.h")}, dir.str());
     ASSERT_EQ(exported.Exit, 0) << exported.Err;
     const std::string cnt = ReadFileBytes(dir.file("out/auto.cnt"));
-    EXPECT_NE(cnt.find("\r\n2 operator\\=\\==gproc__operator6161\r\n"), std::string::npos) << cnt;
+    // The parser names the operator "==".
+    EXPECT_NE(cnt.find("\r\n1 Routines\r\n2 \\=\\==gproc__6161\r\n"), std::string::npos) << cnt;
     const auto r = RunTool("hcrtf", {"/o", "auto.hlp", "/xr", "Ops.rtf"}, dir.file("out"));
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Err, "");

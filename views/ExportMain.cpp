@@ -62,6 +62,20 @@ constexpr unsigned SRootCaption = 65359;
 
 THelpExportConfiguration* Configuration() { return Settings ? Settings->HelpExportConfiguration.get() : nullptr; }
 
+// Runs a command that saves a file; a save that fails shows its one message
+// (the file and the system's reason) and the window goes on. Answers
+// whether it went through.
+template <typename TSave>
+bool ReportingSaveFailure(TSave&& Save) {
+    try {
+        Save();
+        return true;
+    } catch (const EFCreateError& e) {
+        MessageDlg(e.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
+        return false;
+    }
+}
+
 TClasslist* ModelList(bool IsProject) { return ManagerServices() ? ManagerServices()->GetClassList(IsProject) : nullptr; }
 
 // The models "DoExport" names: 0 the project, 1 the external model, 2 both.
@@ -1032,7 +1046,7 @@ void THelpExportManagerDLG::AddDescriptionClick(TObject* Object) {
 // Selection files
 
 void THelpExportManagerDLG::SaveSelection(const std::string& FileName) {
-    SaveExportSelection(FileName, View.get(), RepresentationSlot());
+    ReportingSaveFailure([&] { SaveExportSelection(FileName, View.get(), RepresentationSlot()); });
 }
 
 void THelpExportManagerDLG::LoadSelection(const std::string& FileName) {
@@ -1114,7 +1128,7 @@ void THelpExportManagerDLG::OpenConfiguration(const std::string& FileName) {
 void THelpExportManagerDLG::SaveConfiguration() {
     THelpExportConfiguration* config = Configuration();
     if (!config || ConfigFileName.empty()) return;
-    config->SaveToFile(ConfigFileName);
+    if (!ReportingSaveFailure([&] { config->SaveToFile(ConfigFileName); })) return;
     Settings->AddHelpConfigMRU(ConfigFileName);
     RefreshReopenItems();
 }
@@ -1258,7 +1272,10 @@ void THelpExportManagerDLG::GeneratorSettingsClick() {
 bool THelpExportManagerDLG::StartExport(bool Compile) {
     THelpExportConfiguration* config = Configuration();
     if (!config) return false;
-    bool ran = ::StartExport(Compile, *config, Settings ? Settings->CheckHelpConfiguration : true, *FRunSite, *FRunSite);
+    bool ran = false;
+    ReportingSaveFailure([&] {
+        ran = ::StartExport(Compile, *config, Settings ? Settings->CheckHelpConfiguration : true, *FRunSite, *FRunSite);
+    });
     // The run refilled the description cache; the preview follows it.
     if (ran && !Updating) UpdatePreviewFromTree();
     return ran;
@@ -1275,4 +1292,6 @@ void THelpExportManagerDLG::LogDoubleClick(int Index) {
     ManagerServices()->GotoFileLine(entry->FileName, entry->Line);
 }
 
-void THelpExportManagerDLG::SaveExportLog(const std::string& FileName) { Log->SaveToFile(FileName); }
+void THelpExportManagerDLG::SaveExportLog(const std::string& FileName) {
+    ReportingSaveFailure([&] { Log->SaveToFile(FileName); });
+}

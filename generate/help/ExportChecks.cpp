@@ -9,7 +9,6 @@
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
-#include "win/FileIO.h"
 #include "win/Paths.h"
 
 namespace {
@@ -91,11 +90,6 @@ std::string ReadText(const std::string& FileName) {
     return bytes;
 }
 
-void SaveText(const std::string& FileName, const std::string& Bytes) {
-    if (mirvane::WriteFileAtomically(mirvane::HostPath(FileName), Bytes, mirvane::SaveSync::Durable) != 0)
-        throw EFCreateError(Format("Cannot create file %s", FileName));
-}
-
 // A line break before appending, unless the text ends in one.
 void EndLastLine(std::vector<TTextLine>& Lines) {
     if (!Lines.empty() && Lines.back().End.empty()) Lines.back().End = kCRLF;
@@ -148,6 +142,8 @@ bool ProjectFilesCheck(const THelpExportConfiguration& Config) {
     std::vector<TTextLine> lines = SplitTextLines(text);
     const std::string folder = ExtractFileDir(project);
     const std::string projectFolder = folder.empty() ? GetCurrentDir() : ExpandFileName(mirvane::HostPath(folder));
+    // The compiler runs in the project's folder: a rooted entry lies on its drive.
+    const std::string projectDrive = mirvane::DrivePath(projectFolder).substr(0, 2);
     const std::string here = GetCurrentDir();
     const std::string wanted = mirvane::helpproject::ComparablePath(Config.Outputfile, here);
     const auto header = FindSection(lines, "FILES");
@@ -155,12 +151,13 @@ bool ProjectFilesCheck(const THelpExportConfiguration& Config) {
         for (size_t i = *header + 1; i < lines.size() && !IsSectionHeader(lines[i].Text); ++i) {
             const std::string entry = Trim(lines[i].Text);
             if (entry.empty()) continue;
-            if (AnsiSameText(mirvane::helpproject::ComparablePath(entry, projectFolder), wanted)) return true;
+            if (AnsiSameText(mirvane::helpproject::ComparablePath(entry, projectFolder, projectDrive), wanted))
+                return true;
         }
     }
     int answer = 0;
     if (Ask(SAddOutputToProject, mbYesNoCancel, answer)) {
-        SaveText(project, mirvane::helpproject::InsertFilesEntry(text, Config.Outputfile));
+        SaveHelpFile(project, mirvane::helpproject::InsertFilesEntry(text, Config.Outputfile));
         return true;
     }
     return answer == mrNo;
@@ -183,7 +180,7 @@ bool ProjectTargetCheck(const THelpExportConfiguration& Config) {
     const std::string hlpName = ExtractFileName(hlp);
     if (AnsiSameText(hlpName, target)) return true;
     if (Ask(Format(STargetDiffers, hlpName, target), mbYesNoCancel, answer)) {
-        SaveText(Config.Configfile, SetSectionValue(ReadText(Config.Configfile), "Content File", "TARGETFILE", hlpName));
+        SaveHelpFile(Config.Configfile, SetSectionValue(ReadText(Config.Configfile), "Content File", "TARGETFILE", hlpName));
         return true;
     }
     return answer == mrNo;
@@ -193,10 +190,11 @@ bool ProjectTargetCheck(const THelpExportConfiguration& Config) {
 
 namespace mirvane::helpproject {
 
-std::string ComparablePath(const std::string& Path, const std::string& BaseFolder) {
+std::string ComparablePath(const std::string& Path, const std::string& BaseFolder, const std::string& Drive) {
     std::string p = Trim(Path);
     for (char& c : p)
         if (c == '\\') c = '/';
+    if (!p.empty() && p[0] == '/' && mirvane::HasDriveLetter(Drive)) p = Drive.substr(0, 2) + p;
     if (mirvane::HasDriveLetter(p))
         p = mirvane::NativePath(p);
     else if (p.empty() || p[0] != '/')

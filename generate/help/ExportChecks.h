@@ -72,8 +72,9 @@ bool CheckHelpProject(const THelpExportConfiguration& Config, bool Enabled);
 namespace mirvane::helpproject {
 // The path compared case-insensitively: "." and ".." resolved, both
 // separators read, joined with '/'. Relative entries start at BaseFolder;
-// a leading separator or a drive makes a path absolute.
-std::string ComparablePath(const std::string& Path, const std::string& BaseFolder);
+// a drive makes a path absolute; a leading separator makes it rooted, on
+// Drive ("C:") when one is given, as Windows roots it on the current drive.
+std::string ComparablePath(const std::string& Path, const std::string& BaseFolder, const std::string& Drive = "");
 // The window names the generator configuration uses that the project's
 // [WINDOWS] does not define (in the order main, hierarchy, member list,
 // overview, unit list, example).

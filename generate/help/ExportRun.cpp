@@ -14,10 +14,10 @@
 #include "core/util/FileTools.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "generate/help/MessageView.h"
+#include "generate/help/RTFConfigReader.h"
 #include "generate/help/classtortf.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
-#include "win/FileIO.h"
 #include "win/Paths.h"
 
 int NormalizedWarningLevel(int64_t Level) {
@@ -81,8 +81,7 @@ void TExportLog::SaveToFile(const std::string& FileName) const {
     std::string bytes;
     if (FListBox != nullptr)
         for (int i = 0; i < FListBox->Items()->Count(); ++i) bytes += FListBox->Items()->Strings(i) + "\r\n";
-    if (mirvane::WriteFileAtomically(mirvane::HostPath(FileName), bytes, mirvane::SaveSync::Durable) != 0)
-        throw EFCreateError(Format("Cannot create file %s", FileName));
+    SaveHelpFile(FileName, bytes);
 }
 
 TExportLogEntry* TExportLog::LineEntry(int Index) const {
@@ -223,6 +222,25 @@ bool ExportRun(bool Compile, TExportRunContext& Context) {
     auto routineNames = NewExportNameList();
     auto unitFiles = NewExportNameList();
     std::unique_ptr<TExportProgress> progress;
+    // The help source is built in memory and saved whole once it is
+    // complete: a bad configuration or a failed save leaves the old help as
+    // it was. The configuration is read before anything else.
+    TStringStream output;
+    TRTFSaver saver;
+    saver.Configure(
+        config.Configfile, &output,
+        [&progress](const std::string& Text, int32_t, int32_t) {
+            if (progress) progress->Step(Text);
+        },
+        Context.Descriptions(), exported.get(), config.Outputfile, Context.RepresentationSlot());
+    // The RTF and the contents file that names the help compiled from it
+    // are saved as one.
+    saver.OnFinished = [&](const std::string& Contents) {
+        if (Contents.empty())
+            SaveHelpFile(config.Outputfile, output.DataString());
+        else
+            SaveHelpFiles({{config.Outputfile, output.DataString()}, {saver.ContentsFileName(), Contents}});
+    };
     {
         // Held from building the exported list to the end of the writing; a
         // parse run that holds a model stops the export before it writes.
@@ -252,42 +270,39 @@ bool ExportRun(bool Compile, TExportRunContext& Context) {
             return false;
         }
 
-        TRTFSaver saver;
-        {
-            TFileStream output(mirvane::HostPath(config.Outputfile), fmCreate);
-            saver.Configure(
-                config.Configfile, &output,
-                [&progress](const std::string& Text, int32_t, int32_t) {
-                    if (progress) progress->Step(Text);
-                },
-                Context.Descriptions(), exported.get(), config.Outputfile, Context.RepresentationSlot());
+        progress = Context.CreateProgress();
+        if (progress)
+            progress->Start("Exporting structure to RTF format...", 0,
+                            routineNames->Count() + exported->Count() + 2 * unitFiles->Count() + 2);
 
-            progress = Context.CreateProgress();
-            if (progress)
-                progress->Start("Exporting structure to RTF format...", 0,
-                                routineNames->Count() + exported->Count() + 2 * unitFiles->Count() + 2);
+        TDescriptionList* descriptions = Context.Descriptions();
+        TStringList* loaded = Context.LoadedFiles();
+        descriptions->Clear();
+        if (loaded) loaded->Clear();
+        std::vector<std::string> files;
+        for (int i = 0; i < unitFiles->Count(); ++i) files.push_back(unitFiles->Strings(i));
+        LoadDescriptionFiles(files, descriptions, loaded, [&progress](const std::string& File) {
+            if (progress) progress->Step(Format("Getting Descriptions for \"%s\"", ExtractFileName(File)));
+        });
+        if (progress) progress->Step(Format("Getting Descriptions from \"%s\"", config.ExtraTexts));
+        LoadExtraTexts(config, descriptions);
 
-            TDescriptionList* descriptions = Context.Descriptions();
-            TStringList* loaded = Context.LoadedFiles();
-            descriptions->Clear();
-            if (loaded) loaded->Clear();
-            std::vector<std::string> files;
-            for (int i = 0; i < unitFiles->Count(); ++i) files.push_back(unitFiles->Strings(i));
-            LoadDescriptionFiles(files, descriptions, loaded, [&progress](const std::string& File) {
-                if (progress) progress->Step(Format("Getting Descriptions for \"%s\"", ExtractFileName(File)));
-            });
-            if (progress) progress->Step(Format("Getting Descriptions from \"%s\"", config.ExtraTexts));
-            LoadExtraTexts(config, descriptions);
-
-            saver.OnLog = [log](const std::string& File, int32_t Line, int Kind, const std::string& Text) {
-                if (log) log->AddLogEntry(File, Line, Kind, Text);
-            };
-            saver.Export(exported.get(), Context.Hierarchy(), routineNames.get(), config.HelpTitle, unitFiles.get());
-            // The file is closed here, before a compiler may read it.
-        }
+        saver.OnLog = [log](const std::string& File, int32_t Line, int Kind, const std::string& Text) {
+            if (log) log->AddLogEntry(File, Line, Kind, Text);
+        };
+        saver.Export(exported.get(), Context.Hierarchy(), routineNames.get(), config.HelpTitle, unitFiles.get());
     }
     progress.reset();
-    if (Compile && config.Compile) RunHelpCompiler(config);
+    if (Compile && config.Compile) {
+        // Without a project the compiler names the help after the RTF file;
+        // the contents file names TARGETFILE.
+        const std::string compiled = ChangeFileExt(ExtractFileName(config.Outputfile), ".hlp");
+        if (!config.UseProject && saver.Has(hoCreateContentFile) && !AnsiSameText(saver.TargetFileName(), compiled) &&
+            log)
+            log->AddLogEntry(saver.ContentsFileName(), -1, lkWarning,
+                             Format(SContentsNameTheirOwnHelp, compiled, saver.TargetFileName()));
+        RunHelpCompiler(config);
+    }
     exported.reset();
     routineNames.reset();
     unitFiles.reset();

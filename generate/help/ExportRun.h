@@ -149,15 +149,25 @@ inline constexpr const char* SExportModelBusy =
     "The class information is being updated. Please start the help export again when parsing has finished.";
 // The compiler could not be started; "%s" is its path.
 inline constexpr const char* SCouldNotStartCompiler = "Could not start help compiler \"%s\"!";
+// Without a help project the compiler writes the first help file ("%s"),
+// while the contents file names the second (its TARGETFILE).
+inline constexpr const char* SContentsNameTheirOwnHelp =
+    "The help compiler writes \"%s\", but the contents file names \"%s\" (TARGETFILE of the help generator "
+    "configuration): its entries point at a help file that does not exist.";
 // The output file would overwrite an input of the export.
 inline constexpr const char* SOutputIsInput =
     "The RTF output file \"%s\" is also an input of the export. Please select another help output file!";
 
-// The run. Clears the log, writes the RTF and the contents file, starts the
-// compiler when Compile and the configuration's Compile switch are on, then
-// adds the summary. A configuration, stream or other error ends the run with
-// the exception (the run's objects freed, no summary). Answers false, with
-// a warning shown and nothing written, when a model is busy or the output
+// The run. Clears the log, reads the generator configuration, builds the
+// RTF in memory and saves it with the contents file as one (both written
+// beside the old files, then renamed over them), starts the compiler when
+// Compile and the configuration's Compile switch are on (with a warning
+// when, without a project, the contents file names another help file),
+// then adds the summary. A configuration error, a failed save
+// (EFCreateError naming the file and the reason) or any other error ends
+// the run with the exception (the run's objects freed, no summary) and
+// leaves the old RTF and contents file as they were. Answers false, with a
+// warning shown and nothing written, when a model is busy or the output
 // file is an input of the export.
 bool ExportRun(bool Compile, TExportRunContext& Context);
 

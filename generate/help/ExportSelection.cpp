@@ -10,10 +10,10 @@
 #include "core/model/MethodDescription.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/model/Representation.h"
+#include "generate/help/RTFConfigReader.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
-#include "win/FileIO.h"
 
 namespace {
 
@@ -80,9 +80,7 @@ std::string ExportSelectionText(TClasslist* View, int32_t Slot) {
 }
 
 void SaveExportSelection(const std::string& FileName, TClasslist* View, int32_t Slot) {
-    if (mirvane::WriteFileAtomically(mirvane::HostPath(FileName), ExportSelectionText(View, Slot),
-                                     mirvane::SaveSync::Durable) != 0)
-        throw EFCreateError(Format("Cannot create file %s", FileName));
+    SaveHelpFile(FileName, ExportSelectionText(View, Slot));
 }
 
 void ApplyExportSelection(std::string_view Text, TClasslist* View, int32_t Slot) {

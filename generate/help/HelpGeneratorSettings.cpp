@@ -1,5 +1,6 @@
 #include "generate/help/HelpGeneratorSettings.h"
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -401,27 +402,36 @@ void THelpGeneratorSettingsDLG::LoadPages(const std::string& AFileName) {
 
 bool THelpGeneratorSettingsDLG::SavePages(const std::string& AFileName, std::string& Error) {
     // Every page goes into a copy first, so a failure half way leaves the
-    // file as it was; the copy then replaces it in one rename.
-    const std::string copy = AFileName + ".tmp~";
-    const std::string copyPath = mirvane::HostPath(copy);
+    // file as it was; the copy then replaces it in one rename. The copy has
+    // a name of its own: a user's file beside this one is never touched.
+    const std::string path = mirvane::HostPath(AFileName);
+    const std::string copy = mirvane::CreateFileBeside(path);
+    int err = copy.empty() ? errno : 0;
     bool ok = false;
     try {
         std::string bytes;
         ReadRegularFile(AFileName, bytes);
-        if (mirvane::WriteFileAtomically(copyPath, bytes, mirvane::SaveSync::Lazy) == 0) {
+        if (!err) err = mirvane::WriteFileAtomically(copy, bytes, mirvane::SaveSync::Lazy);
+        if (!err) {
             {
                 TIniFile ini(copy);
                 for (TOptionsPanel* page : Pages) TransferPage(page, &ini, true);
             }
             std::string saved;
-            ok = ReadRegularFile(copy, saved) &&
-                 mirvane::WriteFileAtomically(mirvane::HostPath(AFileName), saved, mirvane::SaveSync::Durable) == 0;
+            if (ReadRegularFile(copy, saved)) err = mirvane::WriteFileAtomically(path, saved, mirvane::SaveSync::Durable);
+            ok = err == 0;
         }
+    } catch (const EIniFileException& e) {
+        // The copy could not be saved: the system's reason is still errno.
+        if (e.Message() == Format(mirvane::msg::SIniFileWriteError, copy)) err = errno;
+        ok = false;
     } catch (const Exception&) {
         ok = false;
     }
-    DeleteFile(copyPath);
-    if (!ok) Error = Format(mirvane::msg::SIniFileWriteError, AFileName);
+    if (!copy.empty()) DeleteFile(copy);
+    // A failure of the system's names its reason; one of the INI object
+    // (a key it cannot hold, the copy unwritable) says only the file.
+    if (!ok) Error = err ? mirvane::SaveErrorText(AFileName, err) : Format(mirvane::msg::SIniFileWriteError, AFileName);
     return ok;
 }
 

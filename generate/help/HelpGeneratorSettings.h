@@ -38,9 +38,10 @@ public:
     static void TransferPage(TOptionsPanel* Page, TIniFile* IniFile, bool Save);
     // Every page from the file.
     void LoadPages(const std::string& AFileName);
-    // Every page into the file at once: written into a copy beside it that
-    // replaces it by a rename. False (the file as it was) when that fails;
-    // Error gets the message.
+    // Every page into the file at once: written into a copy beside it,
+    // under a name of its own, that replaces it by a rename. False (the
+    // file as it was) when that fails; Error gets the message, with the
+    // system's reason when the disk refused.
     bool SavePages(const std::string& AFileName, std::string& Error);
     // Shows the page of a tree node (0 .. 15).
     void ShowPage(int Index);

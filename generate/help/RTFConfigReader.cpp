@@ -674,8 +674,16 @@ const std::vector<std::string>& DefaultHelpGeneratorLines() {
 void WriteDefaultHelpGeneratorFile(const std::string& FileName) {
     std::string text;
     for (const std::string& line : DefaultHelpGeneratorLines()) text += line + "\r\n";
-    // A user's file: written whole beside the old one, then renamed over it.
-    if (FileName.empty() ||
-        mirvane::WriteFileAtomically(mirvane::HostPath(FileName), text, mirvane::SaveSync::Durable) != 0)
-        throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName));
+    if (FileName.empty()) throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName));
+    SaveHelpFile(FileName, text);
+}
+
+void SaveHelpFile(const std::string& FileName, std::string_view Bytes) { SaveHelpFiles({{FileName, Bytes}}); }
+
+void SaveHelpFiles(const std::vector<std::pair<std::string, std::string_view>>& Files) {
+    std::vector<mirvane::FileBytes> files;
+    for (const auto& [name, bytes] : Files) files.push_back({mirvane::HostPath(name), bytes});
+    size_t failed = 0;
+    if (const int err = mirvane::WriteFilesAtomically(files, mirvane::SaveSync::Durable, &failed))
+        throw EFCreateError(mirvane::SaveErrorText(Files.at(failed).first, err));
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vcl/Classes.h"
@@ -136,3 +138,11 @@ void ReadHelpGeneratorConfig(const std::string& FileName, THelpGeneratorConfig& 
 const std::vector<std::string>& DefaultHelpGeneratorLines();
 // Writes the default file (CR LF line ends), replacing an existing one.
 void WriteDefaultHelpGeneratorFile(const std::string& FileName);
+// Saves a file of the help export whole: written beside the old one and
+// renamed over it, so a failure leaves the old file as it was. Raises
+// EFCreateError naming the file and the system's reason.
+void SaveHelpFile(const std::string& FileName, std::string_view Bytes);
+// The same for files that belong together (the RTF and its contents
+// file): either all are saved or each stays as it was. The error names the
+// file that failed.
+void SaveHelpFiles(const std::vector<std::pair<std::string, std::string_view>>& Files);

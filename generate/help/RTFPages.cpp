@@ -15,13 +15,28 @@
 #include "generate/help/HelpDescriptionParser.h"
 #include "generate/help/classtortf.h"
 #include "vcl/SysUtils.h"
-#include "win/FileIO.h"
 
 namespace {
 
 constexpr const char* kCRLF = "\r\n";
 constexpr const char* kParCRLF = "\r\n\\par ";
 constexpr const char* kConnector = "\\tab |\r\n\\par ";
+
+// A title as a contents line holds it: the help compiler cuts an entry at
+// its first "=" that no backslash escapes, so "operator==" is written
+// "operator\=\=".
+std::string ContentsTitle(const std::string& Title) {
+    std::string out;
+    for (const char c : Title) {
+        if (c == '=') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// One entry of the contents file: the title, "=", the topic id (which
+// never holds "=", TopicId spells it "61").
+std::string ContentsEntry(const std::string& Title, const std::string& Id) { return ContentsTitle(Title) + "=" + Id; }
 
 // Style numbers of the configuration.
 enum : int {
@@ -115,7 +130,10 @@ void TRTFSaver::Export(TClasslist* AExportedClasses, TBaseHierarchy* Hierarchy, 
             WriteMethodPages(FExportedClasses->Routines.get(), nullptr, RoutineNames);
     }
     Write(std::string("}") + kCRLF);
-    if (Has(hoCreateContentFile)) WriteContentsFile(HelpTitle);
+    if (OnFinished)
+        OnFinished(Has(hoCreateContentFile) ? ContentsFileText(HelpTitle) : std::string());
+    else if (Has(hoCreateContentFile))
+        WriteContentsFile(HelpTitle);
 }
 
 void TRTFSaver::WriteLinkWithTab(const std::string& Text, const std::string& Id, int WindowKind, bool Popup) {
@@ -196,7 +214,7 @@ void TRTFSaver::WriteUnitPage(const std::string& UnitFile) {
     const std::string key = name + " (unit)";
     WriteTopicHead(id, title, key, key, EscapedRTF(LanguageText("Unit") + " " + name + " " + LanguageText("overview")),
                    "", false, "");
-    UnitContents->Add(file + "=" + id);
+    UnitContents->Add(ContentsEntry(file, id));
     WriteTitleBlock();
     WriteSymbolDescription(file, "");
     WriteClassTable(LanguageText("Classes"), UnitFile);
@@ -229,7 +247,7 @@ void TRTFSaver::WriteClassPage(TClassDescription* Class) {
     titleText += EscapedRTF(name) + " " + EscapedRTF(LanguageText(kind.empty() ? "class" : kind));
     const std::string id = TopicId(Class);
     WriteTopicHead(id, name, name, name, titleText, name, false, name + "_Object;" + name);
-    ClassContents->Add(name + "=" + id);
+    ClassContents->Add(ContentsEntry(name, id));
 
     if (Has(hoLinksLine)) {
         Write(SelectStyle(stJumps) + " \\keepn \\par ");
@@ -504,7 +522,7 @@ void TRTFSaver::WriteMethodPages(TMethodDescriptionList* List, TClassDescription
             std::string kind;
             MethodKindToStr(method->Kind, kind);
             WriteTopicHead(id, name, name, name, EscapedRTF(name + " " + kind), "", false, "");
-            RoutineContents->Add(name + "=" + id);
+            RoutineContents->Add(ContentsEntry(name, id));
         }
         WriteMemberBody(Class, method);
         WritePageEnd();
@@ -678,14 +696,14 @@ std::vector<std::string> TRTFSaver::ContentsFileLines(const std::string& HelpTit
     lines.push_back(base);
     lines.push_back(":Title " + HelpTitle);
     if (Has(hoOverviewLinks)) {
-        lines.push_back("1 " + LanguageText("Overviews"));
-        lines.push_back("2 " + LanguageText("All Classes") + "=List_Overview");
-        lines.push_back("2 " + LanguageText("Hierarchical Overview") + "=Hierarchy_Overview");
-        lines.push_back("2 " + LanguageText("Unit Overview") + "=Unit_Overview");
+        lines.push_back("1 " + ContentsTitle(LanguageText("Overviews")));
+        lines.push_back("2 " + ContentsEntry(LanguageText("All Classes"), "List_Overview"));
+        lines.push_back("2 " + ContentsEntry(LanguageText("Hierarchical Overview"), "Hierarchy_Overview"));
+        lines.push_back("2 " + ContentsEntry(LanguageText("Unit Overview"), "Unit_Overview"));
     }
     auto group = [&](THelpOption Option, const char* Key, const TStringList& Entries) {
         if (!Has(Option) || Entries.Count() == 0) return;
-        lines.push_back(std::string("1 ") + LanguageText(Key));
+        lines.push_back("1 " + ContentsTitle(LanguageText(Key)));
         for (int i = 0; i < Entries.Count(); ++i) lines.push_back("2 " + Entries.Strings(i));
     };
     group(hoUnitLinks, "Units", *UnitContents);
@@ -694,7 +712,7 @@ std::vector<std::string> TRTFSaver::ContentsFileLines(const std::string& HelpTit
     return lines;
 }
 
-void TRTFSaver::WriteContentsFile(const std::string& HelpTitle) {
+std::string TRTFSaver::ContentsFileText(const std::string& HelpTitle) {
     // One line break each: a title or name must not start a line of its own.
     std::string bytes;
     for (std::string line : ContentsFileLines(HelpTitle)) {
@@ -702,7 +720,9 @@ void TRTFSaver::WriteContentsFile(const std::string& HelpTitle) {
         std::replace(line.begin(), line.end(), '\n', ' ');
         bytes += line + kCRLF;
     }
-    const std::string file = ContentsFileName();
-    if (mirvane::WriteFileAtomically(mirvane::HostPath(file), bytes, mirvane::SaveSync::Durable) != 0)
-        throw EFCreateError(Format("Cannot create file %s", file));
+    return bytes;
+}
+
+void TRTFSaver::WriteContentsFile(const std::string& HelpTitle) {
+    SaveHelpFile(ContentsFileName(), ContentsFileText(HelpTitle));
 }

@@ -168,8 +168,13 @@ public:
     // The contents file's lines (without line ends) and its file name.
     std::vector<std::string> ContentsFileLines(const std::string& HelpTitle);
     std::string ContentsFileName();
-    // Writes the lines with CR LF through a temporary file and a rename;
-    // EFCreateError when it cannot be written.
+    // The compiled help the contents file names: TARGETFILE without its
+    // folder, or the output's name with ".hlp" when that is empty.
+    std::string TargetFileName() { return TargetFileName(false); }
+    // The lines with CR LF after each.
+    std::string ContentsFileText(const std::string& HelpTitle);
+    // Writes the text through a temporary file and a rename; EFCreateError
+    // when it cannot be written.
     void WriteContentsFile(const std::string& HelpTitle);
 
     // Whether a field, property or method goes into the help: checked in
@@ -200,6 +205,11 @@ public:
     // Contents entries for units, classes and routines, filled by the pages.
     std::unique_ptr<TStringList> UnitContents, ClassContents, RoutineContents;
     THelpLogEvent OnLog;
+    // When set, Export saves no contents file itself: once the closing
+    // brace is written it hands this the contents file's bytes (empty when
+    // the configuration asks for none), and a caller that buffers the
+    // source saves both files as one.
+    std::function<void(const std::string& ContentsBytes)> OnFinished;
 
 private:
     TClassDescription* FindExportedClass(const std::string& Name) const;

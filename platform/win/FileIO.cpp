@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace mirvane::file {
 
@@ -63,10 +64,18 @@ int WriteAll(int fd, const void* data, size_t size) {
 
 namespace mirvane {
 
-int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync) {
-    std::string temp = path + ".XXXXXX";
+namespace {
+
+// A new file beside path holding bytes (the old file's permissions, 0644
+// for a new one), synced when asked; its name in temp. Answers 0 or the
+// errno, with nothing left behind on failure.
+int WriteBeside(const std::string& path, std::string_view bytes, SaveSync sync, std::string& temp) {
+    temp = path + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) {
+        temp.clear();
+        return errno;
+    }
     int err = 0;
     struct stat old;
     if (::stat(path.c_str(), &old) == 0) {
@@ -78,9 +87,98 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSyn
     if (!err) err = file::WriteAll(fd, bytes.data(), bytes.size());
     if (!err && sync == SaveSync::Durable && file::Sync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
-    if (!err && file::Rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) ::unlink(temp.c_str());
+    if (err) {
+        ::unlink(temp.c_str());
+        temp.clear();
+    }
     return err;
+}
+
+// A second name for the existing file at path (a hard link: nothing is
+// copied); empty when there is no file or no link can be made.
+std::string KeepOld(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::string();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = path + ".XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return std::string();
+        ::close(fd);
+        ::unlink(name.c_str());
+        if (::link(path.c_str(), name.c_str()) == 0) return name;
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
+}
+
+}  // namespace
+
+int WriteFilesAtomically(const std::vector<FileBytes>& files, SaveSync sync, size_t* failed) {
+    struct Step {
+        std::string Temp, Old;  // the new file beside the path; the old one's second name
+        bool HadOld = false, Replaced = false;
+    };
+    std::vector<Step> steps(files.size());
+    int err = 0;
+    size_t at = 0;
+    for (; at < files.size() && !err; ++at) err = WriteBeside(files[at].Path, files[at].Bytes, sync, steps[at].Temp);
+    if (err) --at;
+    // Every file but the last may have to be put back after a later rename
+    // fails; the last one is never replaced then.
+    for (size_t i = 0; i + 1 < files.size() && !err; ++i) {
+        struct stat st;
+        steps[i].HadOld = ::stat(files[i].Path.c_str(), &st) == 0;
+        if (steps[i].HadOld) {
+            steps[i].Old = KeepOld(files[i].Path);
+            if (steps[i].Old.empty()) err = errno ? errno : EIO;
+        }
+        at = i;
+    }
+    for (size_t i = 0; i < files.size() && !err; ++i) {
+        if (file::Rename(steps[i].Temp.c_str(), files[i].Path.c_str()) != 0) {
+            err = errno;
+            at = i;
+            break;
+        }
+        steps[i].Temp.clear();
+        steps[i].Replaced = true;
+    }
+    if (err) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!steps[i].Replaced) continue;
+            if (steps[i].HadOld) {
+                // Should that fail too, the old file stays under its second
+                // name rather than being lost.
+                file::Rename(steps[i].Old.c_str(), files[i].Path.c_str());
+                steps[i].Old.clear();
+            } else {
+                ::unlink(files[i].Path.c_str());
+            }
+        }
+    }
+    for (const Step& s : steps) {
+        if (!s.Temp.empty()) ::unlink(s.Temp.c_str());
+        if (!s.Old.empty()) ::unlink(s.Old.c_str());
+    }
+    if (err && failed) *failed = at;
+    if (err) errno = err;
+    return err;
+}
+
+int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync) {
+    return WriteFilesAtomically({FileBytes{path, bytes}}, sync);
+}
+
+std::string CreateFileBeside(const std::string& path) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return std::string();
+    ::close(fd);
+    return temp;
+}
+
+std::string SaveErrorText(const std::string& name, int err) {
+    return "Cannot create file " + name + ": " + std::strerror(err);
 }
 
 }  // namespace mirvane

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvane::file {
 
@@ -56,5 +57,31 @@ enum class SaveSync { Lazy, Durable };
 // any failure the old file stays as it was and the temporary file is gone.
 // Answers 0 or the errno.
 int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync);
+
+// One file of a save of several.
+struct FileBytes {
+    std::string Path;
+    std::string_view Bytes;
+};
+
+// Saves several files as one: every new file is written beside its old one
+// first; only then are they renamed over the old files in order. When any
+// step fails, every file stays as it was (a file renamed in already gets
+// its old one back, kept under a second name until the save is done) and
+// no temporary file is left. Answers 0 or the errno of the first failure
+// (errno holds it too), and then in failed (when given) the index of the
+// file it struck.
+int WriteFilesAtomically(const std::vector<FileBytes>& files, SaveSync sync, size_t* failed = nullptr);
+
+// Creates a new, empty file beside path under a name of its own (path and
+// a unique suffix; never an existing file) and answers that name, or an
+// empty name with errno set when it cannot be created. For a save that
+// builds its new file in steps before WriteFileAtomically puts it in place.
+std::string CreateFileBeside(const std::string& path);
+
+// What a failed save tells the user: "Cannot create file NAME: REASON",
+// with the system's text for the errno that WriteFileAtomically answered.
+// NAME is the file as the user named it.
+std::string SaveErrorText(const std::string& name, int err);
 
 }  // namespace mirvane

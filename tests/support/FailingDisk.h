@@ -3,12 +3,17 @@
 // way the disk can fail it.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "win/FileIO.h"
 
 namespace mirvane::test {
 
@@ -88,6 +93,28 @@ bool SavesOrRaises(Save&& save, const std::string& message) {
         EXPECT_EQ(e.Message(), message);
         return false;
     }
+}
+
+// The same for a save whose message names the file and the system's reason
+// (SaveErrorText): one of the files the save writes, and the reason of a
+// fault of this harness, "No space left on device" for a write, an I/O
+// error for a sync or a rename.
+template <typename E, typename Save>
+bool SavesOrRaisesWithReason(Save&& save, const std::vector<std::string>& names) {
+    try {
+        save();
+        return true;
+    } catch (const E& e) {
+        std::vector<std::string> texts;
+        for (const std::string& name : names)
+            for (const int err : {ENOSPC, EIO}) texts.push_back(SaveErrorText(name, err));
+        EXPECT_THAT(texts, ::testing::Contains(e.Message()));
+        return false;
+    }
+}
+template <typename E, typename Save>
+bool SavesOrRaisesWithReason(Save&& save, const std::string& name) {
+    return SavesOrRaisesWithReason<E>(std::forward<Save>(save), std::vector<std::string>{name});
 }
 
 }  // namespace mirvane::test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -246,6 +249,23 @@ TEST_F(ExportManagerTest, ASelectionFileSavedAndLoadedThroughTheWindowRestoresEv
     });
     dlg->SaveSelectionItem->Click();
     EXPECT_EQ(ReadFile(other), ReadFile(file));
+}
+
+// A selection that cannot be saved: one box names the file and the
+// system's reason, and the window goes on.
+TEST_F(ExportManagerTest, AFailedSelectionSaveShowsOneBoxWithTheFileAndTheReason) {
+    dlg->ShowManager();
+    mirvane::AddFileDialogAnswer("Save Export Selection",
+                                 [&](TOpenDialog*) { return std::vector<std::string>{f.Dir().file("gone/sel")}; });
+    SeenDialog seen;
+    {
+        Answers answers;
+        answers.Message(mbOK, &seen);
+        dlg->SaveSelectionItem->Click();
+    }
+    EXPECT_EQ(seen.Message, "Cannot create file " + f.Dir().file("gone/sel.esl") + ": No such file or directory");
+    EXPECT_EQ(seen.DlgType, mtError);
+    EXPECT_TRUE(dlg->Visible());
 }
 
 TEST_F(ExportManagerTest, ThePreviewShowsTextPlainAndTagsBoldWithOrWithoutDelimiters) {
@@ -546,8 +566,31 @@ TEST_F(ExportManagerRunTest, StartRunsTheCompilerAndFillsTheLogPage) {
     EXPECT_EQ(starts[0].Program, f.Dir().file("hcrtf"));
     EXPECT_EQ(starts[0].Parameters, " /o X.hlp /nc /xhr X.rtf");
     EXPECT_TRUE(FileExists(f.Dir().file("X.rtf")));
-    EXPECT_EQ(Lines(), kEmptyExportLog);
+    // Compiled without a project, the help is X.hlp; the contents file names auto.hlp.
+    std::vector<std::string> lines(kEmptyExportLog.begin(), kEmptyExportLog.end() - 1);
+    lines.push_back("Warning: " + f.Dir().file("auto.cnt") + ": " +
+                    Format(SContentsNameTheirOwnHelp, std::string("X.hlp"), std::string("auto.hlp")));
+    lines.push_back("0 errors, 1 warnings, 3 hints.");
+    EXPECT_EQ(Lines(), lines);
     EXPECT_EQ(dlg->PageControl->ActivePage(), dlg->ExportLogTabSheet);
+}
+
+// An export whose help cannot be saved: one box names the file and the
+// reason, the old help stays, and the window goes on.
+TEST_F(ExportManagerRunTest, AFailedHelpSaveShowsOneBoxAndKeepsTheOldHelp) {
+    WriteFile(f.Dir().file("X.rtf"), "{\\rtf1 old}");
+    // The contents file's place is taken by a folder: it cannot be saved.
+    std::filesystem::create_directories(f.Dir().file("auto.cnt"));
+    SeenDialog seen;
+    {
+        Answers answers;
+        answers.Message(mbOK, &seen);
+        dlg->GenerateOnlyItem->Click();
+    }
+    EXPECT_EQ(seen.Message, "Cannot create file " + f.Dir().file("auto.cnt") + ": " + std::strerror(EISDIR));
+    EXPECT_EQ(seen.DlgType, mtError);
+    EXPECT_EQ(ReadFile(f.Dir().file("X.rtf")), "{\\rtf1 old}");
+    EXPECT_TRUE(dlg->Visible());
 }
 
 TEST_F(ExportManagerRunTest, GenerateOnlyWritesWithoutStartingTheCompiler) {

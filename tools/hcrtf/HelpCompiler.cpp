@@ -47,10 +47,18 @@ std::string WithExtension(const std::string& Name, const std::string& Ext) {
     return Name + Ext;
 }
 
-// A project's file name: absolute with a leading separator or a drive,
-// else below the project's folder.
+// A project's file name: absolute with a drive; rooted (a leading
+// separator) on the drive of the project's folder, as Windows takes a
+// rooted name on the current drive; else below the project's folder.
 std::string InFolder(const std::string& Folder, const std::string& Name) {
-    if (Name.empty() || HasDrive(Name) || Name[0] == '/' || Name[0] == '\\' || Folder.empty()) return Name;
+    if (Name.empty() || HasDrive(Name)) return Name;
+    if (Name[0] == '/' || Name[0] == '\\') {
+        std::error_code ec;
+        const auto here = std::filesystem::absolute(mirvane::HostPath(Folder.empty() ? "." : Folder), ec);
+        const std::string drive = ec ? std::string() : mirvane::DrivePath(here.string());
+        return HasDrive(drive) ? drive.substr(0, 2) + Name : Name;
+    }
+    if (Folder.empty()) return Name;
     return Folder + "/" + Name;
 }
 

@@ -1,5 +1,7 @@
 #include "HelpProject.h"
 
+#include <algorithm>
+
 namespace hcrtf {
 
 namespace {
@@ -126,10 +128,14 @@ TContentsFile ParseContentsFile(std::string_view Text) {
         entry.Line = number;
         entry.Level = line[0] - '0';
         const std::string body = Trimmed(line.substr(digits));
-        // Topic ids hold no "=" (the writer spells it "61"), titles may:
-        // "operator==gproc__operator61".
-        const size_t eq = body.rfind('=');
-        entry.Title = Trimmed(body.substr(0, eq));
+        // The entry is cut at its first "=" that no backslash escapes; a
+        // title writes its own "=" as "\=" ("operator\=\==gproc__operator6161").
+        size_t eq = body.find('=');
+        while (eq != std::string::npos && eq > 0 && body[eq - 1] == '\\') eq = body.find('=', eq + 1);
+        std::string title;
+        for (size_t i = 0; i < std::min(eq, body.size()); ++i)
+            if (!(body[i] == '\\' && i + 1 < body.size() && body[i + 1] == '=')) title += body[i];
+        entry.Title = Trimmed(title);
         if (eq != std::string::npos) {
             std::string target = body.substr(eq + 1);
             const size_t gt = target.find('>');

@@ -42,7 +42,7 @@ THelpProject ParseHelpProject(std::string_view Text);
 struct TContentsEntry {
     int Line = 0;       // 1-based
     int Level = 0;      // 1..9
-    std::string Title;  // the text before "="
+    std::string Title;  // before the first "=" no backslash escapes; "\=" reads "="
     std::string Topic;  // empty for a heading
     std::string File;   // after "@": a topic of another help file
     std::string Window; // after ">"

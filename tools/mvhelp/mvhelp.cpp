@@ -40,6 +40,8 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../mvdump/ModelRun.h"
@@ -248,6 +250,9 @@ int Run(bool fullExport, const std::string& title, bool withTitle, const std::st
     saver.OnLog = [](const std::string& file, int32_t line, int kind, const std::string& text) {
         std::cout << LogLineText(kind, file, line, text) << "\n";
     };
+    // The contents file is saved with the RTF, as one.
+    std::string contents;
+    saver.OnFinished = [&contents](const std::string& Bytes) { contents = Bytes; };
 
     const bool ok = Parse(d, names, &descriptions);
 
@@ -283,8 +288,12 @@ int Run(bool fullExport, const std::string& title, bool withTitle, const std::st
         saver.Write("}");
     }
 
-    if (mirvane::WriteFileAtomically(mirvane::HostPath(outFile), rtf.DataString(), mirvane::SaveSync::Durable) != 0) {
-        std::cerr << "mvhelp: " << outFile << " cannot be written\n";
+    std::vector<std::pair<std::string, std::string_view>> files{{outFile, rtf.DataString()}};
+    if (!contents.empty()) files.emplace_back(saver.ContentsFileName(), contents);
+    try {
+        SaveHelpFiles(files);
+    } catch (const EFCreateError& e) {
+        std::cerr << "mvhelp: " << e.Message() << "\n";
         return 1;
     }
     return ok ? 0 : 1;

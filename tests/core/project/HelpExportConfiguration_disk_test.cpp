@@ -19,8 +19,7 @@ TEST(HelpExportConfigurationOnAFailingDisk, ASaveKeepsTheOldFile) {
         name,
         [&] { THelpExportConfiguration().SaveToFile(name); },
         [&] {
-            return mirvane::test::SavesOrRaises<EFCreateError>([&] { c.SaveToFile(name); },
-                                                               "Cannot create file " + name);
+            return mirvane::test::SavesOrRaisesWithReason<EFCreateError>([&] { c.SaveToFile(name); }, name);
         },
     });
 }

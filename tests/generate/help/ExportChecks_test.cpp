@@ -13,6 +13,7 @@
 #include "core/project/HelpExportConfiguration.h"
 #include "generate/help/RTFConfigReader.h"
 #include "support/Gui.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "vcl/Forms.h"
 #include "vcl/IniFiles.h"
@@ -159,6 +160,26 @@ TEST_F(ExportChecksTest, YesTwiceAddsTheOutputOnce) {
     EXPECT_TRUE(asked.empty());
 }
 
+// A project on a drive: a rooted entry names the output on that drive, so
+// nothing is asked and the project keeps its one entry.
+TEST_F(ExportChecksTest, ARootedEntryTakesTheProjectsDrive) {
+    SetMultiWindow(false);
+    mirvane::test::ScopedEnv root("MIRVANE_DRIVE_ROOT", dir.file("drives"));
+    std::filesystem::create_directories(dir.file("drives/c/Sketchpad/Help"));
+    config.Outputfile = "C:\\Sketchpad\\Help\\X.rtf";
+    config.HelpProject = "C:\\Sketchpad\\Help\\P.hpj";
+    const std::string project = "[OPTIONS]\r\nHLP=auto.hlp\r\n[FILES]\r\n\\Sketchpad\\Help\\x.RTF\r\n";
+    dir.write("drives/c/Sketchpad/Help/P.hpj", project);
+    std::vector<std::string> asked;
+    EXPECT_TRUE(Run({}, asked));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(ReadFileBytes(dir.file("drives/c/Sketchpad/Help/P.hpj")), project);
+    // A rooted entry elsewhere on that drive is another file.
+    dir.write("drives/c/Sketchpad/Help/P.hpj", "[FILES]\r\n\\Other\\X.rtf\r\n");
+    EXPECT_FALSE(Run({mbCancel}, asked));
+    EXPECT_EQ(asked, std::vector<std::string>{SAddOutputToProject});
+}
+
 TEST_F(ExportChecksTest, TheTargetAnswerRewritesOnlyTheTargetLine) {
     SetMultiWindow(false);
     // LF line ends and a quoted value elsewhere stay as they are.
@@ -221,6 +242,11 @@ TEST(ExportChecksPaths, ComparablePaths) {
     const std::string drive = ComparablePath("C:\\help\\X.rtf", "/p/q");
     EXPECT_EQ(drive.rfind("/p/q", 0), std::string::npos) << drive;
     EXPECT_EQ(drive, ComparablePath("c:/help/sub/../X.rtf", "/elsewhere"));
+    // A rooted path takes the drive given, and stays rooted without one.
+    EXPECT_EQ(ComparablePath("\\help\\X.rtf", "/p/q", "C:"), drive);
+    EXPECT_EQ(ComparablePath("/help/X.rtf", "/p/q", "c:\\x"), drive);
+    EXPECT_EQ(ComparablePath("\\help\\X.rtf", "/p/q", ""), "/help/X.rtf");
+    EXPECT_EQ(ComparablePath("help\\X.rtf", "/p/q", "C:"), "/p/q/help/X.rtf");
 }
 
 TEST(ExportChecksPaths, InsertFilesEntry) {

@@ -25,6 +25,7 @@
 #include "generate/help/MessageView.h"
 #include "generate/help/RTFConfigReader.h"
 #include "generate/help/classtortf.h"
+#include "support/FailingDisk.h"
 #include "support/Gui.h"
 #include "support/HeldModelLock.h"
 #include "support/ScopedEnv.h"
@@ -259,7 +260,8 @@ TEST_F(ExportRunTest, StartCompilesAfterTheFileIsCompleteAndGenerateOnlyStartsNo
     EXPECT_EQ(rtfAtStart, ReadFileBytes(FixturePath("help/export/empty.rtf")));
     // The progress had gone by then, and the summary comes last.
     EXPECT_EQ(progress.back(), "freed");
-    EXPECT_EQ(Lines().back(), "0 errors, 0 warnings, 3 hints.");
+    // The compiler writes X.hlp where the contents file names auto.hlp.
+    EXPECT_EQ(Lines().back(), "0 errors, 1 warnings, 3 hints.");
 
     // With a project the compiler is started on it, in its folder.
     config.UseProject = true;
@@ -282,7 +284,7 @@ TEST_F(ExportRunTest, ACompilerThatCannotStartShowsTheMessageAndTheFilesStay) {
     EXPECT_EQ(seen.Message, "Could not start help compiler \"/opt/hc/hcrtf\"!");
     EXPECT_EQ(seen.DlgType, mtError);
     EXPECT_EQ(ReadFileBytes(config.Outputfile), ReadFileBytes(FixturePath("help/export/empty.rtf")));
-    EXPECT_EQ(Lines().back(), "0 errors, 0 warnings, 3 hints.");
+    EXPECT_EQ(Lines().back(), "0 errors, 1 warnings, 3 hints.");
 }
 
 TEST_F(ExportRunTest, TheStandInCompilerIsStartedForReal) {
@@ -403,17 +405,88 @@ TEST_F(ExportRunTest, ABusyModelStopsTheRunBeforeItWrites) {
     EXPECT_TRUE(progress.empty());
 }
 
-TEST_F(ExportRunTest, AConfigurationErrorEndsTheRunWithoutASummary) {
+// The configuration is read before anything is written: the help of an
+// earlier run stays byte for byte.
+TEST_F(ExportRunTest, AConfigurationErrorEndsTheRunWithoutASummaryAndKeepsTheOldHelp) {
+    const std::string good = ReadFileBytes(config.Configfile);
     TIniFile(config.Configfile).WriteString("RTF", "Header", "");
-    log->AddLogEntry("", -1, lkHint, "From before.");
-    EXPECT_THROW(ExportRun(true, *this), EExportCFGError);
-    EXPECT_TRUE(Lines().empty());
-    EXPECT_TRUE(progress.empty());
-    EXPECT_TRUE(starts.empty());
-    EXPECT_TRUE(std::filesystem::exists(config.Outputfile));
-    // The model lock was given back.
-    EXPECT_TRUE(model.TryLock());
-    model.Unlock();
+    const std::string noHeader = ReadFileBytes(config.Configfile);
+    const std::vector<std::pair<std::string, std::string>> configs{
+        {"no header", noHeader},
+        {"cut before its RTF section", good.substr(0, good.find("[RTF]"))},
+        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe[RTF\0Header=\x01", 24)},
+    };
+    for (const auto& [name, text] : configs) {
+        SCOPED_TRACE(name);
+        dir.write("help.cfg", text);
+        dir.write("out/X.rtf", "{\\rtf1 the old help}");
+        dir.write("out/auto.cnt", ":Base auto.hlp\r\n");
+        log->AddLogEntry("", -1, lkHint, "From before.");
+        EXPECT_THROW(ExportRun(true, *this), EExportCFGError);
+        EXPECT_TRUE(Lines().empty());
+        EXPECT_TRUE(progress.empty());
+        EXPECT_TRUE(starts.empty());
+        EXPECT_EQ(ReadFileBytes(config.Outputfile), "{\\rtf1 the old help}");
+        EXPECT_EQ(ReadFileBytes(dir.file("out/auto.cnt")), ":Base auto.hlp\r\n");
+        EXPECT_EQ(mirvane::test::FolderFiles(dir.file("out")).size(), 2u);
+        // The model lock was given back.
+        EXPECT_TRUE(model.TryLock());
+        model.Unlock();
+    }
+}
+
+// The RTF and its contents file are saved as one: on a disk that fails any
+// write, sync or rename of either, both old files stay byte for byte and
+// the error names the file and the reason.
+TEST_F(ExportRunTest, AFailingDiskLeavesTheOldHelpAndNamesTheFileAndTheReason) {
+    AddClass("TShape", dir.write("Shapes.h", "class TShape {};\n"), 2);
+    BuildHierarchy();
+    const std::string cnt = dir.file("out/auto.cnt");
+    mirvane::test::ExpectSaveSurvivesFailingDisk({
+        dir.file("out"),
+        [&] {
+            dir.write("out/X.rtf", "{\\rtf1 the old help}");
+            dir.write("out/auto.cnt", ":Base auto.hlp\r\n:Title Old\r\n");
+        },
+        [&] {
+            return mirvane::test::SavesOrRaisesWithReason<EFCreateError>([&] { ExportRun(false, *this); },
+                                                                          {config.Outputfile, cnt});
+        },
+    });
+    // Without a contents file the RTF alone is saved the same way.
+    TIniFile(config.Configfile).WriteString("Content File", "CREATE CONTENTFILE", "0");
+    std::filesystem::remove(cnt);
+    mirvane::test::ExpectFileSaveSurvivesFailingDisk({
+        dir.file("out"),
+        config.Outputfile,
+        [&] { dir.write("out/X.rtf", "{\\rtf1 the old help}"); },
+        [&] {
+            return mirvane::test::SavesOrRaisesWithReason<EFCreateError>([&] { ExportRun(false, *this); },
+                                                                          config.Outputfile);
+        },
+    });
+}
+
+// Without a project the compiler names the help after the RTF file; a
+// contents file that names another help is worth a warning.
+TEST_F(ExportRunTest, AContentsFileThatNamesAnotherHelpIsAWarningWhenCompilingWithoutAProject) {
+    const std::string warning = "Warning: " + dir.file("out/auto.cnt") + ": " +
+                                Format(SContentsNameTheirOwnHelp, std::string("X.hlp"), std::string("auto.hlp"));
+    ASSERT_TRUE(ExportRun(true, *this));
+    EXPECT_EQ(Lines(), With(With(kOverviewHints, warning), "0 errors, 1 warnings, 3 hints."));
+    // Generate Only starts no compiler and warns of nothing.
+    ASSERT_TRUE(ExportRun(false, *this));
+    EXPECT_EQ(Lines(), With(kOverviewHints, "0 errors, 0 warnings, 3 hints."));
+    // With a project, the project names the help.
+    config.UseProject = true;
+    config.HelpProject = dir.write("out/P.hpj", "[OPTIONS]\r\nHLP=auto.hlp\r\n");
+    ASSERT_TRUE(ExportRun(true, *this));
+    EXPECT_EQ(Lines(), With(kOverviewHints, "0 errors, 0 warnings, 3 hints."));
+    // A target that is the compiled help, in any case, is no warning.
+    config.UseProject = false;
+    TIniFile(config.Configfile).WriteString("Content File", "TARGETFILE", "x.HLP");
+    ASSERT_TRUE(ExportRun(true, *this));
+    EXPECT_EQ(Lines(), With(kOverviewHints, "0 errors, 0 warnings, 3 hints."));
 }
 
 }  // namespace

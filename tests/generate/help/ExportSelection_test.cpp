@@ -14,6 +14,7 @@
 #include "core/model/MethodDescription.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/model/Representation.h"
+#include "support/FailingDisk.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -141,6 +142,27 @@ TEST_F(ExportSelectionTest, SaveGoesThroughARenameAndLoadReadsItBack) {
     EXPECT_EQ(State(foo), 2);
     EXPECT_THROW(LoadExportSelection(dir.file("none.esl"), &view, slot), EFOpenError);
     EXPECT_THROW(SaveExportSelection(dir.file("no/such/folder/a.esl"), &view, slot), EFCreateError);
+}
+
+TEST_F(ExportSelectionTest, AFailingDiskKeepsTheOldSelectionAndNamesTheFileAndTheReason) {
+    TempDir dir;
+    const std::string file = dir.file("a.esl");
+    Set(foo, 2);
+    mirvane::test::ExpectFileSaveSurvivesFailingDisk({
+        dir.str(),
+        file,
+        [&] { dir.write("a.esl", "[CLASSES]\r\nTFoo=1\r\n"); },
+        [&] {
+            return mirvane::test::SavesOrRaisesWithReason<EFCreateError>(
+                [&] { SaveExportSelection(file, &view, slot); }, file);
+        },
+    });
+    try {
+        SaveExportSelection(dir.file("no/such/folder/a.esl"), &view, slot);
+        ADD_FAILURE() << "saved into a folder that does not exist";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + dir.file("no/such/folder/a.esl") + ": No such file or directory");
+    }
 }
 
 // mvhelp --esl over a parsed fixture: every state comes back byte for byte.

@@ -188,7 +188,9 @@ TEST_F(HelpSettingsTest, OkWithoutChangesLeavesTheFileByteForByte) {
 }
 
 TEST_F(HelpSettingsTest, EveryPageLoadsItsKeys) {
-    Run([](THelpGeneratorSettingsDLG* d) {
+    bool checked = false;
+    EXPECT_TRUE(Run([&checked](THelpGeneratorSettingsDLG* d) {
+        checked = true;
         auto edit = [d](const char* name) { return static_cast<TEdit*>(d->FindComponent(name))->GetText(); };
         auto check = [d](const char* name) { return static_cast<TCheckBox*>(d->FindComponent(name))->Checked(); };
         EXPECT_EQ(edit("_Header"), "{\\rtf1\\ansi \\deff0\\deflang1031 ");
@@ -203,7 +205,27 @@ TEST_F(HelpSettingsTest, EveryPageLoadsItsKeys) {
         EXPECT_EQ(d->ColorIniSectionGrid->Cells(1, 2), "\\red0\\green0\\blue255;");
         EXPECT_EQ(d->DescriptionIniSectionGrid->Cells(0, 14), "ARG");
         EXPECT_EQ(d->Caption(), "Help Generator Configuration [" + d->FileName + "]");
-    });
+    }));
+    EXPECT_TRUE(checked) << "the dialog never came up under its caption";
+}
+
+// The copy a save builds has a name of its own: a user's file that looks
+// like one is left alone, and nothing is left behind.
+TEST_F(HelpSettingsTest, ASaveTouchesNoFileButItsOwn) {
+    file = host.Dir().file("cfg/help.cfg");
+    std::filesystem::create_directories(host.Dir().file("cfg"));
+    WriteDefaultHelpGeneratorFile(file);
+    host.Dir().write("cfg/help.cfg.tmp~", "a file of the user's");
+    host.Dir().write("cfg/help.cfg.XXXXXX", "another");
+    const auto before = mirvane::test::FolderFiles(host.Dir().file("cfg"));
+    EXPECT_TRUE(Run([](THelpGeneratorSettingsDLG* d) { d->FontIniSectionGrid->SetCells(1, 1, "fswiss Changed"); }));
+    auto after = mirvane::test::FolderFiles(host.Dir().file("cfg"));
+    EXPECT_NE(after.at("help.cfg"), before.at("help.cfg"));
+    EXPECT_NE(after.at("help.cfg").find("Font0=fswiss Changed"), std::string::npos);
+    after.erase("help.cfg");
+    auto rest = before;
+    rest.erase("help.cfg");
+    EXPECT_EQ(after, rest);
 }
 
 TEST_F(HelpSettingsTest, DeletingTheMiddleFontRowRenumbers) {
@@ -282,7 +304,8 @@ TEST_F(HelpSettingsTest, AFailedSaveIsReportedAndTheDialogStays) {
             mirvane::test::Click(d->CancelBTN);
         }));
         EXPECT_TRUE(stayed);
-        EXPECT_EQ(seen.Message, "Unable to write to " + file);
+        EXPECT_EQ(seen.Message,
+                  mirvane::SaveErrorText(file, c.Fault == mirvane::test::DiskFault::NoSpace ? ENOSPC : EIO));
         EXPECT_EQ(seen.DlgType, mtError);
         EXPECT_EQ(ReadFileBytes(file), original);
         EXPECT_EQ(ReadFileBytes(file + ".tmp~"), "");
@@ -292,15 +315,15 @@ TEST_F(HelpSettingsTest, AFailedSaveIsReportedAndTheDialogStays) {
 TEST_F(HelpSettingsTest, AFolderThatCannotBeWrittenIsReported) {
     // A folder that is gone fails for every user; a read-only one for all
     // but root, who writes anyway.
-    std::vector<std::string> files{host.Dir().file("gone/help.cfg")};
+    std::vector<std::pair<std::string, int>> files{{host.Dir().file("gone/help.cfg"), ENOENT}};
     if (geteuid() != 0) {
         std::filesystem::create_directories(host.Dir().path() / "ro");
         WriteDefaultHelpGeneratorFile(host.Dir().file("ro/help.cfg"));
         std::filesystem::permissions(host.Dir().path() / "ro", std::filesystem::perms::owner_read |
                                                                   std::filesystem::perms::owner_exec);
-        files.push_back(host.Dir().file("ro/help.cfg"));
+        files.emplace_back(host.Dir().file("ro/help.cfg"), EACCES);
     }
-    for (const std::string& f : files) {
+    for (const auto& [f, reason] : files) {
         file = f;
         const std::string before = ReadFileBytes(f);
         mirvane::test::SeenDialog seen;
@@ -313,7 +336,7 @@ TEST_F(HelpSettingsTest, AFolderThatCannotBeWrittenIsReported) {
             mirvane::test::Click(d->CancelBTN);
         }));
         EXPECT_TRUE(stayed) << f;
-        EXPECT_EQ(seen.Message, "Unable to write to " + f);
+        EXPECT_EQ(seen.Message, mirvane::SaveErrorText(f, reason));
         EXPECT_EQ(ReadFileBytes(f), before);
     }
     if (geteuid() != 0) std::filesystem::permissions(host.Dir().path() / "ro", std::filesystem::perms::owner_all);

@@ -159,4 +159,39 @@ TEST(FileIO, AtomicWriteOnAFailingDisk) {
     }
 }
 
+// Files saved as one: whatever step fails, every file keeps its old bytes
+// (or stays absent), and no temporary file or second name is left.
+TEST(WriteFilesAtomically, SeveralFilesAreSavedAsOne) {
+    for (const bool oldFiles : {true, false}) {
+        SCOPED_TRACE(oldFiles ? "over old files" : "one of them new");
+        TempDir dir;
+        const std::vector<mirvane::FileBytes> files{
+            {dir.file("help.rtf"), "{\\rtf1 new}"}, {dir.file("help.cnt"), ":Base new.hlp\r\n"},
+            {dir.file("three"), "third"}};
+        mirvane::test::ExpectSaveSurvivesFailingDisk({
+            dir.str(),
+            [&] {
+                dir.write("help.rtf", "{\\rtf1 old}");
+                std::filesystem::remove(dir.file("help.cnt"));
+                if (oldFiles) dir.write("help.cnt", ":Base old.hlp\r\n");
+                dir.write("three", "old third");
+            },
+            [&] { return mirvane::WriteFilesAtomically(files, mirvane::SaveSync::Durable) == 0; },
+        });
+    }
+}
+
+TEST(WriteFilesAtomically, TheFailureNamesTheFileItStruck) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("taken"));
+    size_t failed = 99;
+    EXPECT_EQ(mirvane::WriteFilesAtomically({{dir.file("a"), "a"}, {dir.file("taken"), "b"}},
+                                            mirvane::SaveSync::Lazy, &failed),
+              EISDIR);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
+    EXPECT_EQ(mirvane::test::FolderFiles(dir.str()).size(), 0u);
+    EXPECT_EQ(mirvane::SaveErrorText("C:\\a.rtf", ENOSPC), "Cannot create file C:\\a.rtf: No space left on device");
+}
+
 }  // namespace

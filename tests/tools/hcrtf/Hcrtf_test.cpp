@@ -94,6 +94,11 @@ TEST(Hcrtf, BrokenSourcesAreRefusedLineByLine) {
         {"contents entries that do not resolve", Doc(Topic("A", "")),
          ":Base X.hlp\r\n:Title T\r\n1 Head\r\n2 Fine=a\r\n2 Lost=B\r\n2 Other=C@other.hlp\r\nnonsense\r\n",
          {"X.cnt(5): no topic B", "X.cnt(7): not a contents entry: nonsense"}},
+        // The entry is cut at its first "=": an operator's title that does
+        // not escape its own "=" leaves no title and a topic that is none.
+        {"an operator title cut at its first \"=\"", Doc(Topic("gproc__6161", "")),
+         ":Base X.hlp\r\n2 ===gproc__6161\r\n",
+         {"X.cnt(2): an entry without a title: 2 ===gproc__6161", "X.cnt(2): no topic ==gproc__6161"}},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -185,7 +190,7 @@ TEST(Hcrtf, ProjectAndContentsReadersTakeAnyLineEnds) {
         EXPECT_FALSE(p.DefinesWindow("other"));
 
         const hcrtf::TContentsFile c = hcrtf::ParseContentsFile(":Base auto.hlp>main" + eol + ":Title T" + eol +
-                                                                "1 Overviews" + eol + "2 operator==gproc__operator61" +
+                                                                "1 Overviews" + eol + "2 operator\\==gproc__operator61" +
                                                                 eol + "2 A=id@f.hlp>w" + eol + "10 x=y");
         EXPECT_EQ(c.Base, "auto.hlp");
         EXPECT_EQ(c.BaseWindow, "main");
@@ -198,6 +203,56 @@ TEST(Hcrtf, ProjectAndContentsReadersTakeAnyLineEnds) {
         EXPECT_EQ(c.Entries[2].Window, "w");
         EXPECT_EQ(c.Problems, (std::vector<std::pair<int, std::string>>{{6, "not a contents entry: 10 x=y"}}));
     }
+}
+
+TEST(Hcrtf, ContentsTitlesEscapeTheirEquals) {
+    struct Case {
+        std::string Line, Title, Topic;
+        bool Problem;
+    };
+    const std::vector<Case> cases{
+        {"2 \\=\\==gproc__6161", "==", "gproc__6161", false},
+        {"2 operator\\=\\==gproc__operator6161>main", "operator==", "gproc__operator6161", false},
+        {"2 a\\b=c", "a\\b", "c", false},
+        {"2 ===gproc__6161", "", "==gproc__6161", true},
+        {"2 \\=", "=", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const hcrtf::TContentsFile f = hcrtf::ParseContentsFile(c.Line);
+        ASSERT_EQ(f.Entries.size(), 1u);
+        EXPECT_EQ(f.Entries[0].Title, c.Title);
+        EXPECT_EQ(f.Entries[0].Topic, c.Topic);
+        EXPECT_EQ(!f.Problems.empty(), c.Problem);
+    }
+}
+
+// What the writer makes of an operator among the global routines, read
+// back by the compiler stand-in with its contents file.
+TEST(Hcrtf, AnOperatorRoutinesContentsEntryCompiles) {
+    TempDir dir;
+    dir.write("Ops.h", "class TVec {\npublic:\n    int X;\n};\nbool operator==(const TVec& A, const TVec& B);\n");
+    const auto exported =
+        RunTool("mvhelp", {"--export", FixturePath("help/default.cfg"), "out/Ops.rtf", dir.file("Ops.h")}, dir.str());
+    ASSERT_EQ(exported.Exit, 0) << exported.Err;
+    const std::string cnt = ReadFileBytes(dir.file("out/auto.cnt"));
+    // The parser names the operator "==".
+    EXPECT_NE(cnt.find("\r\n1 Routines\r\n2 \\=\\==gproc__6161\r\n"), std::string::npos) << cnt;
+    const auto r = RunTool("hcrtf", {"/o", "auto.hlp", "/xr", "Ops.rtf"}, dir.file("out"));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+}
+
+// A rooted [FILES] entry lies on the drive of the project's folder, as the
+// Windows compiler started there takes it on the current drive.
+TEST(Hcrtf, ARootedFilesEntryTakesTheProjectsDrive) {
+    TempDir dir;
+    mirvane::test::ScopedEnv root("MIRVANE_DRIVE_ROOT", dir.file("drives"));
+    dir.write("drives/c/Sketchpad/Help/X.rtf", Doc(Topic("A", "")));
+    dir.write("drives/c/Sketchpad/Help/P.hpj", "[OPTIONS]\r\nHLP=P.hlp\r\n[FILES]\r\n\\Sketchpad\\Help\\X.rtf\r\n");
+    const auto r = RunTool("hcrtf", {"/x", "P.hpj"}, dir.file("drives/c/Sketchpad/Help"));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("drives/c/Sketchpad/Help/P.hlp")));
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ bool RegisterPages() {
     bool ok = mirvane::gallery::RegisterForm("help.settings", "the help generator configuration editor",
                                              [](TComponent* o) { return Settings(o, 0); });
     for (int p = 0; p < THelpGeneratorSettingsDLG::kPageCount; ++p)
-        ok = mirvane::gallery::RegisterForm("help.settings." + IntToStr(p),
+        ok = mirvane::gallery::RegisterPage("help.settings." + IntToStr(p),
                                             "page " + IntToStr(p) + " of the help generator configuration editor",
-                                            [p](TComponent* o) { return Settings(o, p); }) &&
+                                            "help.settings", [p](TComponent* o) { return Settings(o, p); }) &&
              ok;
     return ok;
 }

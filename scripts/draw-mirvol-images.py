@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the add-in's tree images, its animated logo frames and the class
-browser's tab icons as PNG files into resources/mirvol/images/.
+"""Draws the add-in's tree images, its animated logo frames, the class
+browser's tab icons and its filter button's glyph as PNG files into resources/mirvol/images/.
 
 Bitmaps are drawn on olive (128, 128, 0), the colour the image lists and the
 logo treat as transparent; no picture uses olive itself. Run it again after
@@ -358,6 +358,27 @@ def show_hide_button(visible, pressed):
     return i
 
 
+# ---------------------------------------------------------------------------
+# The class browser's filter button: a funnel and a small arrow pointing
+# down, as on buttons that open a menu.
+
+def filter_menu():
+    i = Image(16, 16, OLIVE)
+    i.hline(1, 10, 2, BLACK)
+    for row in range(1, 5):  # the cone narrows to the stem
+        i.set(row, 2 + row, BLACK)
+        i.hline(row + 1, 10 - row, 2 + row, WHITE)
+        i.set(11 - row, 2 + row, BLACK)
+    for y in range(7, 12):  # the stem
+        i.set(4, y, BLACK)
+        i.hline(5, 6, y, WHITE)
+        i.set(7, y, BLACK)
+    i.hline(4, 7, 12, BLACK)
+    for row in range(4):  # the arrow
+        i.hline(9 + row, 15 - row, 8 + row, BLACK)
+    return i
+
+
 CHECKMARK = [check_box(None), check_box(False), check_box(True), check_box(True, GREY, DARK)]
 MINMAXBUTTONS = [show_hide_button(False, False), show_hide_button(True, False),
                  show_hide_button(False, True), show_hide_button(True, True)]
@@ -398,6 +419,7 @@ def main():
     write_png(os.path.join(out, "fileview.png"), strip(FILEVIEW))
     write_png(os.path.join(out, "checkmark.png"), strip(CHECKMARK))
     write_png(os.path.join(out, "minmaxbuttons.png"), strip(MINMAXBUTTONS))
+    write_png(os.path.join(out, "filtermenu.png"), filter_menu())
     for index, number in enumerate(LOGO_NUMBERS):
         write_png(os.path.join(out, "minilogo_%d.png" % number), logo(index))
     write_png(os.path.join(out, "minilogo_0.png"), logo(24))

@@ -176,6 +176,12 @@ TClassBrowser::TClassBrowser(TComponent* AOwner) : TDockableDisplayForm(AOwner) 
     ClassFilterButtonsPanel->SetCaption("");
     ClassFilterBTN = MakeControl<TSpeedButton>(this, ClassFilterButtonsPanel, "ClassFilterBTN");
     ClassFilterBTN->SetBounds(1, 1, 21, 21);
+    {
+        // A funnel with a drop-down arrow: the button opens the filter menu.
+        TBitmap glyph;
+        glyph.LoadFromResourceName(HInstance(), "MIRVANE_RESID_FILTERMENU");
+        ClassFilterBTN->SetGlyph(&glyph);
+    }
     ClassFilterCOB = MakeControl<TComboBox>(this, ClassFilterPanel, "ClassFilterCOB");
     ClassFilterCOB->SetStyle(csDropDownList);
     ClassFilterCOB->SetBounds(0, 1, 0, 21);

@@ -85,11 +85,11 @@ TFindDLG::TFindDLG(TComponent* AOwner) : TForm(AOwner) {
 
     NameL = Make<TLabel>(FindOptionPanel, "NameL", 8, 8, 40, 13);
     NameL->SetCaption("&Name:");
-    FindCOB = Make<TComboBox>(FindOptionPanel, "FindCOB", 8, 24, 273, 21);
+    FindCOB = Make<TComboBox>(FindOptionPanel, "FindCOB", 8, 24, 257, 21);
     NameL->SetFocusControl(FindCOB);
     ClassL = Make<TLabel>(FindOptionPanel, "ClassL", 8, 52, 50, 13);
     ClassL->SetCaption("in &Class:");
-    ClassesCOB = Make<TImageListComboBox>(FindOptionPanel, "ClassesCOB", 8, 68, 273, 22);
+    ClassesCOB = Make<TImageListComboBox>(FindOptionPanel, "ClassesCOB", 8, 68, 257, 22);
     ClassesCOB->SetStyle(csOwnerDrawFixed);
     ClassesCOB->SetDropDownCount(20);
     ClassesCOB->SetIndentWidth(16);
@@ -102,8 +102,8 @@ TFindDLG::TFindDLG(TComponent* AOwner) : TForm(AOwner) {
     };
     ClassL->SetFocusControl(ClassesCOB);
 
-    // The options sit beside the inputs.
-    OptionsGP = Make<TGroupBox>(FindOptionPanel, "OptionsGP", 288, 4, 104, 121);
+    // The options sit beside the inputs, wide enough for "Whole words only".
+    OptionsGP = Make<TGroupBox>(FindOptionPanel, "OptionsGP", 272, 4, 120, 121);
     OptionsGP->SetCaption("Options");
     FindL = Make<TLabel>(OptionsGP, "FindL", 8, 14, 30, 13);
     FindL->SetCaption("Find:");
@@ -118,7 +118,7 @@ TFindDLG::TFindDLG(TComponent* AOwner) : TForm(AOwner) {
     };
     int top = 28;
     for (const Box& b : boxes) {
-        *b.Field = Make<TCheckBox>(OptionsGP, b.Name, 8, top, 92, 15);
+        *b.Field = Make<TCheckBox>(OptionsGP, b.Name, 8, top, 104, 15);
         (*b.Field)->SetCaption(b.Caption);
         top += 15;
     }

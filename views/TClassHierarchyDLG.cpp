@@ -106,8 +106,8 @@ TClassHierarchyDLG::TClassHierarchyDLG(TComponent* AOwner)
     SetName("ClassHierarchyDLG");
     SetCaption("Class Hierarchy");
     SetBorderStyle(bsSizeToolWin);
-    SetClientWidth(561);
-    SetClientHeight(349);
+    // The window's size, frame and caption included, as its siblings'.
+    SetBounds(Left(), Top(), 561, 349);
     SetKeyPreview(true);
 
     ClassesImageList = new TImageList(this);

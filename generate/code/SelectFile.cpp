@@ -102,13 +102,17 @@ void TSelectFileDLG::AddItem(const std::string& FileName) {
     item->SetImageIndex(GetFileKindImageIndex(FileName));
 }
 
-int TSelectFileDLG::Execute(const std::string& Message, TStrings* Files) {
+void TSelectFileDLG::Prepare(const std::string& Message, TStrings* Files) {
     FFiles = Files;
     MsgL->SetCaption(Message);
     FilesLV->Items()->Clear();
     if (Files != nullptr)
         for (int i = 0; i < Files->Count(); ++i) AddItem(Files->Strings(i));
     OkBTN->SetEnabled(FilesLV->Selected() != nullptr);
+}
+
+int TSelectFileDLG::Execute(const std::string& Message, TStrings* Files) {
+    Prepare(Message, Files);
     const bool ok = ShowModal() == mrOk;
     TListItem* chosen = FilesLV->Selected();
     FFiles = nullptr;

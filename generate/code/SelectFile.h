@@ -17,6 +17,8 @@ public:
     // Shows Files (not owned; "&Other..." appends to it) and answers the
     // index of the chosen one, or -1.
     int Execute(const std::string& Message, TStrings* Files);
+    // The message and the files as Execute shows them, without showing.
+    void Prepare(const std::string& Message, TStrings* Files);
 
     TLabel* MsgL = nullptr;
     TListView* FilesLV = nullptr;

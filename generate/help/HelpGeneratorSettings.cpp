@@ -315,22 +315,24 @@ void THelpGeneratorSettingsDLG::BuildPages() {
         const size_t perColumn = (spec.Items.size() + static_cast<size_t>(spec.Columns) - 1) /
                                  static_cast<size_t>(spec.Columns);
         const int columnWidth = (kPageWidth - 16) / spec.Columns;
-        int checks = 0;
+        // One row per item in the page's order (a check box 22 pixels, an
+        // edit field 26); several columns hold edit fields only.
+        int next = top;
         for (size_t i = 0, editIndex = 0; i < spec.Items.size(); ++i) {
             const TItem& item = spec.Items[i];
             if (item.Kind == 'c') {
                 auto* check = new TCheckBox(this);
                 check->SetName(item.Name);
                 check->SetParent(page);
-                check->SetBounds(16, top + checks * 22, kPageWidth - 32, 17);
+                check->SetBounds(16, next, kPageWidth - 32, 17);
                 check->SetCaption(item.Caption);
-                ++checks;
+                next += 22;
                 continue;
             }
-            // Edit fields below the check boxes, column after column.
             const int column = spec.Columns > 1 ? static_cast<int>(editIndex / perColumn) : 0;
-            const int row = spec.Columns > 1 ? static_cast<int>(editIndex % perColumn) : static_cast<int>(editIndex);
-            const int x = 16 + column * columnWidth, y = top + checks * 22 + row * (spec.Columns > 1 ? 22 : 26);
+            const int row = static_cast<int>(editIndex % perColumn);
+            const int x = 16 + column * columnWidth, y = spec.Columns > 1 ? top + row * 22 : next;
+            if (spec.Columns == 1) next += 26;
             const int labelWidth = spec.Columns > 1 ? 130 : 150;
             auto* label = new TLabel(this);
             label->SetParent(page);

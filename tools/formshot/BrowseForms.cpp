@@ -1,8 +1,11 @@
 // The browse history window, the class export dialog, the filter toolbar
 // and the method viewer as formshot shows them, over a small sample model.
+#include <initializer_list>
 #include <memory>
 
 #include "core/model/ClassList.h"
+#include "core/model/FieldDescription.h"
+#include "core/model/FieldDescriptionList.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/model/ModelNames.h"
 #include "core/project/BrowseHistory.h"
@@ -27,16 +30,46 @@ TMVSettings* SampleSettings() {
     return settings;
 }
 
+// A Pascal shape and its descendant.
+TClasslist& SampleModel() {
+    static TClasslist* model = [] {
+        auto* m = new TClasslist();
+        TClassDescription* shape = m->AddClass("TShape", lgPascal);
+        shape->SetFileName("C:\\Sketchpad\\Shapes.pas");
+        shape->Fields->AddField("FColor", lgPascal, vsPrivate, "TColor");
+        shape->Methods->AddMethod("Create", nullptr, mkConstructor, vsPublic, "");
+        shape->Methods->AddMethod("Paint", nullptr, mkProcedure, vsProtected, "");
+        shape->Methods->AddMethod("Area", nullptr, mkFunction, vsPublic, "Double");
+        shape->Methods->AddMethod("Invalidate", nullptr, mkProcedure, vsPrivate, "");
+        TClassDescription* circle = m->AddClass("TCircle", lgPascal);
+        circle->SetFileName("C:\\Sketchpad\\Shapes.pas");
+        circle->Ancestors->Add(vsPublic, "TShape");
+        circle->Methods->AddMethod("Paint", nullptr, mkProcedure, vsProtected, "");
+        circle->Methods->AddMethod("Area", nullptr, mkFunction, vsPublic, "Double");
+        circle->Methods->AddMethod("SetRadius", nullptr, mkProcedure, vsPrivate, "");
+        circle->Fields->AddField("Radius", lgPascal, vsPublished, "Integer")->IsProperty = 1;
+        m->Routines->AddRoutine("DrawGrid", nullptr, mkProcedure, vsPublic, "")->SetFileName("C:\\Sketchpad\\Grid.pas");
+        return m;
+    }();
+    return *model;
+}
+
+// The symbols a user visited, each entry made from its model object as the
+// manager makes it, so each row shows the image of its kind.
 TCustomForm* BrowseHistory(TComponent* Owner) {
     TBrowseHistoryItemList* history = SampleSettings()->ProjectSettings->BrowseHistory.get();
     history->Clear();
-    for (const char* text : {"TShape,1,1,0", "TShape.Paint,3,1,13", "TShape.FColor,2,1,7", "TCircle,1,1,0",
-                             "TCircle.Radius,2,1,8", "DrawGrid,4,1,16"}) {
-        auto item = std::make_unique<TBrowseHistoryItem>();
-        if (item->SetText(text)) history->Add(std::move(item));
+    TClasslist& model = SampleModel();
+    TClassDescription* shape = model.FindClass("TShape");
+    TClassDescription* circle = model.FindClass("TCircle");
+    for (TObject* symbol : std::initializer_list<TObject*>{
+             shape, shape->Methods->FindMethod("Paint"), shape->Fields->FindField("FColor"),
+             circle, circle->Fields->FindField("Radius"), model.Routines->FindRoutine("DrawGrid")}) {
+        std::unique_ptr<TBrowseHistoryItem> item = TBrowseHistoryItem::CreateFor(symbol, &model);
+        item->IsProject = 1;
+        history->Add(std::move(item));
     }
-    auto* form = mirvane::Make<TBrowseHistoryViewDLG>(Owner);
-    return form;
+    return mirvane::Make<TBrowseHistoryViewDLG>(Owner);
 }
 
 // As Execute shows it for one class, a file already chosen.
@@ -83,27 +116,6 @@ TCustomForm* DockedToolbar(TComponent* Owner) {
     toolbar->Show();
     SampleSettings()->FilterDocked = false;
     return form;
-}
-
-// A Pascal shape and its descendant.
-TClasslist& SampleModel() {
-    static TClasslist* model = [] {
-        auto* m = new TClasslist();
-        TClassDescription* shape = m->AddClass("TShape", lgPascal);
-        shape->SetFileName("C:\\Sketchpad\\Shapes.pas");
-        shape->Methods->AddMethod("Create", nullptr, mkConstructor, vsPublic, "");
-        shape->Methods->AddMethod("Paint", nullptr, mkProcedure, vsProtected, "");
-        shape->Methods->AddMethod("Area", nullptr, mkFunction, vsPublic, "Double");
-        shape->Methods->AddMethod("Invalidate", nullptr, mkProcedure, vsPrivate, "");
-        TClassDescription* circle = m->AddClass("TCircle", lgPascal);
-        circle->SetFileName("C:\\Sketchpad\\Shapes.pas");
-        circle->Ancestors->Add(vsPublic, "TShape");
-        circle->Methods->AddMethod("Paint", nullptr, mkProcedure, vsProtected, "");
-        circle->Methods->AddMethod("Area", nullptr, mkFunction, vsPublic, "Double");
-        circle->Methods->AddMethod("SetRadius", nullptr, mkProcedure, vsPrivate, "");
-        return m;
-    }();
-    return *model;
 }
 
 // With the inherited methods listed.

@@ -15,6 +15,7 @@
 #include "views/ClassBrowserForm.h"
 #include "views/ClassViewSync.h"
 #include "views/ManagerServices.h"
+#include "win/Window.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ TCustomForm* BuildBrowser(TComponent* Owner) {
         Settings->OnTop = false;
         Settings->ProjectSettings->SetProjectFile("C:\\Sketchpad\\Sketchpad.bpr");
     }
+    // Each picture starts without class filtering (one of them turns it on).
+    Settings->ProjectSettings->FilterClasses = false;
     static TSampleServices services;
     SetManagerServices(&services);
     auto* browser = mirvane::Make<TClassBrowser>(Owner);
@@ -71,7 +74,20 @@ void ExpandSample(TCustomForm* Form) {
     }
 }
 
-[[maybe_unused]] const bool registered = mirvane::gallery::RegisterForm(
-    "mirvol.classbrowser", "the class browser floating, a class expanded", BuildBrowser, ExpandSample);
+// Class filtering on (showing the window turns it off): the filter box
+// and the button of the filter menu above the tree.
+void FilterSample(TCustomForm* Form) {
+    static_cast<TClassBrowser*>(Form)->UpdateClassFilterUI(true, false);
+    Application->ProcessMessages();
+    mirvane::PaintWindowNow(Form->Handle());
+    ExpandSample(Form);
+}
+
+[[maybe_unused]] const bool registered =
+    mirvane::gallery::RegisterForm("mirvol.classbrowser", "the class browser floating, a class expanded",
+                                   BuildBrowser, ExpandSample) &&
+    mirvane::gallery::RegisterForm("mirvol.classbrowser.filtering",
+                                   "the class browser with class filtering on, a class expanded",
+                                   BuildBrowser, FilterSample);
 
 }  // namespace

@@ -44,15 +44,14 @@ TCustomForm* Member(TComponent* Owner, const char* ClassName) {
     mirvane::gallery::RegisterForm("code.selectfile", "the implementation file chooser",
                                    [](TComponent* o) -> TCustomForm* {
                                        auto* d = mirvane::Make<TSelectFileDLG>(o);
-                                       d->MsgL->SetCaption(
+                                       static TStringList files;
+                                       files.Clear();
+                                       files.Add("/src/Bar.h");
+                                       files.Add("/src/Bar.cpp");
+                                       d->Prepare(
                                            "Please choose a file for the implementation of the method in class "
-                                           "\"TBar\" from the list below.");
-                                       TListItem* h = d->FilesLV->Items()->Add();
-                                       h->SetCaption("Bar.h");
-                                       h->SubItems()->Add("/src/");
-                                       TListItem* c = d->FilesLV->Items()->Add();
-                                       c->SetCaption("Bar.cpp");
-                                       c->SubItems()->Add("/src/");
+                                           "\"TBar\" from the list below.",
+                                           &files);
                                        return d;
                                    });
 

@@ -89,11 +89,16 @@ bool RegisterOptionPages() {
     const char* pages[] = {"general", "editorintegration", "browsing",  "codegeneration", "cpptemplates",
                            "pascaltemplates", "domainsroutines", "externals", "menu", "helpexport"};
     bool ok = true;
-    for (int i = 0; i < 10; ++i)
-        ok = mirvane::gallery::RegisterForm(std::string("views.options.") + pages[i],
-                                            std::string("the options dialog's page ") + pages[i],
-                                            [i](TComponent* o) { return OptionsDialog(o, i); }) &&
+    // The first page's entry stands for the form; the others show its pages.
+    const std::string first = std::string("views.options.") + pages[0];
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = std::string("views.options.") + pages[i];
+        const std::string description = std::string("the options dialog's page ") + pages[i];
+        auto build = [i](TComponent* o) { return OptionsDialog(o, i); };
+        ok = (i == 0 ? mirvane::gallery::RegisterForm(name, description, build)
+                     : mirvane::gallery::RegisterPage(name, description, first, build)) &&
              ok;
+    }
     return ok;
 }
 

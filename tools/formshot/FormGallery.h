@@ -28,6 +28,10 @@ struct GalleryEntry {
     std::string Description;
     FormBuilder Build;
     FormAction BeforePicture;  // may be empty
+    // The entry whose form this one shows on another of its pages (the
+    // form is the same, its hidden pages included); empty for a form of
+    // its own. The layout check walks every page of that entry's form.
+    std::string PageOf;
 };
 
 // Every registered form, sorted by name.
@@ -38,14 +42,20 @@ inline std::vector<GalleryEntry>& Forms() {
 
 // Adds a form; false (and nothing changes) when the name is taken or empty.
 inline bool RegisterForm(const std::string& Name, const std::string& Description, FormBuilder Build,
-                         FormAction BeforePicture = nullptr) {
+                         FormAction BeforePicture = nullptr, const std::string& PageOf = std::string()) {
     auto& forms = Forms();
     if (Name.empty() || !Build) return false;
     auto at = std::lower_bound(forms.begin(), forms.end(), Name,
                                [](const GalleryEntry& e, const std::string& n) { return e.Name < n; });
     if (at != forms.end() && at->Name == Name) return false;
-    forms.insert(at, GalleryEntry{Name, Description, std::move(Build), std::move(BeforePicture)});
+    forms.insert(at, GalleryEntry{Name, Description, std::move(Build), std::move(BeforePicture), PageOf});
     return true;
+}
+
+// Adds a picture of another page of the form of the entry PageOf.
+inline bool RegisterPage(const std::string& Name, const std::string& Description, const std::string& PageOf,
+                         FormBuilder Build) {
+    return !PageOf.empty() && PageOf != Name && RegisterForm(Name, Description, std::move(Build), nullptr, PageOf);
 }
 
 // The entry of a name, or null.

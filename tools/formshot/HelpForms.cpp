@@ -3,7 +3,10 @@
 // help.settings.15; help.settings is the first page).
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "generate/help/HelpGeneratorSettings.h"
 #include "generate/help/RTFConfigReader.h"
@@ -12,16 +15,30 @@
 
 namespace {
 
-// The default configuration in a folder of its own for the run.
+// The default configuration in a folder of its own for the run (below
+// TMPDIR), removed when the program ends.
+class TConfigFolder {
+public:
+    TConfigFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mirvane-formshot-XXXXXX";
+        if (mkdtemp(pattern.data())) FFolder = pattern;
+        File = (FFolder.empty() ? std::filesystem::temp_directory_path().string() : FFolder) + "/default.cfg";
+        WriteDefaultHelpGeneratorFile(File);
+    }
+    ~TConfigFolder() {
+        std::error_code ignored;
+        if (!FFolder.empty()) std::filesystem::remove_all(FFolder, ignored);
+    }
+    std::string File;
+
+private:
+    std::string FFolder;
+};
+
 const std::string& DefaultConfig() {
-    static const std::string file = [] {
-        char folder[] = "/tmp/mirvane-formshot-XXXXXX";
-        const std::string made = mkdtemp(folder) ? folder : "/tmp";
-        const std::string f = made + "/default.cfg";
-        WriteDefaultHelpGeneratorFile(f);
-        return f;
-    }();
-    return file;
+    static const TConfigFolder folder;
+    return folder.File;
 }
 
 TCustomForm* Settings(TComponent* Owner, int Page) {
@@ -36,9 +53,9 @@ bool RegisterPages() {
     bool ok = mirvane::gallery::RegisterForm("help.settings", "the help generator configuration editor",
                                              [](TComponent* o) { return Settings(o, 0); });
     for (int p = 0; p < THelpGeneratorSettingsDLG::kPageCount; ++p)
-        ok = mirvane::gallery::RegisterForm("help.settings." + IntToStr(p),
+        ok = mirvane::gallery::RegisterPage("help.settings." + IntToStr(p),
                                             "page " + IntToStr(p) + " of the help generator configuration editor",
-                                            [p](TComponent* o) { return Settings(o, p); }) &&
+                                            "help.settings", [p](TComponent* o) { return Settings(o, p); }) &&
              ok;
     return ok;
 }

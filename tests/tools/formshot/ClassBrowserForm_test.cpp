@@ -1,11 +1,16 @@
-// formshot's picture of the class browser over its sample model.
+// formshot's pictures of the class browser over its sample model.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "support/TempDir.h"
+#include "support/TestRegistry.h"
+#include "tools/formshot/FormGallery.h"
+#include "vcl/Buttons.h"
+#include "views/ClassBrowserForm.h"
 #include "win/Gdi.h"
+#include "win/Window.h"
 
 namespace {
 
@@ -27,6 +32,38 @@ TEST(FormshotClassBrowser, PicturesTheFloatingBrowserWithAClassExpandedAndAMembe
         for (int x = 0; x < s.Width; ++x)
             if ((s.At(x, y) & 0xFFFFFFu) == c || (s.At(x, y) & 0xFFFFFFu) == swapped) ++selected;
     EXPECT_GT(selected, 200);
+}
+
+// With class filtering on, the filter button beside the filter box shows
+// a glyph (a funnel and a drop-down arrow, drawn in black), not a blank
+// face: the button opens the filter menu.
+TEST(FormshotClassBrowser, TheFilterButtonShowsItsMenuGlyph) {
+    mirvane::test::TestRegistry registry;
+    const mirvane::gallery::GalleryEntry* entry = mirvane::gallery::FindForm("mirvol.classbrowser.filtering");
+    ASSERT_NE(entry, nullptr);
+    auto* browser = dynamic_cast<TClassBrowser*>(entry->Build(Application));
+    ASSERT_NE(browser, nullptr);
+    browser->Show();
+    Application->ProcessMessages();
+    HWND h = browser->Handle();
+    mirvane::PaintWindowNow(h);
+    ASSERT_TRUE(entry->BeforePicture);
+    entry->BeforePicture(browser);
+    const mirvane::Surface* s = mirvane::WindowSurface(h);
+    ASSERT_NE(s, nullptr);
+    TSpeedButton* button = browser->ClassFilterBTN;
+    EXPECT_TRUE(browser->ClassFilterPanel->Visible());
+    RECT window{};
+    GetWindowRect(h, &window);
+    const TPoint at = button->Parent()->ClientToScreen(TPoint(button->Left(), button->Top()));
+    const int left = at.x - window.left, top = at.y - window.top;
+    ASSERT_GT(button->Width(), 8);
+    // Inside the button's raised frame.
+    int black = 0;
+    for (int y = top + 3; y < top + button->Height() - 3; ++y)
+        for (int x = left + 3; x < left + button->Width() - 3; ++x) black += (s->At(x, y) & 0xFFFFFFu) == 0;
+    browser->Free();
+    EXPECT_GE(black, 30);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "core/source/EditorStreams.h"
 #include "core/source/PascalParser.h"
 #include "generate/code/CodeGenerator.h"
+#include "HostWorld.h"
 #include "idehost/IdeHost.h"
 
 namespace {
@@ -36,45 +37,16 @@ namespace {
     __builtin_trap();
 }
 
-// One host for the whole run (starting it per input would cost more than
-// the generation): without experts, on a registry and drive root of the
-// run's own folder, so that nothing of the user's is read or written.
-struct World {
-    World() {
-        Folder = std::filesystem::temp_directory_path() / ("codegen_fuzz." + std::to_string(::getpid()));
-        std::filesystem::create_directories(Folder / "registry");
-        std::filesystem::create_directories(Folder / "drives");
-        ::setenv("MIRVANE_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
-        ::setenv("MIRVANE_DRIVE_ROOT", (Folder / "drives").c_str(), 1);
-        // Named before the handler is registered: the handler must run
-        // before the name's destructor does.
-        TheFolder() = Folder;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(TheFolder(), ignored);
-        });
-        mirvane::idehost::HostOptions options;
-        options.LoadExperts = false;
-        Ide = std::make_unique<mirvane::idehost::TIdeHost>(options);
-        Ide->Start();
+// The host, and the add-in's settings the generators read.
+struct World : mirvane::fuzz::THostWorld {
+    World() : THostWorld("codegen-fuzz") {
         ToolServices = Ide->ToolServices();
         SettingsObject = std::make_unique<TMVSettings>(std::string());
         Settings = SettingsObject.get();
     }
-    static std::filesystem::path& TheFolder() {
-        static std::filesystem::path folder;
-        return folder;
-    }
-    // Closes whatever the last input left open, unsaved edits discarded.
-    // The message queue is left alone: painting the edit windows nobody
-    // looks at would cost more than the generation.
     void CloseAll() {
-        for (const std::string& name : Ide->OpenFiles())
-            if (Ide->IsFileOpen(name)) Ide->CloseFile(name, false);
-        if (!Ide->OpenFiles().empty()) Fail("a file does not close");
+        if (!THostWorld::CloseAll()) Fail("a file does not close");
     }
-    std::filesystem::path Folder;
-    std::unique_ptr<mirvane::idehost::TIdeHost> Ide;
     std::unique_ptr<TMVSettings> SettingsObject;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "ScratchFolder.h"
 #include "generate/help/HelpDescriptionParser.h"
 #include "vcl/SysUtils.h"
 
@@ -26,8 +27,7 @@ namespace {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        std::string f = "/tmp/mirvane-description-fuzz-" + std::to_string(getpid());
-        mkdir(f.c_str(), 0700);
+        const std::string f = mirvane::fuzz::ScratchFolder("description-fuzz").string();
         mkdir((f + "/sub").c_str(), 0700);
         mkfifo((f + "/pipe").c_str(), 0600);
         if (FILE* file = std::fopen((f + "/a.txt").c_str(), "wb")) {

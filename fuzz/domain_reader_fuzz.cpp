@@ -4,20 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "ScratchFolder.h"
 #include "core/model/ClassInfoFileError.h"
 #include "core/model/ClassList.h"
 #include "core/model/DomainList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/mirvane-domain-fuzz-" + std::to_string(getpid()) + ".domain";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    static const std::string path = (mirvane::fuzz::ScratchFolder("domain-fuzz") / "In.domain").string();
+    if (!mirvane::fuzz::WriteBytes(path, data, size)) return 0;
     TClasslist model;
     model.AddClass("TOne", 1);
     try {

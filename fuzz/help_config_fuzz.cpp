@@ -4,14 +4,13 @@
 // sections that can fail, or gives a prolog that starts with the header and
 // ends with the fixed page setup, 19 styles with the fixed footnote opener,
 // as many bitmaps as the count asked for; and a second read gives the same.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "generate/help/RTFConfigReader.h"
 
 namespace {
@@ -23,9 +22,7 @@ namespace {
 
 const std::string& File() {
     static const std::string file = [] {
-        std::string f = "/tmp/mirvane-help-config-fuzz-" + std::to_string(getpid());
-        mkdir(f.c_str(), 0700);
-        return f + "/help.cfg";
+        return (mirvane::fuzz::ScratchFolder("help-config-fuzz") / "help.cfg").string();
     }();
     return file;
 }
@@ -51,12 +48,7 @@ std::string SectionOf(const std::string& message) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (FILE* f = std::fopen(File().c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    if (!mirvane::fuzz::WriteBytes(File(), data, size)) return 0;
     THelpGeneratorConfig config;
     try {
         ReadHelpGeneratorConfig(File(), config);

@@ -4,14 +4,13 @@
 // balanced (text, footnotes, link texts and rule arguments are escaped),
 // and the line ends of the text do not change the bytes of the description
 // and the declaration.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "RTFCheck.h"
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescriptionList.h"
@@ -29,9 +28,7 @@ namespace {
 
 const std::string& Config() {
     static const std::string file = [] {
-        std::string f = "/tmp/mirvane-rtf-writer-fuzz-" + std::to_string(getpid());
-        mkdir(f.c_str(), 0700);
-        f += "/help.cfg";
+        const std::string f = (mirvane::fuzz::ScratchFolder("rtf-writer-fuzz") / "help.cfg").string();
         WriteDefaultHelpGeneratorFile(f);
         return f;
     }();

@@ -6,19 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "ScratchFolder.h"
 #include "core/project/CurrentProjectSettings.h"
 
 namespace {
 
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string f = "/tmp/mirvane-settings-fuzz-" + std::to_string(getpid());
-        mkdir(f.c_str(), 0700);
-        return f;
-    }();
+    static const std::string folder = mirvane::fuzz::ScratchFolder("settings-fuzz").string();
     return folder;
 }
 
@@ -69,12 +64,7 @@ std::string Snapshot(const TCurrentProjectSettings& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = Folder() + "/In.mvsettings";
-    if (FILE* f = std::fopen(input.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    if (!mirvane::fuzz::WriteBytes(input, data, size)) return 0;
     TCurrentProjectSettings settings;
     try {
         settings.Load(Folder() + "/In.bpr");

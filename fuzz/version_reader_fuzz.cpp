@@ -9,29 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "core/util/VersionInfo.h"
 #include "win/Resources.h"
 
 namespace {
 
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string f = "/tmp/mirvane-version-fuzz-" + std::to_string(getpid());
-        mkdir(f.c_str(), 0700);
-        return f;
-    }();
+    static const std::string folder = mirvane::fuzz::ScratchFolder("version-fuzz").string();
     return folder;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 void PutLe(std::string& s, size_t at, uint64_t v, int bytes) {
@@ -132,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string file = Folder() + "/module.so";
     const std::string wrapped = Folder() + "/wrapped.so";
-    if (!WriteFile(file, bytes) || !WriteFile(wrapped, ElfAround(bytes, size % 2 == 0))) return 0;
+    if (!mirvane::fuzz::WriteBytes(file, bytes) || !mirvane::fuzz::WriteBytes(wrapped, ElfAround(bytes, size % 2 == 0))) return 0;
 
     for (const std::string* path : {&file, &wrapped}) {
         ReadThroughCalls(*path);

@@ -567,6 +567,7 @@ int RunScriptFile(const std::string& Path, const HostOptions& Options) {
     }
     int code = 0;
     const int unansweredBefore = mirvane::UnansweredModals();
+    const int refusedBefore = mirvane::RefusedAnswers();
     {
         TIdeHost host(Options);
         ScriptRunner runner(host, ExtractFileDir(ExpandFileName(Path)));
@@ -587,6 +588,12 @@ int RunScriptFile(const std::string& Path, const HostOptions& Options) {
     // the script did not run as written.
     if (const int unanswered = mirvane::UnansweredModals() - unansweredBefore; unanswered > 0 && code == 0) {
         std::fprintf(stderr, "idehost: %d dialog(s) were not answered\n", unanswered);
+        code = 1;
+    }
+    // A form's step that did not fit its window (a grey button, a missing
+    // control) was reported and its window cancelled: not run as written.
+    if (const int refused = mirvane::RefusedAnswers() - refusedBefore; refused > 0 && code == 0) {
+        std::fprintf(stderr, "idehost: %d dialog answer(s) could not be carried out\n", refused);
         code = 1;
     }
     return code;

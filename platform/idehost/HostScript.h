@@ -110,7 +110,13 @@
 // and the reason ("script.txt:4: cannot open file x.cpp").
 // A dialog the script has no answer for is closed by whoever catches its
 // failure and the run goes on, but the program then exits 1 ("N dialog(s)
-// were not answered").
+// were not answered"); an answer's step that does not fit its window (a
+// click on a grey button) cancels that window and the run goes on, but the
+// program exits 1 too ("N dialog answer(s) could not be carried out").
+// A click's target must show and be enabled (with its parents); a target
+// partly out of view is clicked on what shows of it, and a tree node's
+// label that starts past the pane's right edge is scrolled into view
+// first.
 #pragma once
 
 #include <string>

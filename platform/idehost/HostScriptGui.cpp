@@ -95,6 +95,56 @@ POINT CenterOf(TControl* Control, const TRect& R) {
     return POINT{p.x, p.y};
 }
 
+// Whether a user can click the control: it and every parent shown and
+// enabled (a disabled parent's children take no clicks either).
+bool Clickable(TControl* Control) {
+    for (TControl* c = Control; c != nullptr; c = c->Parent())
+        if (!c->Visible() || !c->Enabled()) return false;
+    return true;
+}
+
+// The part of a rectangle of the control's client area that shows on the
+// screen, in screen coordinates: what lies inside its client area and
+// those of all its parents. Empty when none of it does.
+TRect ShownPart(TControl* Control, const TRect& R) {
+    auto onScreen = [](TControl* c, const TRect& r) {
+        const TPoint a = c->ClientToScreen(TPoint(r.left, r.top));
+        return TRect(a.x, a.y, a.x + r.Width(), a.y + r.Height());
+    };
+    TRect shown = onScreen(Control, R);
+    for (TControl* c = Control; c != nullptr; c = c->Parent()) {
+        const TRect client = onScreen(c, c->ClientRect());
+        shown = TRect(std::max(shown.left, client.left), std::max(shown.top, client.top),
+                      std::min(shown.right, client.right), std::min(shown.bottom, client.bottom));
+        if (shown.right <= shown.left || shown.bottom <= shown.top) return TRect();
+    }
+    return shown;
+}
+
+// The middle of what shows of a rectangle of the control; false when none
+// of it shows.
+bool ShownCenter(TControl* Control, const TRect& R, POINT& At) {
+    const TRect shown = ShownPart(Control, R);
+    if (shown.right <= shown.left || shown.bottom <= shown.top) return false;
+    At = POINT{shown.left + shown.Width() / 2, shown.top + shown.Height() / 2};
+    return true;
+}
+
+// Scrolls the tree sideways, as its bar's arrow does, until the node's
+// label starts on view or fits; the tree is painted first so that its bar
+// knows the widest row.
+void ScrollLabelIntoView(TCustomTreeView* Tree, TTreeNode* Node) {
+    mirvane::PaintWindowNow(Tree->Handle());
+    for (int step = 0; step < 4096; ++step) {
+        const TRect label = Node->DisplayRect(true);
+        if (label.right <= Tree->ClientWidth() || label.left <= 0) return;
+        const int before = label.left;
+        SendMessage(Tree->Handle(), WM_HSCROLL, SB_LINEDOWN, 0);
+        SendMessage(Tree->Handle(), WM_HSCROLL, SB_ENDSCROLL, 0);
+        if (Node->DisplayRect(true).left == before) return;  // the bar's end
+    }
+}
+
 void MouseClick(POINT At, MouseButton Button, int Presses, TShiftState Shift) {
     mirvane::ForgetDoubleClick();
     mirvane::HoldModifierKeys(Shift, true);
@@ -203,9 +253,15 @@ bool TargetPoint(TCustomForm* Form, const std::string& Target, POINT& At, std::s
         Reason = "no control " + name + " in " + Form->Name();
         return false;
     }
+    if (!Clickable(control)) {
+        Reason = name + " cannot be clicked: it is hidden or disabled";
+        return false;
+    }
+    const std::string offView = name + " is not on view in " + Form->Name();
     if (colon == std::string::npos) {
-        At = CenterOf(control, control->ClientRect());
-        return true;
+        if (ShownCenter(control, control->ClientRect(), At)) return true;
+        Reason = offView;
+        return false;
     }
     if (auto* list = dynamic_cast<TCustomListView*>(control)) {
         // A list view's row by its caption: NAME:/caption.
@@ -215,8 +271,9 @@ bool TargetPoint(TCustomForm* Form, const std::string& Target, POINT& At, std::s
             if (item->Caption() != caption) continue;
             item->MakeVisible(false);
             Application->ProcessMessages();
-            At = CenterOf(list, item->DisplayRect(true));
-            return true;
+            if (ShownCenter(list, item->DisplayRect(true), At)) return true;
+            Reason = "row \"" + caption + "\" of " + offView;
+            return false;
         }
         Reason = "no row \"" + caption + "\" in " + name;
         return false;
@@ -230,8 +287,9 @@ bool TargetPoint(TCustomForm* Form, const std::string& Target, POINT& At, std::s
             if (i < list->TopIndex() || list->ItemAtPos(TPoint(2, list->ItemRect(i).top), true) != i)
                 list->SetTopIndex(i);
             Application->ProcessMessages();
-            At = CenterOf(list, list->ItemRect(i));
-            return true;
+            if (ShownCenter(list, list->ItemRect(i), At)) return true;
+            Reason = "line \"" + text + "\" of " + offView;
+            return false;
         }
         Reason = "no line \"" + text + "\" in " + name;
         return false;
@@ -244,8 +302,15 @@ bool TargetPoint(TCustomForm* Form, const std::string& Target, POINT& At, std::s
     if (!node) return false;
     node->MakeVisible();
     Application->ProcessMessages();
-    At = CenterOf(tree, node->DisplayRect(true));
-    return true;
+    // A label past the pane's right edge is clicked on what shows of it,
+    // scrolled to first when none of it does.
+    if (ShownPart(tree, node->DisplayRect(true)).Width() <= 0) {
+        ScrollLabelIntoView(tree, node);
+        Application->ProcessMessages();
+    }
+    if (ShownCenter(tree, node->DisplayRect(true), At)) return true;
+    Reason = "the label of node \"" + node->Text() + "\" of " + offView;
+    return false;
 }
 
 bool RunClick(TIdeHost& Host, const std::string& Verb, const ClickArgs& A, std::string& Reason) {

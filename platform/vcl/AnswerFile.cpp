@@ -33,6 +33,7 @@ std::vector<std::shared_ptr<Pending>>& PendingList() {
 }
 bool gUnattended = false;
 bool gFailed = false;
+int gRefused = 0;
 bool gIdleHooked = false;
 bool gResetHooked = false;
 TIdleEvent gOldIdle;
@@ -104,6 +105,7 @@ const Named* FindButton(const std::string& Word) {
 void Refuse(TCustomForm* Form, const AnswerEntry& Entry, const std::string& Why) {
     Report("line " + std::to_string(Entry.Line) + ": " + Why);
     gFailed = true;
+    ++gRefused;
     if (Form->FormState().Contains(fsModal)) Form->SetModalResult(mrCancel);
     else Form->Close();
 }
@@ -552,6 +554,8 @@ bool LoadAnswersFromEnvironment(std::string& Error, bool Unattended) {
 }
 
 bool UnattendedFailed() { return gFailed; }
+
+int RefusedAnswers() { return gRefused; }
 
 int PendingFileAnswers() {
     int n = 0;

@@ -101,6 +101,9 @@ bool LoadAnswerFile(const std::string& FileName, std::string& Error);
 // holds also when the variable is unset.
 bool LoadAnswersFromEnvironment(std::string& Error, bool Unattended);
 bool UnattendedFailed();
+// Answers refused so far because they did not fit their window (each one
+// reported on standard error): a script's step that was not carried out.
+int RefusedAnswers();
 
 // Answers registered from files and not used yet.
 int PendingFileAnswers();

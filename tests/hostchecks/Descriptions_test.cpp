@@ -140,7 +140,8 @@ TEST_F(DescriptionCheck, BlanksOnlyCloseWithoutAQuestion) {
 TEST_F(DescriptionCheck, WithoutAnItemOkAndApplyAreGrey) {
     // A click on a grey button is refused and cancels the window, whose
     // typed text is then confirmed away; the refusal is reported with the
-    // script's line.
+    // script's line, the script goes on and the run fails: it did not run
+    // as written.
     for (const char* button : {"OkBTN", "ApplyBTN"}) {
         HostCheck again;
         const std::string script = std::string("form \"About Mirvane\" result OK\n") +
@@ -149,11 +150,14 @@ TEST_F(DescriptionCheck, WithoutAnItemOkAndApplyAreGrey) {
                                    button +
                                    "\nanswer Confirm Yes\n"
                                    "project Sketchpad.bpr\nwait\nmenu MVAddDescriptionMenuItem\n";
-        ASSERT_EQ(again.Run(script), 0) << again.Output();
+        ASSERT_EQ(again.Run(script), 1) << again.Output();
         EXPECT_NE(again.Output().find(std::string("answers: line 2: ") + button +
                                       " cannot be clicked: it is hidden or disabled"),
                   std::string::npos)
             << again.Output();
+        EXPECT_NE(again.Output().find("idehost: 1 dialog answer(s) could not be carried out"), std::string::npos)
+            << again.Output();
+        EXPECT_EQ(again.Output().find("were not answered"), std::string::npos) << again.Output();
     }
 }
 

@@ -1,9 +1,10 @@
 // The add-in library loaded into the simulated IDE under the thread
 // checker: a project big enough that its first parse run is still going
 // when the project is saved (a second run) and when the IDE quits. The
-// quit must neither hang nor leave a run on freed models. The library is
-// loaded as the IDE loads it (an "Experts" value), so this program does
-// not link it.
+// quit must neither hang nor leave a run on freed models, and a project
+// closed mid-run and opened again is parsed whole. The library is loaded
+// as the IDE loads it (an "Experts" value); the program links the same
+// library, so the test sees the add-in's manager.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "core/model/ClassList.h"
+#include "ide/MVManager.h"
 #include "support/HostFixture.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
@@ -72,9 +75,19 @@ TEST_F(AddInRunsThreadTest, ClosingMidRunThenReopeningParsesAgain) {
     ASSERT_TRUE(f->Host().OpenProject(project));
     ASSERT_TRUE(f->Host().CloseProject());
     ASSERT_TRUE(f->Host().OpenProject(project));
-    EXPECT_TRUE(mirvane::WaitForLiveThreads(60000));
+    ASSERT_TRUE(mirvane::WaitForLiveThreads(60000));
     while (CheckSynchronize()) {
     }
+    // The run of the reopened project went through to its end: every class
+    // of every unit is in the project's model, none twice.
+    ASSERT_NE(Manager, nullptr);
+    TClasslist* model = Manager->ProjectModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Count(), 2 * kUnits);
+    int missing = 0;
+    for (int i = 0; i < kUnits; ++i)
+        for (const char* half : {"A", "B"}) missing += model->FindClass("TU" + std::to_string(i) + half) == nullptr;
+    EXPECT_EQ(missing, 0);
     f->Shutdown();
     EXPECT_TRUE(mirvane::WaitForLiveThreads(30000));
 }

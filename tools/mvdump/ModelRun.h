@@ -209,7 +209,12 @@ struct Dump {
             case TWholeFileRead::Folder: reason = "is a folder, not a file"; return false;
             case TWholeFileRead::NotRead: break;
         }
-        // Not there as named, or no regular file: the class library's open
+        // A pipe, device or socket: nothing to read a text from.
+        if (st.st_mode != 0 && !S_ISREG(st.st_mode)) {
+            reason = "is not a regular file";
+            return false;
+        }
+        // Not there as named: the class library's open
         // finds it in another letter case or says why it cannot.
         if (DirectoryExists(full)) {
             reason = "is a folder, not a file";
@@ -375,9 +380,7 @@ struct Dump {
                       std::to_string(d.Where[0].second) + " is declared again in ";
             for (size_t i = 1; i < d.Where.size(); ++i)
                 report += (i > 1 ? ", " : "") + Shown(d.Where[i].first) + ':' + std::to_string(d.Where[i].second);
-            report += "; the model keeps the ";
-            report += d.Where.size() > 2 ? "last" : "later";
-            report += '\n';
+            report += "; the model keeps the last\n";
         }
         std::cerr << report;
     }

@@ -1,6 +1,7 @@
 #include "ProjectFile.h"
 
 #include <array>
+#include <iostream>
 #include <string_view>
 
 #include "vcl/Classes.h"
@@ -71,6 +72,36 @@ std::vector<std::string> ProjectUnits(const std::string& SourceText) {
         units.push_back(line.substr(q1 + 1, q2 - q1 - 1));
     }
     return units;
+}
+
+std::string NotASourceReason(const std::string& FileName) {
+    struct Kind {
+        std::string_view Extension, What;
+    };
+    static constexpr std::array<Kind, 10> kKinds{{{".MAK", "a make file"},
+                                                  {".DOF", "an options file"},
+                                                  {".RES", "a resource file"},
+                                                  {".BPK", "a package project"},
+                                                  {".BPG", "a project group"},
+                                                  {".BDSGROUP", "a project group"},
+                                                  {".GROUPPROJ", "a project group"},
+                                                  {".CBPROJ", "a project file of a later IDE"},
+                                                  {".BDSPROJ", "a project file of a later IDE"},
+                                                  {".DPROJ", "a project file of a later IDE"}}};
+    const std::string extension = UpperCase(ExtractFileExt(FileName));
+    for (const Kind& k : kKinds)
+        if (extension == k.Extension)
+            return "is not read: " + std::string(k.What) + ", not a C++ or Pascal source or a .bpr project";
+    return {};
+}
+
+bool RefuseNonSources(const std::string& Program, const std::vector<std::string>& FileNames) {
+    std::string report;
+    for (const std::string& name : FileNames)
+        if (const std::string reason = NotASourceReason(name); !reason.empty())
+            report += Program + ": " + name + ": " + reason + "\n";
+    std::cerr << report;
+    return report.empty();
 }
 
 }  // namespace mvdump

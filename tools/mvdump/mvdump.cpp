@@ -29,6 +29,9 @@
 // Paths are shown relative to the project's folder, or to the working folder
 // for plain files.
 //
+// A file named that the add-in never parses as a source (a make, options,
+// resource or group file, a later IDE's project file: NotASourceReason) is
+// refused before anything is read, named on stderr, with exit code 1.
 // A file that cannot be read is reported on stderr by name; the others are
 // still dumped and the exit code is 1. A NUL byte ends a text for the
 // parsers: the file and the byte's offset are reported on stderr. Usage
@@ -330,6 +333,7 @@ int main(int argc, char** argv) {
         Usage(std::cerr);
         return 2;
     }
+    if (!mvdump::RefuseNonSources("mvdump", names)) return 1;
 
     if (descriptions && asJson) {
         std::cerr << "mvdump: --descriptions has no JSON form\n";

@@ -33,6 +33,9 @@
 // every member unset (as the export manager's tree does), applies the
 // selection file and writes the selection of the model to OUT.esl.
 //
+// A file named that the add-in never parses as a source (see mvdump) is
+// refused before anything is read or written, with exit code 1.
+//
 // Usage errors exit with 2; a configuration error, a file that cannot be
 // read or an output that cannot be written with 1 (the RTF is still written
 // when only an input could not be read).
@@ -309,8 +312,11 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.size() == 2 && args[0] == "--default-config" && !args[1].empty()) return DefaultConfig(args[1]);
-        if (args.size() >= 4 && args[0] == "--esl" && !args[1].empty() && !args[2].empty())
-            return Selection(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
+        if (args.size() >= 4 && args[0] == "--esl" && !args[1].empty() && !args[2].empty()) {
+            const std::vector<std::string> names(args.begin() + 3, args.end());
+            if (!mvdump::RefuseNonSources("mvhelp", names)) return 1;
+            return Selection(args[1], args[2], names);
+        }
         if (!args.empty() && (args[0] == "--sample" || args[0] == "--export")) {
             size_t i = 1;
             std::string title;
@@ -322,6 +328,7 @@ int main(int argc, char** argv) {
             }
             if (args.size() >= i + 3 && !args[i].empty() && !args[i + 1].empty()) {
                 const std::vector<std::string> names(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
+                if (!mvdump::RefuseNonSources("mvhelp", names)) return 1;
                 return Run(args[0] == "--export", title, withTitle, args[i], args[i + 1], names);
             }
         }

@@ -190,6 +190,46 @@ TEST_F(HostScriptGui, WhatIsNotThereStopsTheScriptWithTheReason) {
     }
 }
 
+TEST_F(HostScriptGui, AHiddenOrDisabledControlOrOneOffViewCannotBeClicked) {
+    form->Button->SetEnabled(false);
+    EXPECT_FALSE(Run("click VerbForm GoBTN\n"));
+    EXPECT_EQ(error, "1: GoBTN cannot be clicked: it is hidden or disabled");
+    form->Button->SetEnabled(true);
+    form->Button->SetVisible(false);
+    EXPECT_FALSE(Run("dblclick VerbForm GoBTN\n"));
+    EXPECT_EQ(error, "1: GoBTN cannot be clicked: it is hidden or disabled");
+    form->Button->SetVisible(true);
+    // Moved out of its form's client area: there is nothing to click on.
+    form->Button->SetLeft(form->ClientWidth() + 10);
+    EXPECT_FALSE(Run("click VerbForm GoBTN\n"));
+    EXPECT_EQ(error, "1: GoBTN is not on view in VerbForm");
+    form->Tree->SetEnabled(false);
+    EXPECT_FALSE(Run("click VerbForm Tree:/Other\n"));
+    EXPECT_EQ(error, "1: Tree cannot be clicked: it is hidden or disabled");
+    EXPECT_EQ(form->Log, std::vector<std::string>{});
+}
+
+// A narrow pane: a label that runs past its right edge is clicked on the
+// part that shows, one that starts past it after scrolling it into view.
+TEST_F(HostScriptGui, ANodeLabelPastThePanesRightEdgeIsClickedWhereAUserWould) {
+    form->Tree->SetWidth(90);
+    TTreeNodes* items = form->Tree->Items();
+    TTreeNode* wide = items->Add(nullptr, "A label far wider than the narrow pane it sits in");
+    TTreeNode* deep = items->AddChild(wide, "Level one");
+    for (const char* level : {"Level two", "Level three", "Level four"}) deep = items->AddChild(deep, level);
+    deep = items->AddChild(deep, "Deep");
+    f.Host().WaitIdle();
+    ASSERT_TRUE(Run("click VerbForm \"Tree:/A label far wider than the narrow pane it sits in\"\n")) << error;
+    ASSERT_NE(form->Tree->Selected(), nullptr);
+    EXPECT_EQ(form->Tree->Selected(), wide);
+    ASSERT_TRUE(Run("click VerbForm Tree:/A label far wider than the narrow pane it sits in/Level one/Level two/"
+                    "Level three/Level four/Deep\n"))
+        << error;
+    EXPECT_EQ(form->Tree->Selected(), deep);
+    const TRect label = deep->DisplayRect(true);
+    EXPECT_LT(label.left, form->Tree->ClientWidth()) << "the label was scrolled into view";
+}
+
 TEST_F(HostScriptGui, ARightClickOpensThePopupAndAnUnansweredOneIsDismissed) {
     ASSERT_TRUE(Run("rightclick VerbForm NameED\n")) << error;
     EXPECT_EQ(form->Log, (std::vector<std::string>{"popup"}));

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,21 +127,21 @@ TEST(ModelDump, ProjectWithAMissingUnit) {
 
 // One model holds one class per name: a later declaration replaces what an
 // earlier file gave, and the name is reported once.
-TEST(ModelDump, ClassDeclaredInTwoFilesKeepsTheLater) {
+TEST(ModelDump, ClassDeclaredInTwoFilesKeepsTheLast) {
     TempDir tmp;
     tmp.write("a/Shapes.h", "class TShape {\npublic:\n    int FromA;\n    void OnlyInA();\n};\n");
     tmp.write("b/Shapes.h", "// again\n\nclass TShape : public TBase {\npublic:\n    int FromB;\n};\n");
     const RunResult r = RunDump({"a/Shapes.h", "b/Shapes.h"}, tmp.str());
     ASSERT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Out, "class TShape : public TBase  b/Shapes.h:3\n  public field int FromB  line 5\n");
-    EXPECT_EQ(r.Err, "mvdump: TShape of a/Shapes.h:1 is declared again in b/Shapes.h:3; the model keeps the later\n");
+    EXPECT_EQ(r.Err, "mvdump: TShape of a/Shapes.h:1 is declared again in b/Shapes.h:3; the model keeps the last\n");
 
     // The other way round the other one stays.
     const RunResult back = RunDump({"b/Shapes.h", "a/Shapes.h"}, tmp.str());
     EXPECT_EQ(back.Out, "class TShape  a/Shapes.h:1\n  public field int FromA  line 3\n"
                         "  public function void OnlyInA()  line 4\n");
     EXPECT_EQ(back.Err,
-              "mvdump: TShape of b/Shapes.h:3 is declared again in a/Shapes.h:1; the model keeps the later\n");
+              "mvdump: TShape of b/Shapes.h:3 is declared again in a/Shapes.h:1; the model keeps the last\n");
 
     // The JSON holds the same one class.
     const RunResult j = RunDump({"--json", "a/Shapes.h", "b/Shapes.h"}, tmp.str());
@@ -246,6 +247,47 @@ TEST(ModelDump, ProjectFilesThatAreNotSourcesAreSkipped) {
     EXPECT_EQ(gone.Exit, 1);
     EXPECT_NE(gone.Err.find("Gone.pas"), std::string::npos) << gone.Err;
     EXPECT_EQ(gone.Err.find("ceta.ini"), std::string::npos) << gone.Err;
+}
+
+// A file the add-in never parses as a source is refused by name before
+// anything is read; a source of any other extension is read.
+TEST(ModelDump, FilesThatAreNoSourcesAreRefusedByName) {
+    TempDir tmp;
+    tmp.write("Old.h", "class TOld { };\n");
+    tmp.write("Odd.txt", "class TOdd { };\n");
+    struct Case {
+        const char* File;
+        const char* What;
+    };
+    for (const Case& c : {Case{"X.cbproj", "a project file of a later IDE"}, Case{"X.BDSPROJ", "a project file of a later IDE"},
+                          Case{"X.dproj", "a project file of a later IDE"}, Case{"All.bpg", "a project group"},
+                          Case{"All.groupproj", "a project group"}, Case{"Pkg.bpk", "a package project"},
+                          Case{"X.mak", "a make file"}, Case{"X.dof", "an options file"},
+                          Case{"X.RES", "a resource file"}}) {
+        tmp.write(c.File, "<?xml version=\"1.0\"?>\n<Project>class TNot { };</Project>\n");
+        const RunResult r = RunDump({"Old.h", c.File}, tmp.str());
+        EXPECT_EQ(r.Exit, 1) << c.File;
+        EXPECT_EQ(r.Out, "") << c.File;
+        EXPECT_EQ(r.Err, std::string("mvdump: ") + c.File + ": is not read: " + c.What +
+                             ", not a C++ or Pascal source or a .bpr project\n");
+    }
+    EXPECT_EQ(RunDump({"--descriptions", "X.cbproj"}, tmp.str()).Exit, 1);
+    const RunResult odd = RunDump({"Old.h", "Odd.txt"}, tmp.str());
+    EXPECT_EQ(odd.Exit, 0) << odd.Err;
+    EXPECT_EQ(odd.Out, "class TOdd  Odd.txt:1\nclass TOld  Old.h:1\n");
+}
+
+// A pipe or device named as a file says what it is; the others are dumped.
+TEST(ModelDump, AFileThatIsNoRegularFileIsNamedAsSuch) {
+    TempDir tmp;
+    tmp.write("a.h", "class A { };\n");
+    ASSERT_EQ(::mkfifo(tmp.file("pipe.h").c_str(), 0600), 0);
+    for (const std::string& name : {std::string("pipe.h"), std::string("/dev/null")}) {
+        const RunResult r = RunDump({"a.h", name}, tmp.str());
+        EXPECT_EQ(r.Exit, 1) << name;
+        EXPECT_EQ(r.Out, "class A  a.h:1\n") << name;
+        EXPECT_EQ(r.Err, "mvdump: " + name + ": cannot be read: is not a regular file\n");
+    }
 }
 
 // The parsers read a text up to a NUL byte; the dump says where.

@@ -332,6 +332,18 @@ TEIPanel::TEIPanel(TComponent* AOwner)
 }
 
 TEIPanel::~TEIPanel() {
+    // A docked form leaves first, while the panel is still whole: its last
+    // steps unhook the panel's events and take it off the integration's
+    // list, which the base destructors' freeing of the children would do
+    // on a panel that is no longer one.
+    for (;;) {
+        TCustomForm* docked = nullptr;
+        for (int i = ControlCount() - 1; i >= 0 && docked == nullptr; --i)
+            docked = dynamic_cast<TCustomForm*>(Controls(i));
+        if (docked == nullptr) break;
+        Remove(docked);
+        docked->Free();
+    }
     SetTitleBarButtonFlat(false);
     FDestroying = true;
     FDragControl.reset();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace mirvane::file {
 
@@ -63,10 +64,31 @@ int WriteAll(int fd, const void* data, size_t size) {
 
 namespace mirvane {
 
+namespace {
+thread_local int tLastSaveError = 0;
+
+int Answer(int err) {
+    tLastSaveError = err;
+    return err;
+}
+}  // namespace
+
+int LastSaveError() { return tLastSaveError; }
+
+std::string SystemErrorText(int err) {
+    char buf[256];
+    // The GNU strerror_r answers its text, which may not be in buf.
+    return ::strerror_r(err, buf, sizeof buf);
+}
+
+std::string SaveErrorMessage(const std::string& fileName, int err) {
+    return "Cannot create file " + fileName + ": " + SystemErrorText(err != 0 ? err : EIO);
+}
+
 int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync) {
     std::string temp = path + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) return Answer(errno);
     int err = 0;
     struct stat old;
     if (::stat(path.c_str(), &old) == 0) {
@@ -80,7 +102,7 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSyn
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && file::Rename(temp.c_str(), path.c_str()) != 0) err = errno;
     if (err) ::unlink(temp.c_str());
-    return err;
+    return Answer(err);
 }
 
 }  // namespace mirvane

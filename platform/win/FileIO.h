@@ -54,7 +54,21 @@ enum class SaveSync { Lazy, Durable };
 // Writes the bytes to a temporary file in the folder of path and renames it
 // over path, keeping the old file's permissions (a new file gets 0644). On
 // any failure the old file stays as it was and the temporary file is gone.
-// Answers 0 or the errno.
+// Answers 0 or the errno, which LastSaveError() also keeps.
 int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync);
+
+// The errno of this thread's last WriteFileAtomically (0 after a success),
+// for a caller that learns of the failure from a layer that kept only its
+// own message.
+int LastSaveError();
+
+// The system's reason for an errno ("No space left on device").
+std::string SystemErrorText(int err);
+
+// What a failed save of a file tells the user: the class library's
+// "Cannot create file %s" with the file as the user names it, followed by
+// the system's reason: "Cannot create file C:\Work\Demo.domain: No space
+// left on device". Every save of a user's file reports its failure so.
+std::string SaveErrorMessage(const std::string& fileName, int err);
 
 }  // namespace mirvane

@@ -160,3 +160,29 @@ TEST(FileIO, AtomicWriteOnAFailingDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failed save keeps its reason for the caller's message, and the message
+// names the file as the user knows it and the system's reason.
+TEST(FileIO, AFailedSaveNamesTheFileAndTheSystemsReason) {
+    TempDir dir;
+    const std::string path = dir.write("a.domain", "old");
+    {
+        FailingDisk disk(DiskFault::NoSpace, 1);
+        EXPECT_EQ(mirvane::WriteFileAtomically(path, "new", mirvane::SaveSync::Durable), ENOSPC);
+    }
+    EXPECT_EQ(mirvane::LastSaveError(), ENOSPC);
+    EXPECT_EQ(mirvane::SaveErrorMessage("C:\\Work\\a.domain", mirvane::LastSaveError()),
+              "Cannot create file C:\\Work\\a.domain: No space left on device");
+    // A folder that does not exist fails before any write.
+    EXPECT_EQ(mirvane::WriteFileAtomically(dir.file("gone/a.domain"), "new", mirvane::SaveSync::Lazy), ENOENT);
+    EXPECT_EQ(mirvane::SaveErrorMessage("a.domain", mirvane::LastSaveError()),
+              "Cannot create file a.domain: No such file or directory");
+    EXPECT_EQ(mirvane::WriteFileAtomically(path, "new", mirvane::SaveSync::Lazy), 0);
+    EXPECT_EQ(mirvane::LastSaveError(), 0);
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    EXPECT_EQ(mirvane::SystemErrorText(EACCES), "Permission denied");
+}
+
+}  // namespace

@@ -23,6 +23,15 @@ enum class DiskFault {
 
 const char* DiskFaultName(DiskFault fault);
 
+// The errno a save that meets the fault fails with: ENOSPC for a full disk,
+// EIO for a failed fsync or rename; 0 for the faults a save survives.
+int DiskFaultErrno(DiskFault fault);
+// The fault of the FailingDisk in place (None when there is none).
+DiskFault CurrentDiskFault();
+// What a save of the file, as the user names it, that failed on the disk in
+// place reports: the file and the system's reason (SaveErrorMessage).
+std::string ExpectedSaveError(const std::string& fileName);
+
 // Installs the hook for its lifetime; only calls of the thread that made it
 // count or fail. One at a time.
 class FailingDisk {

@@ -1,5 +1,7 @@
 #include "win/FileIO.h"
 
+#include "win/Profile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +75,30 @@ int Answer(int err) {
 }
 }  // namespace
 
+int KeepBeside(const std::string& path, std::string& keptAs) {
+    for (int i = 1; i < 100; ++i) {
+        std::string name = path + ".bak" + (i > 1 ? std::to_string(i) : std::string());
+        // A hard link keeps the bytes at no cost and never replaces a file;
+        // a file system without links gets a copy.
+        if (::link(path.c_str(), name.c_str()) == 0) {
+            keptAs = name;
+            return 0;
+        }
+        if (errno == EEXIST) continue;
+        if (errno == ENOENT) return ENOENT;
+        struct stat st;
+        if (::lstat(name.c_str(), &st) == 0) continue;
+        std::string bytes;
+        int err = 0;
+        if (profile::ReadWholeFile(path, bytes, err)) err = WriteFileAtomically(name, bytes, SaveSync::Durable);
+        if (!err) keptAs = name;
+        return err;
+    }
+    return EEXIST;
+}
+
 int LastSaveError() { return tLastSaveError; }
+void ClearLastSaveError() { tLastSaveError = 0; }
 
 std::string SystemErrorText(int err) {
     char buf[256];

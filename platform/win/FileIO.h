@@ -57,10 +57,18 @@ enum class SaveSync { Lazy, Durable };
 // Answers 0 or the errno, which LastSaveError() also keeps.
 int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync);
 
+// Keeps the file's present bytes under a new name beside it, for a save
+// that is about to replace a file it could not read: path + ".bak", or
+// ".bak2", ".bak3" ... when that name is taken; an existing file is never
+// replaced. Answers 0 with the name in keptAs, or the errno.
+int KeepBeside(const std::string& path, std::string& keptAs);
+
 // The errno of this thread's last WriteFileAtomically (0 after a success),
 // for a caller that learns of the failure from a layer that kept only its
 // own message.
 int LastSaveError();
+// Forgets it, before calls that may fail without saving.
+void ClearLastSaveError();
 
 // The system's reason for an errno ("No space left on device").
 std::string SystemErrorText(int err);

@@ -186,3 +186,23 @@ TEST(FileIO, AFailedSaveNamesTheFileAndTheSystemsReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The copy kept beside a file takes the first free name and never replaces
+// a file; the original may then be replaced without touching the copy.
+TEST(FileIO, KeepBesideTakesTheFirstFreeNameAndKeepsTheBytes) {
+    TempDir dir;
+    const std::string path = dir.write("P.domain", "old bytes");
+    std::string kept;
+    ASSERT_EQ(mirvane::KeepBeside(path, kept), 0);
+    EXPECT_EQ(kept, path + ".bak");
+    ASSERT_EQ(mirvane::KeepBeside(path, kept), 0);
+    EXPECT_EQ(kept, path + ".bak2");
+    ASSERT_EQ(mirvane::WriteFileAtomically(path, "new", mirvane::SaveSync::Lazy), 0);
+    EXPECT_EQ(ReadFileBytes(path + ".bak"), "old bytes");
+    EXPECT_EQ(ReadFileBytes(path + ".bak2"), "old bytes");
+    EXPECT_EQ(mirvane::KeepBeside(dir.file("absent"), kept), ENOENT);
+}
+
+}  // namespace

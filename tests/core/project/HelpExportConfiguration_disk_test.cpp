@@ -20,7 +20,7 @@ TEST(HelpExportConfigurationOnAFailingDisk, ASaveKeepsTheOldFile) {
         [&] { THelpExportConfiguration().SaveToFile(name); },
         [&] {
             return mirvane::test::SavesOrRaises<EFCreateError>([&] { c.SaveToFile(name); },
-                                                               "Cannot create file " + name);
+                                                               mirvane::test::ExpectedSaveError(name));
         },
     });
 }

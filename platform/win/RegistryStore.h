@@ -135,7 +135,8 @@ LONG ChangeHive(Hive hive, const std::function<LONG(RegKey& root, bool& changed)
 // change its copy; other threads and processes see none of it before
 // Commit. The merge applies only what this thread changed (a value set or
 // deleted, a key added or deleted) to the file as it is at Commit. One at a
-// time per thread: one opened inside another joins it and commits nothing.
+// time per thread: one opened while another is open does nothing (the outer
+// one commits; calls on another hive go to the file as usual).
 class HiveTransaction {
 public:
     explicit HiveTransaction(Hive hive);

@@ -518,10 +518,11 @@ bool TOptionsDLG::Execute() {
     if (Changes == 0) return false;
     try {
         Settings->SaveSettings();
-    } catch (Exception& e) {
+    } catch (const Exception& e) {
         // The settings are in effect already; the change set still applies.
+        // The message names the file and the reason.
         SaveError = e.Message();
-        Application->ShowException(&e);
+        MessageDlg(SaveError, mtError, TMsgDlgButtons{mbOK}, 0);
     }
     return true;
 }

@@ -24,8 +24,8 @@ void ReplaceFileContents(const std::string& FileName, const void* Data, int64_t 
     // Synced before the rename: a crash right after it must not leave an
     // empty file where the old one was.
     const std::string_view bytes(static_cast<const char*>(Data), static_cast<size_t>(Size));
-    if (WriteFileAtomically(HostPath(FileName), bytes, SaveSync::Durable) != 0)
-        throw EFCreateError(Format(mirvane::msg::SFCreateError, FileName));
+    if (int err = WriteFileAtomically(HostPath(FileName), bytes, SaveSync::Durable))
+        throw EFCreateError(SaveErrorMessage(FileName, err));
 }
 
 }  // namespace mirvane::model

@@ -1,11 +1,15 @@
 #include "core/model/DomainList.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/model/ClassInfoFile.h"
 #include "core/model/ClassInfoFileError.h"
 #include "core/model/ClassList.h"
 #include "core/util/StreamTools.h"
+#include "win/FileIO.h"
+#include "win/Paths.h"
 
 using namespace mirvane::model;
 
@@ -224,9 +228,30 @@ const std::string& TDomainList::FileHeaderText() {
     return kHeader;
 }
 
+namespace {
+
+bool FileIdentity(const std::string& FileName, std::pair<uint64_t, uint64_t>& Id) {
+    struct stat st;
+    if (::stat(mirvane::HostPath(FileName).c_str(), &st) != 0) return false;
+    Id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
+}  // namespace
+
+void TDomainList::MarkUnread(const std::string& FileName, bool Unread) {
+    std::pair<uint64_t, uint64_t> id;
+    if (!FileIdentity(FileName, id)) return;
+    auto it = std::find(FUnreadFiles.begin(), FUnreadFiles.end(), id);
+    if (Unread && it == FUnreadFiles.end()) FUnreadFiles.push_back(id);
+    if (!Unread && it != FUnreadFiles.end()) FUnreadFiles.erase(it);
+}
+
 void TDomainList::LoadFromFile(const std::string& FileName) {
     TMemoryStream stream;
     stream.LoadFromFile(FileName);
+    // Until the whole file is read, its domains are not all in the list.
+    MarkUnread(FileName, true);
     const std::string& header = FileHeaderText();
     auto length = static_cast<int32_t>(header.size());
     unsigned char buffer[4];
@@ -244,6 +269,7 @@ void TDomainList::LoadFromFile(const std::string& FileName) {
     if (!ReadStreamStringMax(&stream, text, length)) return;
     if (static_cast<int32_t>(text.size()) != length || text != header) return;
     LoadFromStream(&stream, false);
+    MarkUnread(FileName, false);
 }
 
 void TDomainList::SaveToFile(const std::string& FileName) {
@@ -255,6 +281,14 @@ void TDomainList::SaveToFile(const std::string& FileName) {
     WriteString(&stream, header);
     SaveToStream(&stream, false);
 
+    std::pair<uint64_t, uint64_t> id;
+    if (!FUnreadFiles.empty() && FileIdentity(FileName, id) &&
+        std::find(FUnreadFiles.begin(), FUnreadFiles.end(), id) != FUnreadFiles.end()) {
+        std::string keptAs;
+        if (int err = mirvane::KeepBeside(mirvane::HostPath(FileName), keptAs))
+            throw EFCreateError(mirvane::SaveErrorMessage(FileName, err));
+        FUnreadFiles.erase(std::find(FUnreadFiles.begin(), FUnreadFiles.end(), id));
+    }
     // Beside the old file, then renamed over it: a failed save keeps it.
     ReplaceFileContents(FileName, stream.Memory(), stream.Size());
 }

@@ -82,9 +82,14 @@ public:
     // load with the whole domains read until then kept.
     void LoadFromStream(TStream* Stream, bool WithMarker);
     void SaveToStream(TStream* Stream, bool WithMarker);
-    // The domain file. A file whose header does not match is ignored.
+    // The domain file. A file whose header does not match is ignored
+    // without a word.
     void LoadFromFile(const std::string& FileName);
     // Written to a temporary file beside it and renamed over the old one.
+    // A file that a load refused or could not finish still holds domains
+    // the list lacks: before the first save over it, it is kept beside
+    // itself (NAME.domain.bak, KeepBeside); EFCreateError, naming the file
+    // and the reason, when it cannot be kept or written.
     void SaveToFile(const std::string& FileName);
 
     // The header text of the domain file.
@@ -96,4 +101,8 @@ public:
 private:
     friend class TDomain;
     std::vector<std::unique_ptr<TDomain>> FItems;
+    // The files (device and inode) a load refused or could not finish and
+    // no save has kept yet.
+    std::vector<std::pair<uint64_t, uint64_t>> FUnreadFiles;
+    void MarkUnread(const std::string& FileName, bool Unread);
 };

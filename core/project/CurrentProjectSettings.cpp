@@ -1,5 +1,6 @@
 #include "core/project/CurrentProjectSettings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,13 +22,16 @@ constexpr const char* kWindowSettings = "Window Settings";
 constexpr const char* kBrowseHistory = "Browse History";
 
 // A file being written beside the real one; it disappears unless renamed
-// over it.
+// over it. Error() is the errno of the step that failed.
 class TTempFile {
 public:
     explicit TTempFile(const std::string& Beside) : FPath(Beside + ".XXXXXX") {
         FHandle = ::mkostemp(FPath.data(), O_CLOEXEC);
         FCreated = FHandle >= 0;
-        if (!FCreated) return;
+        if (!FCreated) {
+            FError = errno;
+            return;
+        }
         struct stat old;
         ::fchmod(FHandle, ::stat(Beside.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
     }
@@ -39,27 +43,33 @@ public:
     TTempFile& operator=(const TTempFile&) = delete;
 
     const std::string& Path() const { return FPath; }
+    int Error() const { return FError; }
     bool WriteAndClose(const std::string& Bytes) {
         if (FHandle < 0) return false;
-        bool ok = mirvane::file::WriteAll(FHandle, Bytes.data(), Bytes.size()) == 0;
-        if (::close(FHandle) != 0) ok = false;
+        FError = mirvane::file::WriteAll(FHandle, Bytes.data(), Bytes.size());
+        if (::close(FHandle) != 0 && FError == 0) FError = errno;
         FHandle = -1;
-        return ok;
+        return FError == 0;
     }
     // The INI writes have replaced the file since it was closed: it is
     // synced by name before it replaces the old one.
     bool SyncAndRenameOver(const std::string& Target) {
         int fd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        bool ok = mirvane::file::Sync(fd) == 0;
-        if (::close(fd) != 0) ok = false;
-        FRenamed = ok && mirvane::file::Rename(FPath.c_str(), Target.c_str()) == 0;
+        if (fd < 0) {
+            FError = errno;
+            return false;
+        }
+        if (mirvane::file::Sync(fd) != 0) FError = errno;
+        if (::close(fd) != 0 && FError == 0) FError = errno;
+        if (FError == 0 && mirvane::file::Rename(FPath.c_str(), Target.c_str()) != 0) FError = errno;
+        FRenamed = FError == 0;
         return FRenamed;
     }
 
 private:
     std::string FPath;
     int FHandle = -1;
+    int FError = 0;
     bool FCreated = false;
     bool FRenamed = false;
 };
@@ -203,11 +213,22 @@ void TCurrentProjectSettings::Save() {
     std::string target = mirvane::HostPath(settingsFile);
     // The parts go into a new file beside the old one, which it replaces
     // only once complete: a failure part way leaves the old file as it was.
+    // Every failure names the settings file and the system's reason.
     TTempFile temp(target);
-    if (!temp.WriteAndClose(SkeletonText()))
-        throw EFCreateError(Format(mirvane::msg::SFCreateError, settingsFile));
-    WriteParts(temp.Path());
-    if (!temp.SyncAndRenameOver(target)) throw EFCreateError(Format(mirvane::msg::SFCreateError, settingsFile));
+    if (!temp.WriteAndClose(SkeletonText())) throw EFCreateError(mirvane::SaveErrorMessage(settingsFile, temp.Error()));
+    mirvane::ClearLastSaveError();
+    try {
+        WriteParts(temp.Path());
+    } catch (const EIniFileException& e) {
+        // The INI writer names the temporary file: the user knows the
+        // settings file, and a failed write the reason its save met.
+        if (int err = mirvane::LastSaveError()) throw EFCreateError(mirvane::SaveErrorMessage(settingsFile, err));
+        std::string message = e.Message();
+        size_t at = message.find(temp.Path());
+        if (at != std::string::npos) message.replace(at, temp.Path().size(), settingsFile);
+        throw EIniFileException(message);
+    }
+    if (!temp.SyncAndRenameOver(target)) throw EFCreateError(mirvane::SaveErrorMessage(settingsFile, temp.Error()));
 }
 
 bool TCurrentProjectSettings::IsExcluded(const std::string& FileName) const {

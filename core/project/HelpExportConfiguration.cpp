@@ -61,8 +61,8 @@ std::string THelpExportConfiguration::FileText() const {
 }
 
 void THelpExportConfiguration::SaveToFile(const std::string& FileName) {
-    if (const int err = mirvane::WriteFileAtomically(mirvane::HostPath(FileName), FileText(), mirvane::SaveSync::Durable))
-        throw EFCreateError(mirvane::SaveErrorText(FileName, err));
+    if (int err = mirvane::WriteFileAtomically(mirvane::HostPath(FileName), FileText(), mirvane::SaveSync::Durable))
+        throw EFCreateError(mirvane::SaveErrorMessage(FileName, err));
 }
 
 void THelpExportConfiguration::LoadFromRegistry(TRegIniFile* RegIni) {

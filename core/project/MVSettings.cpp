@@ -7,6 +7,7 @@
 #include "core/util/FileTypes.h"
 #include "vcl/Graphics.h"
 #include "vcl/Registry.h"
+#include "win/RegistryStore.h"
 #include "win/Resources.h"
 
 using mirvane::project::ReadInto;
@@ -57,7 +58,8 @@ TMVSettings::TMVSettings(const std::string& IDEExecutable)
       ProjectSettings(std::make_unique<TCurrentProjectSettings>()),
       EditorPositions(std::make_unique<TEditorFileInfoList>()),
       HelpConfigMRU(std::make_unique<TStringList>()),
-      DialogPlacements(std::make_unique<TWindowPlacementList>()) {
+      DialogPlacements(std::make_unique<TWindowPlacementList>()),
+      FRegistryBaseline(std::make_unique<TRegIniBaseline>()) {
     std::copy(TCODEBUILD_CPP_TEMPLATES.begin(), TCODEBUILD_CPP_TEMPLATES.end(), CppCodeTemplates.begin());
     std::copy(TCODEBUILD_PASCAL_TEMPLATES.begin(), TCODEBUILD_PASCAL_TEMPLATES.end(), PascalCodeTemplates.begin());
     ClassInfoFile = ExtractFilePath(IDEExecutable) + ExternalClassInfoFileName;
@@ -312,19 +314,31 @@ void TMVSettings::WriteSections(TRegIniFile& RegIni) {
 void TMVSettings::LoadSettings() {
     TLoadGuard guard;
     guard.Run([&] {
-        TRegIniFile reg(SettingsRegistryKey);
+        TRegIniFile reg(SettingsRegistryKey, FRegistryBaseline.get());
         ReadSections(reg);
     });
-    guard.Run([&] { DialogPlacements->LoadFromRegistry(std::string(SettingsRegistryKey) + "\\Windows"); });
+    guard.Run([&] {
+        DialogPlacements->LoadFromRegistry(std::string(SettingsRegistryKey) + "\\Windows", FRegistryBaseline.get());
+    });
     guard.Finish();
 }
 
 void TMVSettings::SaveSettings() {
-    {
-        TRegIniFile reg(SettingsRegistryKey);
-        WriteSections(reg);
+    // The baseline learns of the writes as they are made; they count only
+    // once the registry holds them.
+    TRegIniBaseline before = *FRegistryBaseline;
+    try {
+        mirvane::reg::HiveTransaction save(mirvane::reg::Hive::CurrentUser);
+        {
+            TRegIniFile reg(SettingsRegistryKey, FRegistryBaseline.get());
+            WriteSections(reg);
+        }
+        DialogPlacements->SaveToRegistry(std::string(SettingsRegistryKey) + "\\Windows", FRegistryBaseline.get());
+        if (save.Commit() != ERROR_SUCCESS) throw ERegistryException(mirvane::reg::LastRegistryError());
+    } catch (...) {
+        *FRegistryBaseline = std::move(before);
+        throw;
     }
-    DialogPlacements->SaveToRegistry(std::string(SettingsRegistryKey) + "\\Windows");
 }
 
 TColor TMVSettings::TitlebarColor() const {

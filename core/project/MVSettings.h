@@ -22,6 +22,7 @@
 #include "vcl/Graphics.h"
 
 class TRegIniFile;
+class TRegIniBaseline;
 
 inline constexpr const char SettingsRegistryKey[] = "Software\\Oskvale\\Mirvane Pro\\C++ Builder 3.0";
 
@@ -41,7 +42,12 @@ public:
     // that cannot be read keeps its default and the rest is still read; the
     // first failure is raised afterwards.
     void LoadSettings();
-    // Writes every option, defaults too.
+    // Writes every option that differs from what this object last read or
+    // wrote (a missing value differs from every value, so a first save
+    // writes them all, defaults too), in one write of the registry: a value
+    // another process changed meanwhile keeps its change unless this object
+    // changed it too, and a save that fails leaves the registry as it was
+    // and raises ERegistryException naming the file and the reason.
     void SaveSettings();
 
     // The colour "DockedTitlebarColorName" names; clInactiveCaption when it
@@ -196,6 +202,8 @@ public:
     std::unique_ptr<TVersionInfo> VersionInfo;
 
 private:
+    // What LoadSettings read and SaveSettings wrote.
+    std::unique_ptr<TRegIniBaseline> FRegistryBaseline;
     void ReadSections(TRegIniFile& RegIni);
     void WriteSections(TRegIniFile& RegIni);
     template <typename Io>

@@ -180,15 +180,15 @@ TWindowPlacementSettings* TWindowPlacementList::Items(int Index) const {
     return static_cast<TWindowPlacementSettings*>(FNames.Objects(Index));
 }
 
-void TWindowPlacementList::LoadFromRegistry(const std::string& Key) {
-    TRegIniFile reg(Key);
+void TWindowPlacementList::LoadFromRegistry(const std::string& Key, TRegIniBaseline* Baseline) {
+    TRegIniFile reg(Key, Baseline);
     TLoadGuard guard;
     for (int i = 0; i < Count(); ++i) guard.Run([&] { Items(i)->LoadFromRegistry(&reg, Items(i)->Name); });
     guard.Finish();
 }
 
-void TWindowPlacementList::SaveToRegistry(const std::string& Key) {
-    TRegIniFile reg(Key);
+void TWindowPlacementList::SaveToRegistry(const std::string& Key, TRegIniBaseline* Baseline) {
+    TRegIniFile reg(Key, Baseline);
     for (int i = 0; i < Count(); ++i) Items(i)->SaveToRegistry(&reg, Items(i)->Name);
 }
 

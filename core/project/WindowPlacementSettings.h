@@ -16,6 +16,7 @@
 
 class TIniFile;
 class TRegIniFile;
+class TRegIniBaseline;
 
 inline constexpr int32_t kPlacementNotSet = 2147483647;
 
@@ -128,9 +129,10 @@ public:
     TWindowPlacementSettings* Items(int Index) const;
 
     // Key below HKEY_CURRENT_USER (created when missing); one subkey per
-    // window.
-    void LoadFromRegistry(const std::string& Key);
-    void SaveToRegistry(const std::string& Key);
+    // window. A baseline records what was read and spares writing what it
+    // holds (TRegIniBaseline).
+    void LoadFromRegistry(const std::string& Key, TRegIniBaseline* Baseline = nullptr);
+    void SaveToRegistry(const std::string& Key, TRegIniBaseline* Baseline = nullptr);
     // Sections SectionPrefix + "\" + name.
     void LoadFromIniFile(const std::string& FileName, const std::string& SectionPrefix);
     void SaveToIniFile(const std::string& FileName, const std::string& SectionPrefix);

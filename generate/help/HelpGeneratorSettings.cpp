@@ -433,7 +433,7 @@ bool THelpGeneratorSettingsDLG::SavePages(const std::string& AFileName, std::str
     if (!copy.empty()) DeleteFile(copy);
     // A failure of the system's names its reason; one of the INI object
     // (a key it cannot hold, the copy unwritable) says only the file.
-    if (!ok) Error = err ? mirvane::SaveErrorText(AFileName, err) : Format(mirvane::msg::SIniFileWriteError, AFileName);
+    if (!ok) Error = err ? mirvane::SaveErrorMessage(AFileName, err) : Format(mirvane::msg::SIniFileWriteError, AFileName);
     return ok;
 }
 

@@ -685,5 +685,5 @@ void SaveHelpFiles(const std::vector<std::pair<std::string, std::string_view>>& 
     for (const auto& [name, bytes] : Files) files.push_back({mirvane::HostPath(name), bytes});
     size_t failed = 0;
     if (const int err = mirvane::WriteFilesAtomically(files, mirvane::SaveSync::Durable, &failed))
-        throw EFCreateError(mirvane::SaveErrorText(Files.at(failed).first, err));
+        throw EFCreateError(mirvane::SaveErrorMessage(Files.at(failed).first, err));
 }

@@ -288,9 +288,43 @@ void TRegistry::WriteBinaryData(const std::string& Name, const void* Buffer, int
     PutData(Name, Buffer, BufSize, rdBinary);
 }
 
+// --- TRegIniBaseline ----------------------------------------------------------
+
+bool TRegIniBaseline::Holds(const std::string& Path, const std::string& Value) const {
+    auto it = FValues.find(mirvane::reg::FoldName(Path));
+    return it != FValues.end() && it->second && *it->second == Value;
+}
+
+void TRegIniBaseline::Record(const std::string& Path, std::optional<std::string> Value) {
+    FValues[mirvane::reg::FoldName(Path)] = std::move(Value);
+}
+
+void TRegIniBaseline::Forget(const std::string& Path) { FValues.erase(mirvane::reg::FoldName(Path)); }
+
+void TRegIniBaseline::ForgetBelow(const std::string& KeyPath) {
+    std::string prefix = mirvane::reg::FoldName(KeyPath) + "\\";
+    for (auto it = FValues.begin(); it != FValues.end();)
+        it = it->first.compare(0, prefix.size(), prefix) == 0 ? FValues.erase(it) : std::next(it);
+}
+
 // --- TRegIniFile --------------------------------------------------------------
 
-TRegIniFile::TRegIniFile(const std::string& FileName) : FFileName(FileName) { OpenKey(FileName, true); }
+TRegIniFile::TRegIniFile(const std::string& FileName, TRegIniBaseline* Baseline)
+    : FFileName(FileName), FBaseline(Baseline) {
+    OpenKey(FileName, true);
+}
+
+std::string TRegIniFile::BaselinePath(const std::string& Section, const std::string& Ident) const {
+    return FFileName + "\\" + Section + "\\" + Ident;
+}
+
+void TRegIniFile::RecordRead(const std::string& Section, const std::string& Ident, bool Found,
+                             const std::string* Text) {
+    if (!FBaseline) return;
+    if (!Found) FBaseline->Record(BaselinePath(Section, Ident), std::nullopt);
+    else if (Text) FBaseline->Record(BaselinePath(Section, Ident), *Text);
+    else FBaseline->Forget(BaselinePath(Section, Ident));
+}
 
 template <typename Fn>
 bool TRegIniFile::InSection(const std::string& Section, Fn&& fn) {
@@ -313,19 +347,31 @@ bool TRegIniFile::InSection(const std::string& Section, Fn&& fn) {
 std::string TRegIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                     const std::string& Default) {
     std::string result = Default;
+    bool found = false;
+    bool isString = false;
     InSection(Section, [&] {
-        if (ValueExists(Ident)) result = TRegistry::ReadString(Ident);
+        if (!ValueExists(Ident)) return;
+        found = true;
+        isString = GetDataType(Ident) == rdString;
+        result = TRegistry::ReadString(Ident);
     });
+    RecordRead(Section, Ident, found, isString ? &result : nullptr);
     return result;
 }
 
 int TRegIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) {
     int result = Default;
+    bool found = false;
+    std::string text;
+    bool isString = false;
     InSection(Section, [&] {
         if (!ValueExists(Ident)) return;
-        if (GetDataType(Ident) == rdString) result = StrToIntDef(TRegistry::ReadString(Ident), Default);
+        found = true;
+        isString = GetDataType(Ident) == rdString;
+        if (isString) result = StrToIntDef(text = TRegistry::ReadString(Ident), Default);
         else result = TRegistry::ReadInteger(Ident);
     });
+    RecordRead(Section, Ident, found, isString ? &text : nullptr);
     return result;
 }
 
@@ -334,9 +380,11 @@ bool TRegIniFile::ReadBool(const std::string& Section, const std::string& Ident,
 }
 
 void TRegIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+    if (FBaseline && FBaseline->Holds(BaselinePath(Section, Ident), Value)) return;
     CreateKey(Section);
     if (!InSection(Section, [&] { TRegistry::WriteString(Ident, Value); }))
         throw ERegistryException(Format(mirvane::msg::SRegSetDataFailed, Ident));
+    if (FBaseline) FBaseline->Record(BaselinePath(Section, Ident), Value);
 }
 
 void TRegIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {
@@ -376,8 +424,12 @@ void TRegIniFile::ReadSectionValues(const std::string& Section, TStrings* String
     Strings->EndUpdate();
 }
 
-void TRegIniFile::EraseSection(const std::string& Section) { TRegistry::DeleteKey(Section); }
+void TRegIniFile::EraseSection(const std::string& Section) {
+    if (FBaseline) FBaseline->ForgetBelow(FFileName + "\\" + Section);
+    TRegistry::DeleteKey(Section);
+}
 
 void TRegIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
+    if (FBaseline) FBaseline->Forget(BaselinePath(Section, Ident));
     InSection(Section, [&] { DeleteValue(Ident); });
 }

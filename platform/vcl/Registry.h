@@ -10,7 +10,9 @@
 #include "vcl/SysUtils.h"
 #include "win/Registry.h"
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 MIRVANE_EXCEPTION_CLASS(ERegistryException, Exception);
 
@@ -102,6 +104,29 @@ private:
     std::string FCurrentPath;
 };
 
+// What one owner of options last read or wrote through TRegIniFile, value
+// by value: the text it read or wrote, or that the value was missing. A
+// TRegIniFile given one records every value it reads and skips writing a
+// value that equals what it holds, so the owner's save writes only what it
+// changed since, and the registry's merge keeps what another process
+// changed meanwhile. A value read as a number of another type, or whose
+// read failed, is not known, and is written.
+class TRegIniBaseline {
+public:
+    void Clear() { FValues.clear(); }
+    // Whether the value is known to be Value; false when missing or unknown.
+    bool Holds(const std::string& Path, const std::string& Value) const;
+    // Path: the key, section and value name, joined by "\"; Value empty
+    // for a missing value.
+    void Record(const std::string& Path, std::optional<std::string> Value);
+    void Forget(const std::string& Path);
+    // Forgets every value below a key.
+    void ForgetBelow(const std::string& KeyPath);
+
+private:
+    std::unordered_map<std::string, std::optional<std::string>> FValues;  // by folded path
+};
+
 // Options under a key of HKEY_CURRENT_USER, read and written as an INI file.
 // Integers and Booleans are written as decimal strings ("0"/"1" for
 // Booleans); ReadInteger also reads a dword value, ReadBool is true for any
@@ -109,7 +134,9 @@ private:
 class TRegIniFile : public TRegistry {
 public:
     // Opens (creating when missing) the key FileName below HKEY_CURRENT_USER.
-    explicit TRegIniFile(const std::string& FileName);
+    // With a baseline, reads record what they find there and writes of the
+    // value it holds are skipped (see TRegIniBaseline).
+    explicit TRegIniFile(const std::string& FileName, TRegIniBaseline* Baseline = nullptr);
 
     std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default);
     int ReadInteger(const std::string& Section, const std::string& Ident, int Default);
@@ -134,6 +161,10 @@ private:
     // Runs fn with the section's key current; false when it cannot be opened.
     template <typename Fn>
     bool InSection(const std::string& Section, Fn&& fn);
+    std::string BaselinePath(const std::string& Section, const std::string& Ident) const;
+    // Reads the value's text (as a string value holds it) into the baseline.
+    void RecordRead(const std::string& Section, const std::string& Ident, bool Found, const std::string* Text);
 
     std::string FFileName;
+    TRegIniBaseline* FBaseline = nullptr;
 };

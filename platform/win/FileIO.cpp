@@ -1,4 +1,5 @@
 #include "win/FileIO.h"
+#include "win/Profile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,6 +66,13 @@ int WriteAll(int fd, const void* data, size_t size) {
 namespace mirvane {
 
 namespace {
+
+thread_local int tLastSaveError = 0;
+
+int Answer(int err) {
+    tLastSaveError = err;
+    return err;
+}
 
 // A new file beside path holding bytes (the old file's permissions, 0644
 // for a new one), synced when asked; its name in temp. Answers 0 or the
@@ -162,7 +170,7 @@ int WriteFilesAtomically(const std::vector<FileBytes>& files, SaveSync sync, siz
     }
     if (err && failed) *failed = at;
     if (err) errno = err;
-    return err;
+    return Answer(err);
 }
 
 int WriteFileAtomically(const std::string& path, std::string_view bytes, SaveSync sync) {
@@ -177,8 +185,39 @@ std::string CreateFileBeside(const std::string& path) {
     return temp;
 }
 
-std::string SaveErrorText(const std::string& name, int err) {
-    return "Cannot create file " + name + ": " + std::strerror(err);
+int KeepBeside(const std::string& path, std::string& keptAs) {
+    for (int i = 1; i < 100; ++i) {
+        std::string name = path + ".bak" + (i > 1 ? std::to_string(i) : std::string());
+        // A hard link keeps the bytes at no cost and never replaces a file;
+        // a file system without links gets a copy.
+        if (::link(path.c_str(), name.c_str()) == 0) {
+            keptAs = name;
+            return 0;
+        }
+        if (errno == EEXIST) continue;
+        if (errno == ENOENT) return ENOENT;
+        struct stat st;
+        if (::lstat(name.c_str(), &st) == 0) continue;
+        std::string bytes;
+        int err = 0;
+        if (profile::ReadWholeFile(path, bytes, err)) err = WriteFileAtomically(name, bytes, SaveSync::Durable);
+        if (!err) keptAs = name;
+        return err;
+    }
+    return EEXIST;
+}
+
+int LastSaveError() { return tLastSaveError; }
+void ClearLastSaveError() { tLastSaveError = 0; }
+
+std::string SystemErrorText(int err) {
+    char buf[256];
+    // The GNU strerror_r answers its text, which may not be in buf.
+    return ::strerror_r(err, buf, sizeof buf);
+}
+
+std::string SaveErrorMessage(const std::string& fileName, int err) {
+    return "Cannot create file " + fileName + ": " + SystemErrorText(err != 0 ? err : EIO);
 }
 
 }  // namespace mirvane

@@ -445,6 +445,18 @@ StoreState& Store() {
 
 thread_local std::string tLastError;
 
+// The open transaction of this thread: the hive as it was when it began
+// and this thread's copy with its changes.
+struct Transaction {
+    Hive Of = Hive::CurrentUser;
+    std::unique_ptr<RegKey> Base, Mine;
+};
+thread_local Transaction* tTransaction = nullptr;
+
+Transaction* TransactionOn(Hive hive) {
+    return tTransaction && tTransaction->Of == hive && tTransaction->Mine ? tTransaction : nullptr;
+}
+
 LONG Fail(LONG code, std::string text) {
     tLastError = std::move(text);
     return code;
@@ -610,6 +622,8 @@ void DenyRegistryWrites(Hive hive, bool deny) {
 }
 
 bool RegistryWritesDenied(Hive hive) {
+    // A transaction meets the file's access at its commit.
+    if (TransactionOn(hive)) return false;
     StoreState& s = Store();
     std::lock_guard<std::mutex> lock(s.Mutex);
     return StateOf(s, hive).Denied;
@@ -617,7 +631,91 @@ bool RegistryWritesDenied(Hive hive) {
 
 std::string LastRegistryError() { return tLastError; }
 
+namespace {
+
+std::unique_ptr<RegKey> CopyKey(const RegKey& key) {
+    auto copy = std::make_unique<RegKey>();
+    copy->Name = key.Name;
+    copy->Folded = key.Folded;
+    for (const RegValue& v : key.Values) copy->SetValue(v.Name, v.Type, v.Data);
+    copy->SubKeys.reserve(key.SubKeys.size());
+    for (const auto& sub : key.SubKeys) copy->SubKeys.push_back(CopyKey(*sub));
+    return copy;
+}
+
+bool SameValues(const RegKey& a, const RegKey& b) {
+    if (a.Values.size() != b.Values.size()) return false;
+    for (const RegValue& v : a.Values) {
+        const RegValue* w = b.FindValue(v.Name);
+        if (!w || w->Type != v.Type || w->Data != v.Data) return false;
+    }
+    return true;
+}
+
+bool SameTree(const RegKey& a, const RegKey& b) {
+    if (!SameValues(a, b) || a.SubKeys.size() != b.SubKeys.size()) return false;
+    for (size_t i = 0; i < a.SubKeys.size(); ++i)
+        if (a.SubKeys[i]->Folded != b.SubKeys[i]->Folded || !SameTree(*a.SubKeys[i], *b.SubKeys[i])) return false;
+    return true;
+}
+
+// Applies to theirs what mine changed from base; what neither side changed
+// and whatever only theirs changed stays as theirs has it.
+void Merge(const RegKey& base, const RegKey& mine, RegKey& theirs) {
+    for (const RegValue& v : mine.Values) {
+        const RegValue* was = base.FindValue(v.Name);
+        if (!was || was->Type != v.Type || was->Data != v.Data) theirs.SetValue(v.Name, v.Type, v.Data);
+    }
+    for (const RegValue& v : base.Values)
+        if (!mine.FindValue(v.Name)) theirs.RemoveValue(v.Name);
+    for (const auto& sub : mine.SubKeys) {
+        const RegKey* was = base.FindSubKey(sub->Name);
+        if (was && SameTree(*was, *sub)) continue;
+        const RegKey none;
+        Merge(was ? *was : none, *sub, theirs.AddSubKey(sub->Name));
+    }
+    for (const auto& sub : base.SubKeys)
+        if (!mine.FindSubKey(sub->Name)) theirs.RemoveSubKey(sub->Name);
+}
+
+}  // namespace
+
+HiveTransaction::HiveTransaction(Hive hive) : FHive(hive) {
+    if (tTransaction) return;
+    StoreState& s = Store();
+    std::lock_guard<std::mutex> lock(s.Mutex);
+    auto* t = new Transaction{hive, nullptr, nullptr};
+    // A hive that cannot be read leaves the calls to the store, which
+    // answer its error.
+    if (Load(s, hive) == ERROR_SUCCESS) {
+        t->Base = CopyKey(*StateOf(s, hive).Root);
+        t->Mine = CopyKey(*t->Base);
+    }
+    tTransaction = t;
+    FOwner = true;
+}
+
+HiveTransaction::~HiveTransaction() {
+    if (!FOwner) return;
+    delete tTransaction;
+    tTransaction = nullptr;
+}
+
+LONG HiveTransaction::Commit() {
+    if (!FOwner || !tTransaction) return ERROR_SUCCESS;
+    std::unique_ptr<Transaction> t(tTransaction);
+    tTransaction = nullptr;
+    FOwner = false;
+    if (!t->Mine || SameTree(*t->Base, *t->Mine)) return ERROR_SUCCESS;
+    return ChangeHive(FHive, [&](RegKey& root, bool& changed) -> LONG {
+        Merge(*t->Base, *t->Mine, root);
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
 LONG ReadHive(Hive hive, const std::function<LONG(const RegKey& root)>& fn) {
+    if (Transaction* t = TransactionOn(hive)) return fn(*t->Mine);
     StoreState& s = Store();
     std::lock_guard<std::mutex> lock(s.Mutex);
     LONG r = Load(s, hive);
@@ -629,7 +727,13 @@ LONG ChangeHive(Hive hive, const std::function<LONG(RegKey& root, bool& changed)
     StoreState& s = Store();
     std::lock_guard<std::mutex> lock(s.Mutex);
     HiveState& h = StateOf(s, hive);
-    if (h.Denied) return Fail(ERROR_ACCESS_DENIED, Format("No write access to %s", HiveName(hive)));
+    if (Transaction* t = TransactionOn(hive)) {
+        bool changed = false;
+        return fn(*t->Mine, changed);
+    }
+    if (h.Denied)
+        return Fail(ERROR_ACCESS_DENIED,
+                    Format("Cannot write registry file %s: %s", HivePath(s, hive), SystemErrorText(EACCES)));
     std::string folder = FolderLocked(s);
     int err = 0;
     if (!MakeFolders(folder, err))

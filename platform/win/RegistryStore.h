@@ -128,6 +128,34 @@ LONG ReadHive(Hive hive, const std::function<LONG(const RegKey& root)>& fn);
 // reading or writing the file (the change is then lost, the file unchanged).
 LONG ChangeHive(Hive hive, const std::function<LONG(RegKey& root, bool& changed)>& fn);
 
+// Holds this thread's changes to one hive in memory until Commit, which
+// saves them in one write, merged into what another process saved
+// meanwhile: a save of many values then reaches the file whole or leaves it
+// as it was. While it is open, this thread's calls on that hive read and
+// change its copy; other threads and processes see none of it before
+// Commit. The merge applies only what this thread changed (a value set or
+// deleted, a key added or deleted) to the file as it is at Commit. One at a
+// time per thread: one opened while another is open does nothing (the outer
+// one commits; calls on another hive go to the file as usual).
+class HiveTransaction {
+public:
+    explicit HiveTransaction(Hive hive);
+    // Drops what was not committed.
+    ~HiveTransaction();
+    HiveTransaction(const HiveTransaction&) = delete;
+    HiveTransaction& operator=(const HiveTransaction&) = delete;
+
+    // Saves the held changes (nothing when there are none) and ends the
+    // transaction. Answers ERROR_SUCCESS or the error of reading, locking
+    // or writing the file, with its text in LastRegistryError(); the file
+    // is then unchanged and the changes are dropped.
+    LONG Commit();
+
+private:
+    Hive FHive;
+    bool FOwner = false;
+};
+
 namespace detail {
 // Closes every open key handle (Registry.cpp); called by ResetRegistryStore.
 void CloseAllKeyHandles();

@@ -224,7 +224,7 @@ TEST(HostTracking, ASettingsFileThatCannotBeWrittenGivesOneBoxWhenTheProjectClos
                     "idehost: message error \"Error\": The project settings file for project Sketchpad could not be "
                     "saved because of the following error:"))
         << check.Output();
-    EXPECT_TRUE(Has(check.Output(), "Cannot create file " + check.File("Sketchpad.mvsettings") + "\n"))
+    EXPECT_TRUE(Has(check.Output(), "Cannot create file " + check.File("Sketchpad.mvsettings") + ": Is a directory\n"))
         << check.Output();
     EXPECT_FALSE(Has(check.Output(), "not answered")) << check.Output();
     EXPECT_EQ(ReadFileBytes(check.OutFile("menu.txt")), ReadFileBytes(mirvane::test::FixturePath("menu/started.txt")));

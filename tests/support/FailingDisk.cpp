@@ -97,6 +97,27 @@ const char* DiskFaultName(DiskFault fault) {
     return "?";
 }
 
+int DiskFaultErrno(DiskFault fault) {
+    switch (fault) {
+        case DiskFault::ShortWrite:
+        case DiskFault::NoSpace: return ENOSPC;
+        case DiskFault::SyncFails:
+        case DiskFault::RenameFails: return EIO;
+        case DiskFault::None:
+        case DiskFault::ShortOnly: return 0;
+    }
+    return 0;
+}
+
+DiskFault CurrentDiskFault() {
+    DiskState& s = State();
+    return s.Owner.load() == std::thread::id() ? DiskFault::None : s.Fault;
+}
+
+std::string ExpectedSaveError(const std::string& fileName) {
+    return mirvane::SaveErrorMessage(fileName, DiskFaultErrno(CurrentDiskFault()));
+}
+
 FailingDisk::FailingDisk(DiskFault fault, unsigned nth) {
     DiskState& s = State();
     if (s.Owner.load() != std::thread::id()) throw std::logic_error("one FailingDisk at a time");

@@ -28,6 +28,15 @@ enum class DiskFault {
 
 const char* DiskFaultName(DiskFault fault);
 
+// The errno a save that meets the fault fails with: ENOSPC for a full disk,
+// EIO for a failed fsync or rename; 0 for the faults a save survives.
+int DiskFaultErrno(DiskFault fault);
+// The fault of the FailingDisk in place (None when there is none).
+DiskFault CurrentDiskFault();
+// What a save of the file, as the user names it, that failed on the disk in
+// place reports: the file and the system's reason (SaveErrorMessage).
+std::string ExpectedSaveError(const std::string& fileName);
+
 // Installs the hook for its lifetime; only calls of the thread that made it
 // count or fail. One at a time.
 class FailingDisk {
@@ -96,7 +105,7 @@ bool SavesOrRaises(Save&& save, const std::string& message) {
 }
 
 // The same for a save whose message names the file and the system's reason
-// (SaveErrorText): one of the files the save writes, and the reason of a
+// (SaveErrorMessage): one of the files the save writes, and the reason of a
 // fault of this harness, "No space left on device" for a write, an I/O
 // error for a sync or a rename.
 template <typename E, typename Save>
@@ -107,7 +116,7 @@ bool SavesOrRaisesWithReason(Save&& save, const std::vector<std::string>& names)
     } catch (const E& e) {
         std::vector<std::string> texts;
         for (const std::string& name : names)
-            for (const int err : {ENOSPC, EIO}) texts.push_back(SaveErrorText(name, err));
+            for (const int err : {ENOSPC, EIO}) texts.push_back(SaveErrorMessage(name, err));
         EXPECT_THAT(texts, ::testing::Contains(e.Message()));
         return false;
     }

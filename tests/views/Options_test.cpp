@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/project/MVSettings.h"
+#include "support/FailingDisk.h"
 #include "support/Gui.h"
 #include "support/TestRegistry.h"
 #include "vcl/FileDialogs.h"
@@ -227,11 +228,42 @@ TEST_F(OptionsTest, AFailedSaveIsReportedAndTheChangesStillApply) {
         answers.Message(mbOK, &seen);
         d->OkBTN->Click();
     });
+    const std::string before = Hive();
     EXPECT_TRUE(ExecuteOptionsDialog(changes));
     EXPECT_EQ(changes, ocOnTop);
-    EXPECT_FALSE(seen.Message.empty());
+    // One error box that names the file and the reason.
+    EXPECT_EQ(seen.DlgType, mtError);
+    EXPECT_EQ(seen.Caption, "Error");
+    EXPECT_EQ(seen.Message,
+              "Cannot write registry file " + registry.HiveFile(HKEY_CURRENT_USER) + ": Permission denied");
     EXPECT_FALSE(settings->OnTop);
+    EXPECT_EQ(Hive(), before);
     registry.DenyWrites(HKEY_CURRENT_USER, false);
+}
+
+// On a full disk the save leaves the registry file byte for byte and the
+// box names the file and the reason; the changes apply all the same.
+TEST_F(OptionsTest, ASaveOnAFullDiskKeepsTheRegistryFileAndSaysWhy) {
+    settings->SaveSettings();
+    const std::string before = Hive();
+    uint32_t changes = 0;
+    SeenDialog seen;
+    answers.Form("Mirvane Options", [&](TCustomForm* Form) {
+        auto* d = static_cast<TOptionsDLG*>(Form);
+        d->ClassHierarchyHotKey->SetHotKey(0x4000 | 'J');
+        answers.Message(mbOK, &seen);
+        d->OkBTN->Click();
+    });
+    {
+        mirvane::test::FailingDisk disk(mirvane::test::DiskFault::NoSpace, 1);
+        EXPECT_TRUE(ExecuteOptionsDialog(changes));
+    }
+    EXPECT_EQ(changes, ocHotKeys);
+    EXPECT_EQ(seen.DlgType, mtError);
+    EXPECT_EQ(seen.Message,
+              "Cannot write registry file " + registry.HiveFile(HKEY_CURRENT_USER) + ": No space left on device");
+    EXPECT_EQ(Hive(), before);
+    EXPECT_EQ(settings->HKClassHierarchy, 0x4000 | 'J');
 }
 
 TEST_F(OptionsTest, CancelChangesNothing) {

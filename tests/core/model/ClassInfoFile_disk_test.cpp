@@ -44,7 +44,7 @@ TEST(ClassInfoFileOnAFailingDisk, ASaveKeepsTheOldFile) {
         },
         [&] {
             return mirvane::test::SavesOrRaises<EFCreateError>([&] { SaveClassInfoFile(name, &model, &files); },
-                                                               "Cannot create file " + name);
+                                                               mirvane::test::ExpectedSaveError(name));
         },
     });
 }

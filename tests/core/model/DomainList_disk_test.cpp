@@ -26,7 +26,7 @@ TEST(DomainFileOnAFailingDisk, ASaveKeepsTheOldFile) {
         },
         [&] {
             return mirvane::test::SavesOrRaises<EFCreateError>([&] { model.Domains->SaveToFile(name); },
-                                                               "Cannot create file " + name);
+                                                               mirvane::test::ExpectedSaveError(name));
         },
     });
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/TempDir.h"
 #include "core/model/ClassInfoFileError.h"
 #include "core/model/ClassList.h"
@@ -181,6 +183,62 @@ TEST_F(DomainFileTest, DuplicateDomainNamesAreDamage) {
     EXPECT_THROW(target.Domains->LoadFromFile(mirvane::test::FixturePath("model/duplicate.domain")),
                  EClassInfoFileError);
     EXPECT_EQ(Names(*target.Domains), std::vector<std::string>{"Core"});
+}
+
+// A file the load refused, or could not finish, still holds domains the
+// list lacks: the first save over it keeps it beside itself, never over an
+// earlier copy, and a later save keeps nothing more.
+TEST_F(DomainFileTest, AFileTheLoadCouldNotReadIsKeptBesideItBeforeTheFirstSave) {
+    Fill();
+    model.Domains->SaveToFile(file);
+    const std::string good = ReadFileBytes(file);
+    std::string badHeader = good;
+    badHeader[4] ^= 0x40;
+    const size_t header = 16 + TDomainList::FileHeaderText().size();
+    struct Case {
+        const char* What;
+        std::string Old;
+        bool Raises;
+        bool EarlierCopy;
+    } cases[] = {
+        {"damaged second magic", badHeader, false, false},
+        {"cut inside a domain", good.substr(0, header + 6), true, false},
+        {"an earlier copy beside it", badHeader, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir folder;
+        const std::string name = folder.write("Project1.domain", c.Old);
+        if (c.EarlierCopy) folder.write("Project1.domain.bak", "the user's own");
+        TClasslist project;
+        if (c.Raises) {
+            EXPECT_THROW(project.Domains->LoadFromFile(name), EClassInfoFileError);
+        } else {
+            project.Domains->LoadFromFile(name);
+        }
+        project.Domains->AddDomain("New");
+        project.Domains->SaveToFile(name);
+        const std::string kept = folder.file(c.EarlierCopy ? "Project1.domain.bak2" : "Project1.domain.bak");
+        EXPECT_EQ(ReadFileBytes(kept), c.Old);
+        if (c.EarlierCopy) {
+            EXPECT_EQ(ReadFileBytes(folder.file("Project1.domain.bak")), "the user's own");
+        }
+        TClasslist reread;
+        reread.Domains->LoadFromFile(name);
+        EXPECT_NE(reread.Domains->FindDomain("New"), nullptr);
+        project.Domains->AddDomain("Newer");
+        project.Domains->SaveToFile(name);
+        int files = 0;
+        for (auto& e : std::filesystem::directory_iterator(folder.path())) files += e.is_regular_file();
+        EXPECT_EQ(files, c.EarlierCopy ? 3 : 2);
+        EXPECT_EQ(ReadFileBytes(kept), c.Old);
+    }
+    // A file read whole is replaced without a copy.
+    TClasslist sound;
+    sound.Domains->LoadFromFile(file);
+    sound.Domains->AddDomain("Gamma");
+    sound.Domains->SaveToFile(file);
+    EXPECT_FALSE(std::filesystem::exists(file + ".bak"));
 }
 
 TEST_F(DomainFileTest, FailedSaveKeepsTheOldFile) {

@@ -41,10 +41,8 @@ TEST_P(ProjectSettingsOnAFailingDisk, ASaveKeepsTheOldFile) {
                 try {
                     s.Save();
                     return true;
-                } catch (const EFCreateError& e) {  // the skeleton, the sync or the rename
-                    EXPECT_EQ(e.Message(), "Cannot create file C:\\Work\\Demo.mvsettings");
-                    return false;
-                } catch (const EIniFileException&) {  // a key
+                } catch (const EFCreateError& e) {  // the skeleton, a key, the sync or the rename
+                    EXPECT_EQ(e.Message(), mirvane::test::ExpectedSaveError("C:\\Work\\Demo.mvsettings"));
                     return false;
                 }
             },

@@ -19,7 +19,8 @@ TEST(HelpExportConfigurationOnAFailingDisk, ASaveKeepsTheOldFile) {
         name,
         [&] { THelpExportConfiguration().SaveToFile(name); },
         [&] {
-            return mirvane::test::SavesOrRaisesWithReason<EFCreateError>([&] { c.SaveToFile(name); }, name);
+            return mirvane::test::SavesOrRaises<EFCreateError>([&] { c.SaveToFile(name); },
+                                                               mirvane::test::ExpectedSaveError(name));
         },
     });
 }

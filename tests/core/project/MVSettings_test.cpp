@@ -373,3 +373,70 @@ TEST(MVSettings, IDERootDirIsReadOnceFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two IDE processes on one registry, each with its settings object: each
+// changes an option of its own and saves; the later save must not put back
+// the value the other changed meanwhile.
+TEST(MVSettings, ASaveKeepsWhatAnotherSettingsObjectChangedMeanwhile) {
+    TestRegistry registry;
+    TMVSettings(kIDE).SaveSettings();  // a registry that holds every option
+    TMVSettings first(kIDE), second(kIDE);
+    first.LoadSettings();
+    second.LoadSettings();
+    first.ShowWarnings = true;
+    first.HelpConfigMRU->Add("first.hec");
+    second.EditorJumpOffSet = 9;
+    second.DialogPlacements->Find("Add_Field")->StateSaved = true;
+    second.DialogPlacements->Find("Add_Field")->Left = 40;
+    first.SaveSettings();
+    second.SaveSettings();
+    EXPECT_EQ(Stored("General", "ShowWarnings"), "1");
+    EXPECT_EQ(Stored("Help Generator", "File0"), "first.hec");
+    EXPECT_EQ(Stored("General", "EditorJumpOffSet"), "9");
+    EXPECT_EQ(Stored("Windows\\Add_Field", "PositionX"), "40");
+    // The first saves again after a change of its own: the second's change
+    // stays, and a value it changed back is written back.
+    first.ShowWarnings = false;
+    first.SaveSettings();
+    EXPECT_EQ(Stored("General", "ShowWarnings"), "0");
+    EXPECT_EQ(Stored("General", "EditorJumpOffSet"), "9");
+    EXPECT_EQ(Stored("Windows\\Add_Field", "PositionX"), "40");
+
+    registry.Restart();
+    TMVSettings next(kIDE);
+    next.LoadSettings();
+    EXPECT_FALSE(next.ShowWarnings);
+    EXPECT_EQ(next.EditorJumpOffSet, 9);
+    EXPECT_EQ(next.DialogPlacements->Find("Add_Field")->Left, 40);
+    ASSERT_EQ(next.HelpConfigMRU->Count(), 1);
+}
+
+// What a save writes: nothing when nothing changed since the load; a value
+// removed by hand is written again (a missing value differs from all).
+TEST(MVSettings, ASaveWritesOnlyWhatDiffersFromTheRegistryItRead) {
+    TestRegistry registry;
+    TMVSettings(kIDE).SaveSettings();
+    const std::string before = mirvane::test::ReadFileBytes(registry.HiveFile(HKEY_CURRENT_USER));
+    TMVSettings s(kIDE);
+    s.LoadSettings();
+    s.SaveSettings();
+    EXPECT_EQ(mirvane::test::ReadFileBytes(registry.HiveFile(HKEY_CURRENT_USER)), before);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey + "\\Misc", false));
+        ASSERT_TRUE(reg.DeleteValue("OnTOP"));
+        reg.WriteString("About", "0");  // another process turned it off
+    }
+    s.SaveSettings();
+    EXPECT_EQ(Stored("Misc", "About"), "0");
+    EXPECT_EQ(Stored("Misc", "OnTOP"), "<missing>");  // this object read it as it was
+    TMVSettings fresh(kIDE);
+    fresh.LoadSettings();
+    EXPECT_FALSE(fresh.ShowAbout);
+    fresh.SaveSettings();
+    EXPECT_EQ(Stored("Misc", "OnTOP"), "1");
+}
+
+}  // namespace

@@ -305,7 +305,7 @@ TEST_F(HelpSettingsTest, AFailedSaveIsReportedAndTheDialogStays) {
         }));
         EXPECT_TRUE(stayed);
         EXPECT_EQ(seen.Message,
-                  mirvane::SaveErrorText(file, c.Fault == mirvane::test::DiskFault::NoSpace ? ENOSPC : EIO));
+                  mirvane::SaveErrorMessage(file, c.Fault == mirvane::test::DiskFault::NoSpace ? ENOSPC : EIO));
         EXPECT_EQ(seen.DlgType, mtError);
         EXPECT_EQ(ReadFileBytes(file), original);
         EXPECT_EQ(ReadFileBytes(file + ".tmp~"), "");
@@ -336,7 +336,7 @@ TEST_F(HelpSettingsTest, AFolderThatCannotBeWrittenIsReported) {
             mirvane::test::Click(d->CancelBTN);
         }));
         EXPECT_TRUE(stayed) << f;
-        EXPECT_EQ(seen.Message, mirvane::SaveErrorText(f, reason));
+        EXPECT_EQ(seen.Message, mirvane::SaveErrorMessage(f, reason));
         EXPECT_EQ(ReadFileBytes(f), before);
     }
     if (geteuid() != 0) std::filesystem::permissions(host.Dir().path() / "ro", std::filesystem::perms::owner_all);

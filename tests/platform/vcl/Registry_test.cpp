@@ -243,3 +243,50 @@ TEST(TRegIniFile, DeniedWritesRaise) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a baseline, a write of the value last read or written is spared, so
+// a value another writer changed meanwhile keeps its change; a value read
+// as missing, of another type or not read at all is written.
+TEST(TRegIniFile, ABaselineSparesWritingWhatItLastReadOrWrote) {
+    TestRegistry reg;
+    {
+        TRegIniFile setup("Software\\Test");
+        setup.WriteString("General", "Same", "1");
+        setup.WriteString("General", "Theirs", "1");
+        TRegistry raw;
+        ASSERT_TRUE(raw.OpenKey("Software\\Test\\General", false));
+        raw.WriteInteger("Dword", 5);
+    }
+    TRegIniBaseline baseline;
+    TRegIniFile mine("Software\\Test", &baseline);
+    EXPECT_EQ(mine.ReadInteger("General", "Same", 0), 1);
+    EXPECT_EQ(mine.ReadString("General", "Theirs", ""), "1");
+    EXPECT_EQ(mine.ReadInteger("General", "Dword", 0), 5);
+    EXPECT_EQ(mine.ReadBool("General", "Missing", true), true);
+    TRegIniFile("Software\\Test").WriteString("General", "Theirs", "2");  // another writer
+
+    mine.WriteInteger("General", "Same", 1);
+    mine.WriteString("General", "Theirs", "1");  // unchanged here: spared
+    mine.WriteInteger("General", "Dword", 5);    // read as a number: rewritten as text
+    mine.WriteBool("General", "Missing", true);
+    mine.WriteString("Other", "Unread", "x");
+    TRegIniFile check("Software\\Test");
+    EXPECT_EQ(check.ReadString("General", "Theirs", ""), "2");
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey("Software\\Test\\General", false));
+    EXPECT_EQ(raw.GetDataType("Dword"), rdString);
+    EXPECT_EQ(check.ReadString("General", "Missing", ""), "1");
+    EXPECT_EQ(check.ReadString("Other", "Unread", ""), "x");
+    // What it wrote counts as known: writing it again is spared too.
+    check.WriteString("Other", "Unread", "y");
+    mine.WriteString("Other", "Unread", "x");
+    EXPECT_EQ(check.ReadString("Other", "Unread", ""), "y");
+    // A deleted value is no longer known.
+    mine.DeleteKey("Other", "Unread");
+    mine.WriteString("Other", "Unread", "x");
+    EXPECT_EQ(check.ReadString("Other", "Unread", ""), "x");
+}
+
+}  // namespace

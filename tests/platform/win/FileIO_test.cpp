@@ -191,7 +191,53 @@ TEST(WriteFilesAtomically, TheFailureNamesTheFileItStruck) {
     EXPECT_EQ(failed, 1u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
     EXPECT_EQ(mirvane::test::FolderFiles(dir.str()).size(), 0u);
-    EXPECT_EQ(mirvane::SaveErrorText("C:\\a.rtf", ENOSPC), "Cannot create file C:\\a.rtf: No space left on device");
+    EXPECT_EQ(mirvane::SaveErrorMessage("C:\\a.rtf", ENOSPC), "Cannot create file C:\\a.rtf: No space left on device");
+}
+
+}  // namespace
+
+namespace {
+
+// A failed save keeps its reason for the caller's message, and the message
+// names the file as the user knows it and the system's reason.
+TEST(FileIO, AFailedSaveNamesTheFileAndTheSystemsReason) {
+    TempDir dir;
+    const std::string path = dir.write("a.domain", "old");
+    {
+        FailingDisk disk(DiskFault::NoSpace, 1);
+        EXPECT_EQ(mirvane::WriteFileAtomically(path, "new", mirvane::SaveSync::Durable), ENOSPC);
+    }
+    EXPECT_EQ(mirvane::LastSaveError(), ENOSPC);
+    EXPECT_EQ(mirvane::SaveErrorMessage("C:\\Work\\a.domain", mirvane::LastSaveError()),
+              "Cannot create file C:\\Work\\a.domain: No space left on device");
+    // A folder that does not exist fails before any write.
+    EXPECT_EQ(mirvane::WriteFileAtomically(dir.file("gone/a.domain"), "new", mirvane::SaveSync::Lazy), ENOENT);
+    EXPECT_EQ(mirvane::SaveErrorMessage("a.domain", mirvane::LastSaveError()),
+              "Cannot create file a.domain: No such file or directory");
+    EXPECT_EQ(mirvane::WriteFileAtomically(path, "new", mirvane::SaveSync::Lazy), 0);
+    EXPECT_EQ(mirvane::LastSaveError(), 0);
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    EXPECT_EQ(mirvane::SystemErrorText(EACCES), "Permission denied");
+}
+
+}  // namespace
+
+namespace {
+
+// The copy kept beside a file takes the first free name and never replaces
+// a file; the original may then be replaced without touching the copy.
+TEST(FileIO, KeepBesideTakesTheFirstFreeNameAndKeepsTheBytes) {
+    TempDir dir;
+    const std::string path = dir.write("P.domain", "old bytes");
+    std::string kept;
+    ASSERT_EQ(mirvane::KeepBeside(path, kept), 0);
+    EXPECT_EQ(kept, path + ".bak");
+    ASSERT_EQ(mirvane::KeepBeside(path, kept), 0);
+    EXPECT_EQ(kept, path + ".bak2");
+    ASSERT_EQ(mirvane::WriteFileAtomically(path, "new", mirvane::SaveSync::Lazy), 0);
+    EXPECT_EQ(ReadFileBytes(path + ".bak"), "old bytes");
+    EXPECT_EQ(ReadFileBytes(path + ".bak2"), "old bytes");
+    EXPECT_EQ(mirvane::KeepBeside(dir.file("absent"), kept), ENOENT);
 }
 
 }  // namespace

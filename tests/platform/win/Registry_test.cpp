@@ -1,5 +1,6 @@
 #include "win/Registry.h"
 
+#include "support/FailingDisk.h"
 #include "support/TestRegistry.h"
 #include "win/RegistryStore.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -549,6 +551,106 @@ TEST(Registry, LongContinuedByteListsReadInLinearTime) {
     ASSERT_NE(a->FindValue("b"), nullptr);
     EXPECT_EQ(a->FindValue("b")->Data, std::string(Lines, 'Z') + '\0');
     EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+}  // namespace
+
+namespace {
+
+// A transaction holds this thread's changes until its commit writes them
+// at once, merged into what another writer saved meanwhile: values and keys
+// it did not touch keep the other's changes, deletions included.
+TEST(RegistryTransaction, CommitWritesOnceAndMergesAnotherWritersChanges) {
+    TestRegistry reg;
+    HKEY k = Create(HKEY_CURRENT_USER, "Shared");
+    ASSERT_EQ(Set(k, "mine", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    ASSERT_EQ(Set(k, "theirs", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    ASSERT_EQ(Set(k, "dropped", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    HKEY old = Create(HKEY_CURRENT_USER, "Shared\\Old");
+    RegCloseKey(old);
+    const std::string before = ReadFileBytes(reg.HiveFile(HKEY_CURRENT_USER));
+    {
+        mirvane::reg::HiveTransaction t(mirvane::reg::Hive::CurrentUser);
+        ASSERT_EQ(Set(k, "mine", REG_DWORD, Dword(2)), ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteValueA(k, "dropped"), ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteKeyA(k, "Old"), ERROR_SUCCESS);
+        HKEY added = Create(k, "Added\\Deep");
+        ASSERT_EQ(Set(added, "v", REG_SZ, std::string("a\0", 2)), ERROR_SUCCESS);
+        RegCloseKey(added);
+        // This thread reads its own changes; the file has none of them.
+        DWORD type;
+        std::string data;
+        ASSERT_EQ(Get(k, "mine", type, data), ERROR_SUCCESS);
+        EXPECT_EQ(data, Dword(2));
+        EXPECT_EQ(ReadFileBytes(reg.HiveFile(HKEY_CURRENT_USER)), before);
+        // Another writer changes its own value and adds a key meanwhile.
+        std::thread other([] {
+            HKEY o = Create(HKEY_CURRENT_USER, "Shared");
+            EXPECT_EQ(Set(o, "theirs", REG_DWORD, Dword(7)), ERROR_SUCCESS);
+            HKEY n = Create(o, "Theirs");
+            RegCloseKey(n);
+            RegCloseKey(o);
+        });
+        other.join();
+        mirvane::test::FailingDisk disk;
+        EXPECT_EQ(t.Commit(), ERROR_SUCCESS);
+        EXPECT_EQ(disk.Renames(), 1u);
+    }
+    reg.Restart();
+    k = Create(HKEY_CURRENT_USER, "Shared");
+    DWORD type;
+    std::string data;
+    ASSERT_EQ(Get(k, "mine", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, Dword(2));
+    ASSERT_EQ(Get(k, "theirs", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, Dword(7));
+    EXPECT_EQ(Get(k, "dropped", type, data), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(SubKeyNames(k), (std::vector<std::string>{"Added", "Theirs"}));
+    HKEY deep = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(k, "Added\\Deep", 0, KEY_READ, &deep), ERROR_SUCCESS);
+    ASSERT_EQ(Get(deep, "v", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::string("a\0", 2));
+    RegCloseKey(deep);
+    RegCloseKey(k);
+}
+
+// Without a commit, or when the commit fails, the file stays as it was and
+// the store reads it again; a denied hive fails at the commit, naming the
+// file and the reason.
+TEST(RegistryTransaction, WhatIsNotCommittedIsDropped) {
+    TestRegistry reg;
+    HKEY k = Create(HKEY_CURRENT_USER, "Shared");
+    ASSERT_EQ(Set(k, "v", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    const std::string before = ReadFileBytes(reg.HiveFile(HKEY_CURRENT_USER));
+    {
+        mirvane::reg::HiveTransaction t(mirvane::reg::Hive::CurrentUser);
+        ASSERT_EQ(Set(k, "v", REG_DWORD, Dword(2)), ERROR_SUCCESS);
+    }
+    DWORD type;
+    std::string data;
+    ASSERT_EQ(Get(k, "v", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, Dword(1));
+    reg.DenyWrites(HKEY_CURRENT_USER);
+    {
+        mirvane::reg::HiveTransaction t(mirvane::reg::Hive::CurrentUser);
+        ASSERT_EQ(Set(k, "v", REG_DWORD, Dword(3)), ERROR_SUCCESS);
+        EXPECT_EQ(t.Commit(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(mirvane::reg::LastRegistryError(),
+                  "Cannot write registry file " + reg.HiveFile(HKEY_CURRENT_USER) + ": Permission denied");
+    }
+    reg.DenyWrites(HKEY_CURRENT_USER, false);
+    ASSERT_EQ(Get(k, "v", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, Dword(1));
+    EXPECT_EQ(ReadFileBytes(reg.HiveFile(HKEY_CURRENT_USER)), before);
+    // Nothing changed: the commit writes nothing.
+    {
+        mirvane::reg::HiveTransaction t(mirvane::reg::Hive::CurrentUser);
+        ASSERT_EQ(Set(k, "v", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+        mirvane::test::FailingDisk disk;
+        EXPECT_EQ(t.Commit(), ERROR_SUCCESS);
+        EXPECT_EQ(disk.Writes(), 0u);
+    }
+    RegCloseKey(k);
 }
 
 }  // namespace

@@ -29,7 +29,15 @@
 //   --message ID           the message of a message handler
 //   --body TEXT            a method's body (\n, \r, \t and \\ are read)
 //   --read, --write, --stored, --index, --default X    property specifiers
+//                          (--read and --write as typed into the add
+//                          property dialog's Reads and Writes)
 //   --array PARAMS         an array property's index parameters
+//   --get, --set           create the Get / Set method, as the add property
+//                          dialog does
+//   --create-field NAME    create the property's storage field
+//   --use-field LIST       read, write or read,write: the created field is
+//                          the specifier, or implements the accessor
+//   --implement-get M, --implement-set M    the member an accessor uses
 //   --at decl|impl|begin|end    where a description goes (default decl)
 //   --field NAME:TYPE[:V]  queue a field first (as the add-property dialog
 //                          adds the property's field), visibility V
@@ -60,6 +68,7 @@
 #include "core/source/CPPParser.h"
 #include "core/source/EditorStreams.h"
 #include "core/source/PascalParser.h"
+#include "generate/code/AddProperty.h"
 #include "generate/code/CodeGenerator.h"
 #include "idehost/IdeHost.h"
 #include "vcl/Forms.h"
@@ -207,12 +216,16 @@ bool TakeOptions(int argc, char** argv, Options& O, std::string& Error) {
     static const std::vector<std::string> valued{"--out",    "--impl",  "--impl-out", "--visibility", "--kind",
                                                  "--result", "--params", "--directives", "--message", "--body",
                                                  "--read",   "--write", "--stored",   "--index",      "--default",
-                                                 "--array",  "--at",    "--field",    "--model"};
+                                                 "--array",  "--at",    "--field",    "--model",
+                                                 "--create-field", "--use-field", "--implement-get",
+                                                 "--implement-set"};
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--alphabetical") {
             O.Alphabetical = true;
+        } else if (a == "--get" || a == "--set") {
+            O.Values[a] = "1";
         } else if (a.rfind("--", 0) == 0) {
             if (std::find(valued.begin(), valued.end(), a) == valued.end()) {
                 Error = "unknown option " + a;
@@ -285,6 +298,7 @@ int Run(int argc, char** argv) {
     // The members the generation adds live here, as a dialog's would.
     TFieldDescription field(cls, language);
     TFieldDescription extraField(cls, language);
+    TPropertyMembers property;
     TMethodDescription method(cls, language);
     std::unique_ptr<TAbstractCodeGenerator> generator = MakeCodeGenerator(language, cls, &model);
     if (o.Values.count("--field")) {
@@ -309,15 +323,33 @@ int Run(int argc, char** argv) {
         if (o.Action == "field") {
             generator->AddField(&field);
         } else {
-            field.IsProperty = 1;
-            field.PropertyInfo = std::make_unique<TPropertyDescription>();
-            field.PropertyInfo->Read = Value(o, "--read");
-            field.PropertyInfo->Write = Value(o, "--write");
-            field.PropertyInfo->Stored = Value(o, "--stored");
-            field.PropertyInfo->Index = Value(o, "--index");
-            field.PropertyInfo->Default = Value(o, "--default");
-            field.PropertyInfo->Params = Value(o, "--array");
-            generator->AddProperty(&field);
+            // The members and the order of the add property dialog.
+            TPropertyRequest r;
+            r.Name = Trim(o.Args[0]);
+            r.Type = Trim(o.Args[1]);
+            r.Visibility = visibility;
+            r.Read = Trim(Value(o, "--read"));
+            r.Write = Trim(Value(o, "--write"));
+            r.Stored = Trim(Value(o, "--stored"));
+            r.Index = Trim(Value(o, "--index"));
+            r.Default = Trim(Value(o, "--default"));
+            r.Array = Trim(Value(o, "--array"));
+            r.CreateField = o.Values.count("--create-field") != 0;
+            r.FieldName = Trim(Value(o, "--create-field"));
+            const std::string use = "," + Value(o, "--use-field") + ",";
+            r.UseFieldForRead = use.find(",read,") != std::string::npos;
+            r.UseFieldForWrite = use.find(",write,") != std::string::npos;
+            r.CreateGet = o.Values.count("--get") != 0;
+            r.CreateSet = o.Values.count("--set") != 0;
+            r.ImplementRead = o.Values.count("--implement-get") != 0;
+            r.ImplementWrite = o.Values.count("--implement-set") != 0;
+            r.ImplGetMember = Trim(Value(o, "--implement-get"));
+            r.ImplSetMember = Trim(Value(o, "--implement-set"));
+            property = BuildPropertyMembers(cls, r);
+            generator->AddProperty(property.Prop.get());
+            if (property.Field) generator->AddField(property.Field.get());
+            if (property.Getter) generator->AddMethod(property.Getter.get(), implFile, property.GetBody);
+            if (property.Setter) generator->AddMethod(property.Setter.get(), implFile, property.SetBody);
         }
     } else if (o.Action == "method") {
         if (o.Args.size() != 1) return Usage("method takes NAME");

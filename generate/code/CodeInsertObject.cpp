@@ -368,11 +368,16 @@ std::string PropertySpecifiers(const TFieldDescription* Prop) {
     auto one = [pascal](const char* Word, const std::string& Value) {
         return Value.empty() ? std::string() : std::string(Word) + (pascal ? " " : " = ") + Value;
     };
+    // Pascal takes "index" only in front of the access specifiers.
+    if (pascal)
+        return Trim(JoinNonEmpty({one("index", info->Index), one("read", info->Read), one("write", info->Write),
+                                  one("stored", info->Stored), one("default", info->Default)},
+                                 " "));
     const std::string joined = Trim(JoinNonEmpty({one("read", info->Read), one("write", info->Write),
                                                   one("stored", info->Stored), one("index", info->Index),
                                                   one("default", info->Default)},
-                                                 pascal ? " " : ", "));
-    if (pascal || joined.empty()) return joined;
+                                                 ", "));
+    if (joined.empty()) return joined;
     return " = { " + joined + " }";
 }
 

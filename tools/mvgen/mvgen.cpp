@@ -6,6 +6,12 @@
 //   mvgen FILE CLASS method NAME [options]
 //   mvgen FILE CLASS property NAME TYPE [options]
 //   mvgen FILE CLASS description SYMBOL TEXT [options]
+//   mvgen --batch LIST
+//
+// --batch runs one generation per line of LIST (the arguments above, split
+// at blanks, double quotes keeping blanks inside a word), each on a fresh
+// simulated IDE, and prints "exit N" for each line: one process for many
+// runs.
 //
 // CLASS names a class of FILE; a nested C++ class as Outer::Inner. SYMBOL is
 // CLASS itself or the name of one of its members. The model the generation
@@ -14,6 +20,8 @@
 //
 // Options:
 //   --out OUT              write FILE's buffer to OUT afterwards
+//   --report REPORT        write the report below to REPORT, not to the
+//                          standard output
 //   --impl FILE2           the method's implementation file
 //   --impl-out OUT2        write FILE2's buffer to OUT2 afterwards
 //   --visibility V         private, protected, public, published, automated
@@ -72,6 +80,7 @@
 #include "generate/code/CodeGenerator.h"
 #include "idehost/IdeHost.h"
 #include "vcl/Forms.h"
+#include "tools/mvgen/Words.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -218,7 +227,7 @@ bool TakeOptions(int argc, char** argv, Options& O, std::string& Error) {
                                                  "--read",   "--write", "--stored",   "--index",      "--default",
                                                  "--array",  "--at",    "--field",    "--model",
                                                  "--create-field", "--use-field", "--implement-get",
-                                                 "--implement-set"};
+                                                 "--implement-set", "--report"};
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -384,11 +393,14 @@ int Run(int argc, char** argv) {
 
     const int32_t line = generator->ExecuteCodeGeneration();
     generator.reset();
-    std::cout << "result: " << line << "\n";
+    std::ofstream reportFile;
+    if (o.Values.count("--report")) reportFile.open(Value(o, "--report"), std::ios::binary | std::ios::trunc);
+    std::ostream& report = o.Values.count("--report") ? reportFile : std::cout;
+    report << "result: " << line << "\n";
     bool wrote = false;
     for (const std::string& f : files) {
         const int after = host->Buffer(f) ? host->Buffer(f)->UndoCount() : 0;
-        std::cout << "undo " << ExtractFileName(f) << ": " << after - before[f] << "\n";
+        report << "undo " << ExtractFileName(f) << ": " << after - before[f] << "\n";
         wrote = wrote || after != before[f];
     }
     int status = wrote ? 0 : 1;
@@ -404,13 +416,37 @@ int Run(int argc, char** argv) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunOne(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "mvgen: " << e.what() << "\n";
         return 2;
     }
+}
+
+int RunBatch(const std::string& List) {
+    std::string text;
+    if (!ReadFile(List, text)) return Usage("cannot read " + List);
+    std::stringstream lines(text);
+    int status = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> words = mirvane::mvgen::SplitWords(line);
+        if (words.empty()) continue;
+        words.insert(words.begin(), "mvgen");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const int code = RunOne(static_cast<int>(words.size()), argv.data());
+        std::cout << "exit " << code << "\n" << std::flush;
+        if (code == 2) status = 2;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--batch") return RunBatch(argv[2]);
+    return RunOne(argc, argv);
 }

@@ -195,13 +195,15 @@ void TAddPropertyDLG::ClassesCOBChange(TObject*) {
 }
 
 void TAddPropertyDLG::SuggestNames() {
+    // Nothing is suggested while Reset sets the inputs: the texts of Reads
+    // and Writes stay as they were.
+    if (FUpdating) return;
     const std::string n = FieldNameEdit->Text();
-    const bool was = FUpdating;
     FUpdating = true;
     if (CreateFieldCHB->Checked()) CreateFieldNameEdit->SetText("F" + n);
     if (CreateGetMethodCHB->Checked()) ReadCOB->SetText("Get" + n);
     if (CreateSetMethodCHB->Checked()) WriteCOB->SetText("Set" + n);
-    FUpdating = was;
+    FUpdating = false;
 }
 
 void TAddPropertyDLG::FieldNameEditChange(TObject*) {

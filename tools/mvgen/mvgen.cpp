@@ -9,9 +9,9 @@
 //   mvgen --batch LIST
 //
 // --batch runs one generation per line of LIST (the arguments above, split
-// at blanks, double quotes keeping blanks inside a word), each on a fresh
-// simulated IDE, and prints "exit N" for each line: one process for many
-// runs.
+// at blanks, double quotes keeping blanks inside a word) on one simulated
+// IDE, and prints "exit N" for each line: one process and one IDE start for
+// many runs. Each run closes the files it opened, unsaved.
 //
 // CLASS names a class of FILE; a nested C++ class as Outer::Inner. SYMBOL is
 // CLASS itself or the name of one of its members. The model the generation
@@ -188,7 +188,8 @@ TClassDescription* FindModelClass(TClasslist& Model, const std::string& Name) {
     return found;
 }
 
-// The simulated IDE and the settings for one run, taken down on every path.
+// The simulated IDE, taken down on every path. A batch shares one: each run
+// opens files of its own.
 struct HostSession {
     HostSession() {
         mirvane::idehost::HostOptions options;
@@ -196,12 +197,8 @@ struct HostSession {
         Host = std::make_unique<mirvane::idehost::TIdeHost>(options);
         ::ToolServices = Host->ToolServices();
         Host->Start();
-        SettingsObject = std::make_unique<TMVSettings>(std::string());
-        Settings = SettingsObject.get();
     }
     ~HostSession() {
-        Settings = nullptr;
-        SettingsObject.reset();
         Host->Shutdown();
         ::ToolServices = nullptr;
         Host.reset();
@@ -211,7 +208,16 @@ struct HostSession {
     HostSession& operator=(const HostSession&) = delete;
 
     std::unique_ptr<mirvane::idehost::TIdeHost> Host;
-    std::unique_ptr<TMVSettings> SettingsObject;
+};
+
+// Fresh settings for one run.
+struct SettingsSession {
+    SettingsSession() : Object(std::make_unique<TMVSettings>(std::string())) { Settings = Object.get(); }
+    ~SettingsSession() { Settings = nullptr; }
+    SettingsSession(const SettingsSession&) = delete;
+    SettingsSession& operator=(const SettingsSession&) = delete;
+
+    std::unique_ptr<TMVSettings> Object;
 };
 
 struct Options {
@@ -265,7 +271,7 @@ std::string Value(const Options& O, const std::string& Name, const std::string& 
     return it == O.Values.end() ? Default : it->second;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, HostSession* Shared) {
     Options o;
     std::string error;
     if (!TakeOptions(argc, argv, o, error)) return Usage(error);
@@ -292,8 +298,10 @@ int Run(int argc, char** argv) {
     std::string implFile;
     if (o.Values.count("--impl")) implFile = std::filesystem::absolute(Value(o, "--impl")).lexically_normal().string();
 
-    HostSession session;
-    mirvane::idehost::TIdeHost* host = session.Host.get();
+    std::unique_ptr<HostSession> own;
+    if (!Shared) own = std::make_unique<HostSession>();
+    mirvane::idehost::TIdeHost* host = (Shared ? Shared : own.get())->Host.get();
+    SettingsSession settings;
     Settings->AlphabeticCodeGen = o.Alphabetical;
 
     std::vector<std::string> files{file};
@@ -413,12 +421,16 @@ int Run(int argc, char** argv) {
         std::cerr << "mvgen: cannot write " << Value(o, "--impl-out") << "\n";
         status = 2;
     }
+    // A shared IDE does not keep the run's files open: every open window
+    // is painted on.
+    if (Shared)
+        for (const std::string& f : files) host->CloseFile(f, false);
     return status;
 }
 
-int RunOne(int argc, char** argv) {
+int RunOne(int argc, char** argv, HostSession* Shared = nullptr) {
     try {
-        return Run(argc, argv);
+        return Run(argc, argv, Shared);
     } catch (const std::exception& e) {
         std::cerr << "mvgen: " << e.what() << "\n";
         return 2;
@@ -430,6 +442,7 @@ int RunBatch(const std::string& List) {
     if (!ReadFile(List, text)) return Usage("cannot read " + List);
     std::stringstream lines(text);
     int status = 0;
+    HostSession host;
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> words = mirvane::mvgen::SplitWords(line);
         if (words.empty()) continue;
@@ -437,7 +450,7 @@ int RunBatch(const std::string& List) {
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        const int code = RunOne(static_cast<int>(words.size()), argv.data());
+        const int code = RunOne(static_cast<int>(words.size()), argv.data(), &host);
         std::cout << "exit " << code << "\n" << std::flush;
         if (code == 2) status = 2;
     }

@@ -223,12 +223,18 @@ TEST_F(AddFieldTest, F1ShowsTheDialogsHelpTopic) {
     EXPECT_EQ(services.Help, std::vector<int>{401});
 }
 
-// Whether the thread is blocked in a wait of the system (a lock's futex):
-// its current system call as the kernel shows it to its own process.
-bool WaitsInTheSystem(pid_t Thread) {
+// The thread's current system call as the kernel shows it to its own
+// process: its number, -1 while the thread runs, -2 when it cannot be read.
+long CurrentSystemCall(pid_t Thread) {
     std::ifstream in("/proc/self/task/" + std::to_string(Thread) + "/syscall");
-    long call = -1;
-    return static_cast<bool>(in >> call) && call == SYS_futex;
+    std::string word;
+    if (!(in >> word)) return -2;
+    if (word == "running") return -1;
+    try {
+        return std::stol(word);
+    } catch (const std::exception&) {
+        return -2;
+    }
 }
 
 TEST_F(AddFieldTest, ApplyWaitsForARunThatHoldsTheModelLock) {
@@ -250,12 +256,21 @@ TEST_F(AddFieldTest, ApplyWaitsForARunThatHoldsTheModelLock) {
     ASSERT_GT(latch.Waiting.load(), 0) << "the run did not reach its file";
     EXPECT_FALSE(model.TryLock()) << "the held run holds the model";
 
-    // The run is let go once Apply waits for the lock, and not before.
+    // The run is let go once Apply waits in the system (for the lock), and
+    // not before; a wait that never comes ends after ten seconds.
     const pid_t main = static_cast<pid_t>(syscall(SYS_gettid));
-    std::atomic<bool> applying{false}, released{false}, done{false};
+    ASSERT_NE(CurrentSystemCall(main), -2) << "the system does not show what a thread waits for";
+    std::atomic<bool> applying{false}, released{false}, done{false}, sawWait{false};
     std::thread releaser([&] {
         while (!applying.load()) std::this_thread::yield();
-        while (!done.load() && !WaitsInTheSystem(main)) std::this_thread::yield();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done.load() && std::chrono::steady_clock::now() < until) {
+            if (CurrentSystemCall(main) == SYS_futex) {
+                sawWait = true;
+                break;
+            }
+            std::this_thread::yield();
+        }
         released = true;
         latch.Release();
     });
@@ -264,6 +279,7 @@ TEST_F(AddFieldTest, ApplyWaitsForARunThatHoldsTheModelLock) {
     const bool runReleasedFirst = released.load();
     done = true;
     releaser.join();
+    EXPECT_TRUE(sawWait) << "Apply did not wait";
     EXPECT_TRUE(mirvane::WaitForLiveThreads(10000)) << "the run did not end";
     mirvane::runs::SetRunParseEntry(previous);
     EXPECT_TRUE(runReleasedFirst) << "Apply finished while the run held the model";

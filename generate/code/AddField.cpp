@@ -77,7 +77,7 @@ bool TAddFieldDLG::Apply() {
     int line = -1;
     {
         TModelLock lock(model);
-        if (HasField(cls, name)) {
+        if (HasMember(cls, name)) {
             outcome = Taken;
         } else if (!IdentOk(name)) {
             outcome = NoIdent;

@@ -342,7 +342,7 @@ bool TAddMethodDLG::Apply() {
     {
         TModelLock lock(model);
         const bool pascal = cls->Language == lgPascal;
-        if (HasMethod(cls, name)) {
+        if (HasMember(cls, name)) {
             outcome = Taken;
         } else if (pascal && !IdentOk(name)) {
             outcome = BadName;

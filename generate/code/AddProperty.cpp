@@ -150,7 +150,10 @@ void TAddPropertyDLG::Reset() {
     for (TEdit* e : {FieldNameEdit, ArrayEdit, IndexEdit, StoredEdit, DefaultEdit, CreateFieldNameEdit}) e->SetText("");
     TypeCOB->SetText("");
     LoadDefaults();
-    for (TComboBox* c : {ReadCOB, WriteCOB, ImplFieldGetCOB, ImplFieldSetCOB}) {
+    // Reads and Writes lose their lists and keep what was typed; the member
+    // combos are emptied.
+    for (TComboBox* c : {ReadCOB, WriteCOB}) c->Items()->Clear();
+    for (TComboBox* c : {ImplFieldGetCOB, ImplFieldSetCOB}) {
         c->Items()->Clear();
         c->SetText("");
     }
@@ -192,13 +195,15 @@ void TAddPropertyDLG::ClassesCOBChange(TObject*) {
 }
 
 void TAddPropertyDLG::SuggestNames() {
+    // Nothing is suggested while Reset sets the inputs: the texts of Reads
+    // and Writes stay as they were.
+    if (FUpdating) return;
     const std::string n = FieldNameEdit->Text();
-    const bool was = FUpdating;
     FUpdating = true;
     if (CreateFieldCHB->Checked()) CreateFieldNameEdit->SetText("F" + n);
     if (CreateGetMethodCHB->Checked()) ReadCOB->SetText("Get" + n);
     if (CreateSetMethodCHB->Checked()) WriteCOB->SetText("Set" + n);
-    FUpdating = was;
+    FUpdating = false;
 }
 
 void TAddPropertyDLG::FieldNameEditChange(TObject*) {
@@ -270,87 +275,100 @@ void TAddPropertyDLG::UpdateButtons() {
                                                : "use this field for the write specifier");
 }
 
-TAddPropertyDLG::TBuilt TAddPropertyDLG::Build(TClassDescription* Class) {
+TPropertyRequest TAddPropertyDLG::Request() const {
+    TPropertyRequest r;
+    r.Name = Trim(FieldNameEdit->Text());
+    r.Type = Trim(TypeCOB->Text());
+    r.Read = Trim(ReadCOB->Text());
+    r.Write = Trim(WriteCOB->Text());
+    r.Array = Trim(ArrayEdit->Text());
+    r.Index = Trim(IndexEdit->Text());
+    r.Stored = Trim(StoredEdit->Text());
+    r.Default = Trim(DefaultEdit->Text());
+    r.Visibility = ChosenVisibility(ProtectionRBG);
+    r.CreateField = CreateFieldCHB->Checked();
+    r.FieldName = Trim(CreateFieldNameEdit->Text());
+    r.UseFieldForRead = UseFieldForReadCHB->Checked();
+    r.UseFieldForWrite = UseFieldForWriteCHB->Checked();
+    r.CreateGet = CreateGetMethodCHB->Checked();
+    r.CreateSet = CreateSetMethodCHB->Checked();
+    r.ImplementRead = ImplementReadCHB->Checked();
+    r.ImplementWrite = ImplementWriteCHB->Checked();
+    r.ImplGetMember = Trim(ImplFieldGetCOB->Text());
+    r.ImplSetMember = Trim(ImplFieldSetCOB->Text());
+    return r;
+}
+
+TPropertyMembers BuildPropertyMembers(TClassDescription* Class, const TPropertyRequest& R) {
     const uint8_t lang = Class->Language;
-    const std::string name = Trim(FieldNameEdit->Text());
-    const std::string type = Trim(TypeCOB->Text());
-    const std::string readText = Trim(ReadCOB->Text());
-    const std::string writeText = Trim(WriteCOB->Text());
-    const std::string array = Trim(ArrayEdit->Text());
-    const std::string index = Trim(IndexEdit->Text());
-    const std::string fieldName = Trim(CreateFieldNameEdit->Text());
-    const bool field = CreateFieldCHB->Checked() && !fieldName.empty();
-    TBuilt b;
+    const bool field = R.CreateField && !R.FieldName.empty();
+    TPropertyMembers b;
 
     b.Prop = std::make_unique<TFieldDescription>(Class, lang);
-    b.Prop->Name = name;
-    b.Prop->FieldType = type;
+    b.Prop->Name = R.Name;
+    b.Prop->FieldType = R.Type;
     b.Prop->OwnerClass = Class;
     b.Prop->IsProperty = 1;
-    b.Prop->Visibility = ChosenVisibility(ProtectionRBG);
+    b.Prop->Visibility = R.Visibility;
     b.Prop->PropertyInfo = std::make_unique<TPropertyDescription>();
     TPropertyDescription* info = b.Prop->PropertyInfo.get();
-    info->Params = array;
-    info->Index = index;
-    info->Stored = Trim(StoredEdit->Text());
-    info->Default = Trim(DefaultEdit->Text());
+    info->Params = R.Array;
+    info->Index = R.Index;
+    info->Stored = R.Stored;
+    info->Default = R.Default;
 
-    const std::string indexParams = IndexParams(lang, array, index);
+    const std::string indexParams = IndexParams(lang, R.Array, R.Index);
     auto accessor = [&](const std::string& Own, const std::string& Other, const char* Prefix) {
         auto m = std::make_unique<TMethodDescription>(Class, lang);
         m->OwnerClass = Class;
         m->Visibility = vsPrivate;
         if (Own.empty())
-            m->Name = Prefix + name;
+            m->Name = Prefix + R.Name;
         else
             m->Name = Own == Other ? Prefix + Own : Own;
         m->Parameters = std::make_unique<TParameterList>(lang);
         return m;
     };
-    if (CreateGetMethodCHB->Checked()) {
-        b.Getter = accessor(readText, writeText, "Get");
+    if (R.CreateGet) {
+        b.Getter = accessor(R.Read, R.Write, "Get");
         b.Getter->Kind = mkFunction;
-        b.Getter->ResultType = type;
+        b.Getter->ResultType = R.Type;
         b.Getter->Parameters->ParseText(indexParams);
     }
-    if (CreateSetMethodCHB->Checked()) {
-        b.Setter = accessor(writeText, readText, "Set");
+    if (R.CreateSet) {
+        b.Setter = accessor(R.Write, R.Read, "Set");
         b.Setter->Kind = mkProcedure;
         b.Setter->ResultType = lang == lgPascal ? "" : "void";
         std::string params = indexParams;
         if (lang == lgPascal)
-            params += params.empty() ? "Value: " + type : "; Value: " + type;
+            params += params.empty() ? "Value: " + R.Type : "; Value: " + R.Type;
         else
-            params += params.empty() ? type + " value" : ", " + type + " value";
+            params += params.empty() ? R.Type + " value" : ", " + R.Type + " value";
         b.Setter->Parameters->ParseText(params);
     }
-    if (CreateFieldCHB->Checked()) {
+    if (R.CreateField) {
         b.Field = std::make_unique<TFieldDescription>(Class, lang);
-        b.Field->Name = fieldName;
-        b.Field->FieldType = type;
+        b.Field->Name = R.FieldName;
+        b.Field->FieldType = R.Type;
         b.Field->OwnerClass = Class;
         b.Field->Visibility = vsPrivate;
     }
-    info->Read = b.Getter ? b.Getter->Name : field && UseFieldForReadCHB->Checked() ? fieldName : readText;
-    info->Write = b.Setter ? b.Setter->Name : field && UseFieldForWriteCHB->Checked() ? fieldName : writeText;
+    info->Read = b.Getter ? b.Getter->Name : field && R.UseFieldForRead ? R.FieldName : R.Read;
+    info->Write = b.Setter ? b.Setter->Name : field && R.UseFieldForWrite ? R.FieldName : R.Write;
 
-    auto body = [&](bool UseField, bool Implement, TComboBox* Member, int PascalT, int CppT) {
+    auto body = [&](bool UseField, bool Implement, const std::string& Member, int PascalT, int CppT) {
         std::string member;
         if (field && UseField)
-            member = fieldName;
-        else if (Implement && !Trim(Member->Text()).empty())
-            member = Trim(Member->Text());
+            member = R.FieldName;
+        else if (Implement && !Member.empty())
+            member = Member;
         std::string text;
         if (!member.empty())
             BuildCode(mirvane::codegen::CodeTemplate(lang, lang == lgPascal ? PascalT : CppT), {member}, text);
         return text;
     };
-    if (b.Getter)
-        b.GetBody = body(UseFieldForReadCHB->Checked(), ImplementReadCHB->Checked(), ImplFieldGetCOB, PascalGetTemplate,
-                         CppGetTemplate);
-    if (b.Setter)
-        b.SetBody = body(UseFieldForWriteCHB->Checked(), ImplementWriteCHB->Checked(), ImplFieldSetCOB,
-                         PascalSetTemplate, CppSetTemplate);
+    if (b.Getter) b.GetBody = body(R.UseFieldForRead, R.ImplementRead, R.ImplGetMember, PascalGetTemplate, CppGetTemplate);
+    if (b.Setter) b.SetBody = body(R.UseFieldForWrite, R.ImplementWrite, R.ImplSetMember, PascalSetTemplate, CppSetTemplate);
     return b;
 }
 
@@ -367,23 +385,19 @@ bool TAddPropertyDLG::Apply() {
     TWinControl* identControl = nullptr;
     bool identMethod = false;
     int line = -1;
-    TBuilt b;
+    TPropertyMembers b;
     {
         TModelLock lock(model);
-        b = Build(cls);
+        b = BuildPropertyMembers(cls, Request());
         // The final names, against the class and against each other.
-        auto taken = [&](const std::string& Name, bool Method) {
-            if (Name.empty()) return false;
-            return Method ? HasMethod(cls, Name) : HasField(cls, Name);
-        };
-        std::vector<std::pair<std::string, bool>> names{{b.Prop->Name, false}};
-        if (b.Field) names.emplace_back(b.Field->Name, false);
-        if (b.Getter) names.emplace_back(b.Getter->Name, true);
-        if (b.Setter) names.emplace_back(b.Setter->Name, true);
+        std::vector<std::string> names{b.Prop->Name};
+        if (b.Field) names.push_back(b.Field->Name);
+        if (b.Getter) names.push_back(b.Getter->Name);
+        if (b.Setter) names.push_back(b.Setter->Name);
         for (size_t i = 0; i < names.size() && takenName.empty(); ++i) {
-            bool clash = taken(names[i].first, names[i].second);
-            for (size_t j = 0; j < i && !clash; ++j) clash = CompareIdent(cls->Language, names[i].first, names[j].first) == 0;
-            if (clash) takenName = names[i].first;
+            bool clash = !names[i].empty() && HasMember(cls, names[i]);
+            for (size_t j = 0; j < i && !clash; ++j) clash = CompareIdent(cls->Language, names[i], names[j]) == 0;
+            if (clash) takenName = names[i];
         }
         if (!takenName.empty()) {
             outcome = Taken;

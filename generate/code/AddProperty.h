@@ -4,8 +4,33 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "generate/code/NewDialog.h"
+
+// What the add property dialog's inputs ask for, its texts trimmed.
+struct TPropertyRequest {
+    std::string Name, Type, Read, Write, Array, Index, Stored, Default;
+    uint8_t Visibility = 0;
+    bool CreateField = false;
+    std::string FieldName;
+    bool UseFieldForRead = false, UseFieldForWrite = false;
+    bool CreateGet = false, CreateSet = false;
+    // The members the accessors implement with, when their boxes are on.
+    bool ImplementRead = false, ImplementWrite = false;
+    std::string ImplGetMember, ImplSetMember;
+};
+
+// The property, its storage field and its accessors for one request, with
+// the accessors' bodies; whatever is not added to a class is freed with it.
+struct TPropertyMembers {
+    std::unique_ptr<TFieldDescription> Prop;
+    std::unique_ptr<TFieldDescription> Field;
+    std::unique_ptr<TMethodDescription> Getter;
+    std::unique_ptr<TMethodDescription> Setter;
+    std::string GetBody, SetBody;
+};
+TPropertyMembers BuildPropertyMembers(TClassDescription* Class, const TPropertyRequest& Request);
 
 class TAddPropertyDLG : public TNewDialog {
 public:
@@ -68,15 +93,8 @@ protected:
     int HelpTopic() const override { return htAddProperty; }
 
 private:
-    // What one Apply builds; whatever is not added is freed with it.
-    struct TBuilt {
-        std::unique_ptr<TFieldDescription> Prop;
-        std::unique_ptr<TFieldDescription> Field;
-        std::unique_ptr<TMethodDescription> Getter;
-        std::unique_ptr<TMethodDescription> Setter;
-        std::string GetBody, SetBody;
-    };
-    TBuilt Build(TClassDescription* Class);
+    // The request the inputs make.
+    TPropertyRequest Request() const;
     void SuggestNames();
     bool FUpdating = false;
 };

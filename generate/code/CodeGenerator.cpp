@@ -88,7 +88,8 @@ TCodeInsertObject* TAbstractCodeGenerator::AddMethod(TMethodDescription* Method,
                                                      const std::string& Body) {
     const bool cpp = Method->Language != 0;
     TCodeInsertObject* main;
-    if (cpp && (Method->Directives & mdImplicitInline)) {
+    // A pure virtual method takes no body in the class: abstract wins.
+    if (cpp && (Method->Directives & mdImplicitInline) && !(Method->Directives & mdAbstract)) {
         main = DeclList->Add(std::make_unique<TMethodDeclInlineImplicitInsertObject>(Method, Body));
     } else {
         main = DeclList->Add(std::make_unique<TMethodDeclInsertObject>(Method));

@@ -292,13 +292,16 @@ std::string ParamsText(const TMethodDescription* Method, bool WithDefaults) {
     return Trim(joined);
 }
 
+// "abstract" follows the binding directive: the compiler refuses an
+// abstract method that is not yet known to be virtual.
 std::string PascalDirectives(const TMethodDescription* Method) {
     std::string text;
     const uint16_t d = Method->Directives;
-    if (d & mdVirtual) text += "virtual; ";
-    if (d & mdAbstract) text += "abstract; ";
+    // Abstract implies virtual when no binding was chosen.
+    if ((d & mdVirtual) || (d & (mdAbstract | mdOverride | mdDynamic)) == mdAbstract) text += "virtual; ";
     if (d & mdOverride) text += "override; ";
     if (d & mdDynamic) text += "dynamic; ";
+    if (d & mdAbstract) text += "abstract; ";
     if (d & mdOverload) text += "overload; ";
     if (d & mdMessage) text += "message " + Method->MessageName + ";";
     return Trim(text);
@@ -314,9 +317,38 @@ std::string JoinNonEmpty(std::initializer_list<std::string> Parts, const std::st
     return text;
 }
 
-std::string CppDirectives(const TMethodDescription* Method) {
-    return JoinNonEmpty({Method->Directives & mdInline ? "inline" : "", Method->Directives & mdFastcall ? "__fastcall" : ""},
-                        " ");
+// Where the first of the four forms of a placeholder stands in a
+// template's text (any case), or npos.
+size_t PlaceholderAt(const std::string& Text, const std::string& Name) {
+    const std::string text = UpperCase(Text);
+    const std::string name = UpperCase(Name);
+    size_t first = std::string::npos;
+    for (const char* left : {"%", "$"})
+        for (const char* right : {"%", "$"}) first = std::min(first, text.find(left + name + right));
+    return first;
+}
+
+// The result type and the directives of a C++ declaration or
+// implementation built from Template. "inline" is a declaration specifier:
+// behind a result type such as "int *" it would stand in the declarator, so
+// a template that puts the directives after the result type gets it in
+// front of the result type.
+struct TCppHead {
+    std::string ResultType, Directives;
+};
+TCppHead CppHead(const TMethodDescription* Method, const TCodeTemplate& Template) {
+    const bool inlined = (Method->Directives & mdInline) != 0;
+    const std::string fastcall = Method->Directives & mdFastcall ? "__fastcall" : "";
+    const size_t result = PlaceholderAt(Template.Text, "RESULTTYPE");
+    const size_t directives = PlaceholderAt(Template.Text, "DIRECTIVES");
+    if (inlined && result != std::string::npos && directives != std::string::npos && result < directives)
+        return {JoinNonEmpty({"inline", Method->ResultType}, " "), fastcall};
+    return {Method->ResultType, JoinNonEmpty({inlined ? "inline" : "", fastcall}, " ")};
+}
+
+// A pure virtual method is virtual whether or not the box was checked.
+std::string CppVirtual(const TMethodDescription* Method) {
+    return Method->Directives & (mdVirtual | mdAbstract) ? "virtual" : "";
 }
 
 std::string CppExtendedDirs(const TMethodDescription* Method) {
@@ -336,11 +368,16 @@ std::string PropertySpecifiers(const TFieldDescription* Prop) {
     auto one = [pascal](const char* Word, const std::string& Value) {
         return Value.empty() ? std::string() : std::string(Word) + (pascal ? " " : " = ") + Value;
     };
+    // Pascal takes "index" only in front of the access specifiers.
+    if (pascal)
+        return Trim(JoinNonEmpty({one("index", info->Index), one("read", info->Read), one("write", info->Write),
+                                  one("stored", info->Stored), one("default", info->Default)},
+                                 " "));
     const std::string joined = Trim(JoinNonEmpty({one("read", info->Read), one("write", info->Write),
                                                   one("stored", info->Stored), one("index", info->Index),
                                                   one("default", info->Default)},
-                                                 pascal ? " " : ", "));
-    if (pascal || joined.empty()) return joined;
+                                                 ", "));
+    if (joined.empty()) return joined;
     return " = { " + joined + " }";
 }
 
@@ -559,8 +596,9 @@ void TMethodDeclInsertObject::BuildCodeText(std::string& Text) {
                          {PascalMethodType(Method), Method->Name, parOpen, params, parClose, PascalDirectives(Method), owner});
         return;
     }
-    Text = Build(1, 6, {Method->Name, params, Method->ResultType, CppDirectives(Method), CppExtendedDirs(Method), owner,
-                        Method->Directives & mdVirtual ? "virtual" : ""});
+    const TCppHead head = CppHead(Method, CodeTemplate(1, 6));
+    Text = Build(1, 6, {Method->Name, params, head.ResultType, head.Directives, CppExtendedDirs(Method), owner,
+                        CppVirtual(Method)});
 }
 
 TMethodDeclInlineImplicitInsertObject::TMethodDeclInlineImplicitInsertObject(TMethodDescription* AMethod,
@@ -570,9 +608,9 @@ TMethodDeclInlineImplicitInsertObject::TMethodDeclInlineImplicitInsertObject(TMe
 void TMethodDeclInlineImplicitInsertObject::BuildCodeText(std::string& Text) {
     Text.clear();
     if (Method->Language == 0) return;
-    Text = Build(1, 7, {Method->Name, ParamsText(Method, true), Method->ResultType, CppDirectives(Method),
-                        CppExtendedDirs(Method), OwnerName(Method->OwnerClass), Body,
-                        Method->Directives & mdVirtual ? "virtual" : ""});
+    const TCppHead head = CppHead(Method, CodeTemplate(1, 7));
+    Text = Build(1, 7, {Method->Name, ParamsText(Method, true), head.ResultType, head.Directives,
+                        CppExtendedDirs(Method), OwnerName(Method->OwnerClass), Body, CppVirtual(Method)});
 }
 
 // ---------------------------------------------------------------------------
@@ -630,7 +668,8 @@ void TMethodImplInsertObject::BuildCodeText(std::string& Text) {
             Text = Build(0, 6, {PascalMethodType(Method), owner, Method->Name, parOpen, params, parClose, Body});
         return;
     }
-    Text = Build(1, 8, {Method->Name, ParamsText(Method, false), Method->ResultType, CppDirectives(Method),
+    const TCppHead head = CppHead(Method, CodeTemplate(1, 8));
+    Text = Build(1, 8, {Method->Name, ParamsText(Method, false), head.ResultType, head.Directives,
                         CppExtendedDirs(Method), Method->OwnerClass ? Method->OwnerClass->GetScopedName() : "", Body});
 }
 

@@ -226,12 +226,9 @@ bool TNewDialog::RunExecute(TClasslist* ClassList, TClassDescription* Selected) 
     return true;
 }
 
-bool TNewDialog::HasField(TClassDescription* Class, const std::string& Name) {
-    return Class->Fields != nullptr && Class->Fields->FindField(Name) != nullptr;
-}
-
-bool TNewDialog::HasMethod(TClassDescription* Class, const std::string& Name) {
-    return Class->Methods != nullptr && Class->Methods->FindMethod(Name) != nullptr;
+bool TNewDialog::HasMember(TClassDescription* Class, const std::string& Name) {
+    return (Class->Fields != nullptr && Class->Fields->FindField(Name) != nullptr) ||
+           (Class->Methods != nullptr && Class->Methods->FindMethod(Name) != nullptr);
 }
 
 bool TNewDialog::IdentOk(const std::string& Value) {

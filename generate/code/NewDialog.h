@@ -90,10 +90,10 @@ protected:
     // Loads the dialog's type (and message) combos.
     virtual void LoadLists() = 0;
 
-    // Whether the class has a field or property (a method) of the name;
-    // under the model lock.
-    static bool HasField(TClassDescription* Class, const std::string& Name);
-    static bool HasMethod(TClassDescription* Class, const std::string& Name);
+    // Whether the class has a member of the name, of any kind (a field, a
+    // property or a method: one name in the class's scope), compared as the
+    // class's language compares names; under the model lock.
+    static bool HasMember(TClassDescription* Class, const std::string& Name);
     // Whether a value passes the identifier check ("CheckIdentSyntax" off,
     // or an identifier).
     static bool IdentOk(const std::string& Value);

@@ -6,6 +6,12 @@
 //   mvgen FILE CLASS method NAME [options]
 //   mvgen FILE CLASS property NAME TYPE [options]
 //   mvgen FILE CLASS description SYMBOL TEXT [options]
+//   mvgen --batch LIST
+//
+// --batch runs one generation per line of LIST (the arguments above, split
+// at blanks, double quotes keeping blanks inside a word) on one simulated
+// IDE, and prints "exit N" for each line: one process and one IDE start for
+// many runs. Each run closes the files it opened, unsaved.
 //
 // CLASS names a class of FILE; a nested C++ class as Outer::Inner. SYMBOL is
 // CLASS itself or the name of one of its members. The model the generation
@@ -14,6 +20,8 @@
 //
 // Options:
 //   --out OUT              write FILE's buffer to OUT afterwards
+//   --report REPORT        write the report below to REPORT, not to the
+//                          standard output
 //   --impl FILE2           the method's implementation file
 //   --impl-out OUT2        write FILE2's buffer to OUT2 afterwards
 //   --visibility V         private, protected, public, published, automated
@@ -29,7 +37,15 @@
 //   --message ID           the message of a message handler
 //   --body TEXT            a method's body (\n, \r, \t and \\ are read)
 //   --read, --write, --stored, --index, --default X    property specifiers
+//                          (--read and --write as typed into the add
+//                          property dialog's Reads and Writes)
 //   --array PARAMS         an array property's index parameters
+//   --get, --set           create the Get / Set method, as the add property
+//                          dialog does
+//   --create-field NAME    create the property's storage field
+//   --use-field LIST       read, write or read,write: the created field is
+//                          the specifier, or implements the accessor
+//   --implement-get M, --implement-set M    the member an accessor uses
 //   --at decl|impl|begin|end    where a description goes (default decl)
 //   --field NAME:TYPE[:V]  queue a field first (as the add-property dialog
 //                          adds the property's field), visibility V
@@ -60,9 +76,11 @@
 #include "core/source/CPPParser.h"
 #include "core/source/EditorStreams.h"
 #include "core/source/PascalParser.h"
+#include "generate/code/AddProperty.h"
 #include "generate/code/CodeGenerator.h"
 #include "idehost/IdeHost.h"
 #include "vcl/Forms.h"
+#include "tools/mvgen/Words.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -170,7 +188,8 @@ TClassDescription* FindModelClass(TClasslist& Model, const std::string& Name) {
     return found;
 }
 
-// The simulated IDE and the settings for one run, taken down on every path.
+// The simulated IDE, taken down on every path. A batch shares one: each run
+// opens files of its own.
 struct HostSession {
     HostSession() {
         mirvane::idehost::HostOptions options;
@@ -178,12 +197,8 @@ struct HostSession {
         Host = std::make_unique<mirvane::idehost::TIdeHost>(options);
         ::ToolServices = Host->ToolServices();
         Host->Start();
-        SettingsObject = std::make_unique<TMVSettings>(std::string());
-        Settings = SettingsObject.get();
     }
     ~HostSession() {
-        Settings = nullptr;
-        SettingsObject.reset();
         Host->Shutdown();
         ::ToolServices = nullptr;
         Host.reset();
@@ -193,7 +208,16 @@ struct HostSession {
     HostSession& operator=(const HostSession&) = delete;
 
     std::unique_ptr<mirvane::idehost::TIdeHost> Host;
-    std::unique_ptr<TMVSettings> SettingsObject;
+};
+
+// Fresh settings for one run.
+struct SettingsSession {
+    SettingsSession() : Object(std::make_unique<TMVSettings>(std::string())) { Settings = Object.get(); }
+    ~SettingsSession() { Settings = nullptr; }
+    SettingsSession(const SettingsSession&) = delete;
+    SettingsSession& operator=(const SettingsSession&) = delete;
+
+    std::unique_ptr<TMVSettings> Object;
 };
 
 struct Options {
@@ -207,12 +231,16 @@ bool TakeOptions(int argc, char** argv, Options& O, std::string& Error) {
     static const std::vector<std::string> valued{"--out",    "--impl",  "--impl-out", "--visibility", "--kind",
                                                  "--result", "--params", "--directives", "--message", "--body",
                                                  "--read",   "--write", "--stored",   "--index",      "--default",
-                                                 "--array",  "--at",    "--field",    "--model"};
+                                                 "--array",  "--at",    "--field",    "--model",
+                                                 "--create-field", "--use-field", "--implement-get",
+                                                 "--implement-set", "--report"};
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--alphabetical") {
             O.Alphabetical = true;
+        } else if (a == "--get" || a == "--set") {
+            O.Values[a] = "1";
         } else if (a.rfind("--", 0) == 0) {
             if (std::find(valued.begin(), valued.end(), a) == valued.end()) {
                 Error = "unknown option " + a;
@@ -243,7 +271,7 @@ std::string Value(const Options& O, const std::string& Name, const std::string& 
     return it == O.Values.end() ? Default : it->second;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, HostSession* Shared) {
     Options o;
     std::string error;
     if (!TakeOptions(argc, argv, o, error)) return Usage(error);
@@ -270,8 +298,10 @@ int Run(int argc, char** argv) {
     std::string implFile;
     if (o.Values.count("--impl")) implFile = std::filesystem::absolute(Value(o, "--impl")).lexically_normal().string();
 
-    HostSession session;
-    mirvane::idehost::TIdeHost* host = session.Host.get();
+    std::unique_ptr<HostSession> own;
+    if (!Shared) own = std::make_unique<HostSession>();
+    mirvane::idehost::TIdeHost* host = (Shared ? Shared : own.get())->Host.get();
+    SettingsSession settings;
     Settings->AlphabeticCodeGen = o.Alphabetical;
 
     std::vector<std::string> files{file};
@@ -285,6 +315,7 @@ int Run(int argc, char** argv) {
     // The members the generation adds live here, as a dialog's would.
     TFieldDescription field(cls, language);
     TFieldDescription extraField(cls, language);
+    TPropertyMembers property;
     TMethodDescription method(cls, language);
     std::unique_ptr<TAbstractCodeGenerator> generator = MakeCodeGenerator(language, cls, &model);
     if (o.Values.count("--field")) {
@@ -309,15 +340,33 @@ int Run(int argc, char** argv) {
         if (o.Action == "field") {
             generator->AddField(&field);
         } else {
-            field.IsProperty = 1;
-            field.PropertyInfo = std::make_unique<TPropertyDescription>();
-            field.PropertyInfo->Read = Value(o, "--read");
-            field.PropertyInfo->Write = Value(o, "--write");
-            field.PropertyInfo->Stored = Value(o, "--stored");
-            field.PropertyInfo->Index = Value(o, "--index");
-            field.PropertyInfo->Default = Value(o, "--default");
-            field.PropertyInfo->Params = Value(o, "--array");
-            generator->AddProperty(&field);
+            // The members and the order of the add property dialog.
+            TPropertyRequest r;
+            r.Name = Trim(o.Args[0]);
+            r.Type = Trim(o.Args[1]);
+            r.Visibility = visibility;
+            r.Read = Trim(Value(o, "--read"));
+            r.Write = Trim(Value(o, "--write"));
+            r.Stored = Trim(Value(o, "--stored"));
+            r.Index = Trim(Value(o, "--index"));
+            r.Default = Trim(Value(o, "--default"));
+            r.Array = Trim(Value(o, "--array"));
+            r.CreateField = o.Values.count("--create-field") != 0;
+            r.FieldName = Trim(Value(o, "--create-field"));
+            const std::string use = "," + Value(o, "--use-field") + ",";
+            r.UseFieldForRead = use.find(",read,") != std::string::npos;
+            r.UseFieldForWrite = use.find(",write,") != std::string::npos;
+            r.CreateGet = o.Values.count("--get") != 0;
+            r.CreateSet = o.Values.count("--set") != 0;
+            r.ImplementRead = o.Values.count("--implement-get") != 0;
+            r.ImplementWrite = o.Values.count("--implement-set") != 0;
+            r.ImplGetMember = Trim(Value(o, "--implement-get"));
+            r.ImplSetMember = Trim(Value(o, "--implement-set"));
+            property = BuildPropertyMembers(cls, r);
+            generator->AddProperty(property.Prop.get());
+            if (property.Field) generator->AddField(property.Field.get());
+            if (property.Getter) generator->AddMethod(property.Getter.get(), implFile, property.GetBody);
+            if (property.Setter) generator->AddMethod(property.Setter.get(), implFile, property.SetBody);
         }
     } else if (o.Action == "method") {
         if (o.Args.size() != 1) return Usage("method takes NAME");
@@ -352,11 +401,14 @@ int Run(int argc, char** argv) {
 
     const int32_t line = generator->ExecuteCodeGeneration();
     generator.reset();
-    std::cout << "result: " << line << "\n";
+    std::ofstream reportFile;
+    if (o.Values.count("--report")) reportFile.open(Value(o, "--report"), std::ios::binary | std::ios::trunc);
+    std::ostream& report = o.Values.count("--report") ? reportFile : std::cout;
+    report << "result: " << line << "\n";
     bool wrote = false;
     for (const std::string& f : files) {
         const int after = host->Buffer(f) ? host->Buffer(f)->UndoCount() : 0;
-        std::cout << "undo " << ExtractFileName(f) << ": " << after - before[f] << "\n";
+        report << "undo " << ExtractFileName(f) << ": " << after - before[f] << "\n";
         wrote = wrote || after != before[f];
     }
     int status = wrote ? 0 : 1;
@@ -369,16 +421,45 @@ int Run(int argc, char** argv) {
         std::cerr << "mvgen: cannot write " << Value(o, "--impl-out") << "\n";
         status = 2;
     }
+    // A shared IDE does not keep the run's files open: every open window
+    // is painted on.
+    if (Shared)
+        for (const std::string& f : files) host->CloseFile(f, false);
+    return status;
+}
+
+int RunOne(int argc, char** argv, HostSession* Shared = nullptr) {
+    try {
+        return Run(argc, argv, Shared);
+    } catch (const std::exception& e) {
+        std::cerr << "mvgen: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+int RunBatch(const std::string& List) {
+    std::string text;
+    if (!ReadFile(List, text)) return Usage("cannot read " + List);
+    std::stringstream lines(text);
+    int status = 0;
+    HostSession host;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> words = mirvane::mvgen::SplitWords(line);
+        if (words.empty()) continue;
+        words.insert(words.begin(), "mvgen");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const int code = RunOne(static_cast<int>(words.size()), argv.data(), &host);
+        std::cout << "exit " << code << "\n" << std::flush;
+        if (code == 2) status = 2;
+    }
     return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& e) {
-        std::cerr << "mvgen: " << e.what() << "\n";
-        return 2;
-    }
+    if (argc == 3 && std::string(argv[1]) == "--batch") return RunBatch(argv[2]);
+    return RunOne(argc, argv);
 }

@@ -113,6 +113,28 @@ TEST_F(AddPropertyTest, FinalNamesMustDifferFromEachOther) {
     EXPECT_EQ(Text(pas), FooUnit);
 }
 
+TEST_F(AddPropertyTest, ResetEmptiesTheReadAndWriteListsAndKeepsTheirTexts) {
+    auto d = Open(foo);
+    CountWithAll(d.get());
+    d->ReadCOB->SetText("ReadIt");
+    d->WriteCOB->SetText("WriteIt");
+    d->ImplFieldGetCOB->SetText("A");
+    d->ReadCOB->Items()->Add("Stale");
+    d->Reset();
+    EXPECT_EQ(d->ReadCOB->Text(), "ReadIt");
+    EXPECT_EQ(d->WriteCOB->Text(), "WriteIt");
+    // The lists hold the class's members again, and only them.
+    for (TComboBox* c : {d->ReadCOB, d->WriteCOB, d->ImplFieldGetCOB}) {
+        ASSERT_EQ(c->Items()->Count(), 1) << c->Name();
+        EXPECT_EQ(c->Items()->Get(0), "A");
+    }
+    EXPECT_EQ(d->ImplFieldGetCOB->Text(), "");
+    EXPECT_EQ(d->FieldNameEdit->Text(), "");
+    EXPECT_EQ(d->CreateFieldNameEdit->Text(), "");
+    EXPECT_FALSE(d->CreateGetMethodCHB->Checked());
+    EXPECT_FALSE(d->CreateFieldCHB->Checked());
+}
+
 TEST_F(AddPropertyTest, ButtonStateFollowsReadWriteAndType) {
     struct Case {
         std::string Type, Read;

@@ -3,10 +3,6 @@
 // against the goldens, the line and undo steps it reports, that the input
 // comes back when the inserted segments are taken out, and that a parse of
 // the result lists the new member with its visibility.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,81 +19,15 @@
 #include "core/source/CPPParser.h"
 #include "core/source/PascalParser.h"
 #include "support/TempDir.h"
-
-extern char** environ;
+#include "tests/generate/code/CodeGenCases.h"
 
 namespace fs = std::filesystem;
+using mirvane::test::GoldenCase;
+using mirvane::test::LoadCases;
 using mirvane::test::ReadFileBytes;
 using mirvane::test::TempDir;
 
 namespace {
-
-struct GoldenCase {
-    std::string Name, Input, Class, Check;
-    int Result = 0;
-    std::vector<int> Undo;
-    std::vector<std::string> Args;
-};
-
-// Blank-separated words; double quotes keep blanks inside a word.
-std::vector<std::string> SplitWords(const std::string& Line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, any = false;
-    for (char c : Line) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (any) words.push_back(word);
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-            any = true;
-        }
-    }
-    if (any) words.push_back(word);
-    return words;
-}
-
-std::vector<GoldenCase> LoadCases() {
-    std::vector<GoldenCase> cases;
-    std::ifstream in(mirvane::test::FixturePath("codegen/cases.txt"));
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> w = SplitWords(line);
-        if (w.size() < 7) continue;
-        GoldenCase c;
-        c.Name = w[0];
-        c.Input = w[1];
-        c.Class = w[2];
-        c.Result = std::stoi(w[3]);
-        std::stringstream undo(w[4]);
-        for (std::string n; std::getline(undo, n, ',');) c.Undo.push_back(std::stoi(n));
-        c.Check = w[5];
-        c.Args.assign(w.begin() + 6, w.end());
-        cases.push_back(c);
-    }
-    return cases;
-}
-
-// Runs a program with its output into a file; answers its exit code.
-int RunProgram(const std::vector<std::string>& Argv, const std::string& OutputFile) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& a : Argv) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Whether Input is Output with only insertions taken out.
 bool IsInputWithInsertions(const std::string& Input, const std::string& Output) {
@@ -144,43 +74,28 @@ class CodeGenGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CodeGenGolden, EveryCaseGivesItsGolden) {
     const std::string variant = GetParam();
-    const std::string mvgen = std::string(MIRVANE_TEST_BIN) + "/mvgen";
-    ASSERT_TRUE(fs::exists(mvgen)) << mvgen;
     const fs::path fixtures = mirvane::test::FixturePath("codegen/" + variant);
     const std::vector<GoldenCase> cases = LoadCases();
     ASSERT_FALSE(cases.empty());
-    for (const GoldenCase& c : cases) {
+    std::string error;
+    const std::vector<mirvane::test::CaseRun> runs = mirvane::test::RunCases(cases, variant, error);
+    EXPECT_EQ(error, "");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const GoldenCase& c = cases[i];
+        const mirvane::test::CaseRun& run = runs[i];
         SCOPED_TRACE(variant + " " + c.Name);
-        TempDir dir;
-        for (const auto& entry : fs::directory_iterator(fixtures))
-            if (entry.path().filename().string().find(".golden.") == std::string::npos)
-                fs::copy_file(entry.path(), dir.path() / entry.path().filename());
         const std::string ext = fs::path(c.Input).extension().string();
-        const std::string out = dir.file("out" + ext);
-        std::vector<std::string> argv{mvgen, dir.file(c.Input), c.Class};
-        std::string implFile;
-        for (size_t i = 0; i < c.Args.size(); ++i) {
-            const std::string& a = c.Args[i];
-            argv.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
-            if (a == "--impl" && i + 1 < c.Args.size()) implFile = c.Args[i + 1].substr(1);
-        }
-        argv.insert(argv.end(), {"--out", out});
-        const std::string implExt = fs::path(implFile).extension().string();
-        const std::string implOut = dir.file("implout" + implExt);
-        if (!implFile.empty()) argv.insert(argv.end(), {"--impl-out", implOut});
-
-        const std::string report = dir.file("report.txt");
-        const int code = RunProgram(argv, report);
-        EXPECT_EQ(code, c.Result == -1 ? 1 : 0);
+        const std::string implFile = c.ImplFile();
+        EXPECT_EQ(run.Exit, c.Result == -1 ? 1 : 0);
 
         std::stringstream expected;
         expected << "result: " << c.Result << "\n"
                  << "undo " << c.Input << ": " << c.Undo.at(0) << "\n";
         if (!implFile.empty()) expected << "undo " << implFile << ": " << c.Undo.at(1) << "\n";
-        EXPECT_EQ(ReadFileBytes(report), expected.str());
+        EXPECT_EQ(ReadFileBytes(run.ReportFile), expected.str());
 
         const std::string input = ReadFileBytes((fixtures / c.Input).string());
-        const std::string output = ReadFileBytes(out);
+        const std::string output = ReadFileBytes(run.OutFile);
         EXPECT_EQ(output, ReadFileBytes((fixtures / (c.Name + ".golden" + ext)).string()));
         EXPECT_TRUE(IsInputWithInsertions(input, output));
         if (variant == "lf") {
@@ -194,8 +109,9 @@ TEST_P(CodeGenGolden, EveryCaseGivesItsGolden) {
             EXPECT_EQ(MemberVisibility(c.Input, output, c.Class, c.Check.substr(colon + 1)), c.Check.substr(0, colon));
         }
         if (!implFile.empty()) {
+            const std::string implExt = fs::path(implFile).extension().string();
             const std::string implInput = ReadFileBytes((fixtures / implFile).string());
-            const std::string implOutput = ReadFileBytes(implOut);
+            const std::string implOutput = ReadFileBytes(run.ImplOutFile);
             EXPECT_EQ(implOutput, ReadFileBytes((fixtures / (c.Name + ".impl.golden" + implExt)).string()));
             EXPECT_TRUE(IsInputWithInsertions(implInput, implOutput));
             if (variant == "lf") {

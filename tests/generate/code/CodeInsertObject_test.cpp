@@ -6,6 +6,7 @@
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescription.h"
 #include "core/model/MethodDescription.h"
+#include "core/project/MVSettings.h"
 #include "core/source/CPPTokenizer.h"
 #include "core/source/PascalTokenizer.h"
 #include "generate/code/SourceMarkers.h"
@@ -223,6 +224,57 @@ TEST_F(InsertTexts, MethodDeclarationsAndImplementations) {
     EXPECT_EQ(TMethodImplInsertObject(withDefault.get(), "", "").GetCode(), "void TList::Seek(int to)\r\n{\r\n    \r\n}\r\n");
 }
 
+// Each directive the dialogs combine, where the compilers take it.
+TEST_F(InsertTexts, DirectivesStandWhereTheCompilersTakeThem) {
+    struct PascalCase {
+        uint16_t Directives;
+        const char* Declared;
+    } pascal[] = {
+        {mdVirtual | mdAbstract, "        procedure Draw2; virtual; abstract;"},
+        {mdDynamic | mdAbstract, "        procedure Draw2; dynamic; abstract;"},
+        {mdOverride | mdAbstract, "        procedure Draw2; override; abstract;"},
+        {mdAbstract, "        procedure Draw2; virtual; abstract;"},
+        {mdClassMethod | mdVirtual | mdAbstract, "        class procedure Draw2; virtual; abstract;"},
+    };
+    for (const PascalCase& c : pascal) {
+        auto m = Method(pascalClass, "Draw2", "", c.Directives);
+        EXPECT_EQ(TMethodDeclInsertObject(m.get()).GetCode(), c.Declared);
+    }
+
+    struct CppCase {
+        const char* Result;
+        uint16_t Directives;
+        const char* Declared;
+        const char* Implemented;
+    } cpp[] = {
+        {"int *", mdInline | mdFastcall, "    inline int * __fastcall Ptr();", "inline int * __fastcall TList::Ptr()"},
+        {"int &", mdInline | mdVirtual, "    virtual inline int & Ptr();", "inline int & TList::Ptr()"},
+        {"", mdInline | mdFastcall, "    inline __fastcall Ptr();", "inline __fastcall TList::Ptr()"},
+        {"int", mdAbstract | mdConst, "    virtual int Ptr() const = 0;", nullptr},
+    };
+    for (const CppCase& c : cpp) {
+        auto m = Method(cppClass, "Ptr", "", c.Directives);
+        m->ResultType = c.Result;
+        EXPECT_EQ(TMethodDeclInsertObject(m.get()).GetCode(), c.Declared);
+        if (c.Implemented) {
+            EXPECT_EQ(TMethodImplInsertObject(m.get(), "", "").GetCode(),
+                      std::string(c.Implemented) + "\r\n{\r\n    \r\n}\r\n");
+        }
+    }
+
+    // A template of the user's that puts the directives first keeps them
+    // there.
+    TMVSettings settings{std::string()};
+    Settings = &settings;
+    settings.CppCodeTemplates[6].Text = "    %DIRECTIVES$ %RESULTTYPE$ %NAME%(%PARAMS%);";
+    settings.CppCodeTemplates[8].Text = "%DIRECTIVES$ %RESULTTYPE$ %CLASSNAME%::%NAME%(%PARAMS%) {}";
+    auto ptr = Method(cppClass, "Ptr", "", mdInline | mdFastcall);
+    ptr->ResultType = "int *";
+    EXPECT_EQ(TMethodDeclInsertObject(ptr.get()).GetCode(), "    inline __fastcall int * Ptr();");
+    EXPECT_EQ(TMethodImplInsertObject(ptr.get(), "", "").GetCode(), "inline __fastcall int * TList::Ptr() {}");
+    Settings = nullptr;
+}
+
 TEST_F(InsertTexts, PropertiesAndFields) {
     TFieldDescription count(cppClass, 1);
     count.Name = "Count";
@@ -250,6 +302,13 @@ TEST_F(InsertTexts, PropertiesAndFields) {
     items.PropertyInfo->Default = "0";
     EXPECT_EQ(TPropertyInsertObject(&items).GetCode(),
               "        property Items[Index: Integer]: string read GetItem default 0;");
+    // Pascal takes the index only in front of the access specifiers.
+    items.PropertyInfo->Params.clear();
+    items.PropertyInfo->Index = "1";
+    items.PropertyInfo->Write = "SetItem";
+    items.PropertyInfo->Stored = "False";
+    EXPECT_EQ(TPropertyInsertObject(&items).GetCode(),
+              "        property Items: string index 1 read GetItem write SetItem stored False default 0;");
 
     TFieldDescription field(pascalClass, 0);
     field.Name = "B";

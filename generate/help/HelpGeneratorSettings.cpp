@@ -412,6 +412,7 @@ bool THelpGeneratorSettingsDLG::SavePages(const std::string& AFileName, std::str
             {
                 TIniFile ini(copy);
                 for (TOptionsPanel* page : Pages) TransferPage(page, &ini, true);
+                ini.UpdateFile();
             }
             std::string saved;
             ok = ReadRegularFile(copy, saved) &&

@@ -16,16 +16,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win/FileIO.h"
 
 namespace mirvane::profile {
 
+// The text is parsed once into its sections, each with an index of its
+// keys, so that a read costs a look-up and a change touches only its
+// section, whatever the size of the file.
 class IniText {
 public:
     IniText() = default;
-    explicit IniText(const std::string& text);
+    explicit IniText(std::string_view text);
 
     std::string Text() const;
 
@@ -47,20 +52,36 @@ public:
     bool DeleteSection(const std::string& section);
 
 private:
+    enum class Kind : unsigned char { Blank, Comment, Section, Key, Other };
+    enum class Eol : unsigned char { None, CrLf, Lf, Cr };
     struct Line {
         std::string Content;
-        std::string Eol;  // "" only on a last line without a line break
+        Eol End = Eol::None;  // None only on a last line without a line break
+        Kind Type = Kind::Blank;
     };
-    enum class Kind { Blank, Comment, Section, Key, Other };
-    static Kind KindOf(const std::string& content, std::string* name, std::string* value);
+    // The lines from one header to the next; the first one of a file holds
+    // what comes before its first header (no header of its own).
+    struct Section {
+        std::vector<Line> Lines;
+        bool Header = false;
+        std::string Name;  // folded; empty without a header
+        // Folded key name to the first line of that key.
+        std::unordered_map<std::string, size_t> Keys;
+        // One past the last key or other entry line: where a new key goes.
+        size_t EntriesEnd = 1;
+    };
 
-    // Index of the first header of the section; -1 when missing.
-    int FindSection(const std::string& section) const;
-    // One past the last line of the section that starts at header.
-    size_t SectionEnd(size_t header) const;
+    static Kind KindOf(std::string_view content, std::string_view* name, std::string_view* value);
+    void AddLine(std::string_view content, Eol end);
+    static void IndexSection(Section& s);
+    void IndexSections();
+    const Section* FindSection(const std::string& section) const;
+    Section* FindSection(const std::string& section);
     void EnsureLastLineEnds();
 
-    std::vector<Line> FLines;
+    std::vector<Section> FSections;
+    // Folded section name to the first section of that name.
+    std::unordered_map<std::string, size_t> FSectionIndex;
 };
 
 // What the format can carry: a section name without ']', CR, LF or NUL; a

@@ -11,8 +11,17 @@
 // that the parser mostly writes pages already there. Only hints: where the
 // system has no transparent huge pages or cannot page in ahead, the heap
 // and the pool work as before.
+//
+// A small run gains nothing from that: a thread, a heap step and pages
+// taken ahead cost more than the faults they spare, and the pages ahead
+// made most of such a run's memory. So nothing is taken ahead until the
+// heap has grown by kLargeRun; only then do the steps and the helper start.
+// Until then the process also takes no huge pages (the model's pool asks
+// for them): a huge page is 2 MB cleared at its first write, where a small
+// run writes a few kilobytes of it.
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,16 +50,11 @@ public:
     // more than it saves.
     static constexpr unsigned kUnitsPerLook = 16;
 
-    THeapPages() {
-        mallopt(M_TOP_PAD, kStep);
-        FAdvised = Break();
-        try {
-            FHelper = std::thread([this] { Help(); });
-        } catch (const std::system_error&) {
-            return;  // no thread to spare: the parser takes its own pages
-        }
-        Wake({});
-    }
+    // Heap growth from which a run counts as large: some tens of megabytes
+    // of sources.
+    static constexpr uintptr_t kLargeRun = 48 << 20;
+
+    THeapPages() : FStart(Break()) { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
 
     ~THeapPages() {
         if (!FHelper.joinable()) return;
@@ -69,6 +73,10 @@ public:
     // page it in; now and then has it look at the pool.
     void Advise() {
         const uintptr_t end = Break();
+        if (!FLarge) {
+            if (end - FStart < kLargeRun) return;
+            Start();
+        }
         std::pair<uintptr_t, uintptr_t> grown{};
         if (end > FAdvised) {
             const uintptr_t from = (FAdvised + kHugePage - 1) & ~(kHugePage - 1);
@@ -83,6 +91,19 @@ public:
 
 private:
     static uintptr_t Break() { return reinterpret_cast<uintptr_t>(sbrk(0)); }
+
+    void Start() {
+        FLarge = true;
+        prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+        mallopt(M_TOP_PAD, kStep);
+        FAdvised = Break();
+        try {
+            FHelper = std::thread([this] { Help(); });
+        } catch (const std::system_error&) {
+            return;  // no thread to spare: the parser takes its own pages
+        }
+        Wake({});
+    }
 
     void Wake(std::pair<uintptr_t, uintptr_t> grown) {
         {
@@ -125,6 +146,8 @@ private:
         return FStop;
     }
 
+    const uintptr_t FStart;
+    bool FLarge = false;
     uintptr_t FAdvised = 0;
     unsigned FUnits = 0;
     std::mutex FMutex;

@@ -81,8 +81,8 @@ void Refresh(Document& d) {
     const int readError = read || err == ENOENT ? 0 : err;
     const size_t hash = HashOf(bytes);
     if (d.Loaded && readError == d.ReadError && bytes.size() == d.DiskSize && hash == d.DiskHash) return;
-    d.Text = IniText(bytes);
     d.DiskSize = bytes.size();
+    d.Text = IniText(std::move(bytes));
     d.DiskHash = hash;
     d.ReadError = readError;
     d.Loaded = true;

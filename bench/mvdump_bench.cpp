@@ -10,8 +10,9 @@
 //     units, 1,424 files of about 3 KB (.cpp/.h pairs), whose includes name
 //     the class library's headers and a few shared headers that are not
 //     there;
-//   - the example project (examples/Sketchpad.bpr), dumped as a project;
-//     ctags reads its source files, each by its extension.
+//   - the example project (examples/Sketchpad.bpr), dumped as a project,
+//     for its peak memory only (target: under 20 MB): its 15 KB take less
+//     time to read than either program takes to start, so ctags is not run.
 // mvdump takes the files on its command line (as xargs would give them; a
 // list longer than the system allows is split over several runs, each
 // timed), ctags reads the list with -L. mvdump reads ".pas", ".inc" and
@@ -52,11 +53,14 @@ namespace fs = std::filesystem;
 
 struct Corpus {
     const char* Name;
-    const char* Language;  // ctags' name; nullptr: by each file's extension
+    const char* Language;  // ctags' name; nullptr where ctags is not run
     std::vector<std::string> Files;
     long long Bytes = 0;
     // What mvdump is given instead of the files, when not empty.
     std::vector<std::string> DumpArgs;
+    // Peak memory target in MB when the corpus is there for its memory
+    // alone; 0 for a corpus timed against ctags.
+    double MemoryOnly = 0;
 };
 
 std::string Lower(std::string s) {
@@ -71,7 +75,7 @@ bool ReadAsPascal(const fs::path& p) {
 }
 
 Corpus Collect(const char* name, const char* language, const char* root, bool pascal) {
-    Corpus c{name, language, {}, 0, {}};
+    Corpus c{name, language, {}, 0, {}, 0};
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
@@ -96,7 +100,7 @@ void WriteSource(Corpus& c, const fs::path& path, const std::vector<std::string>
 // header and a source, with the class library's headers (<...>, not
 // followed) and shared headers of the collection (quoted, missing) named.
 Corpus SmallProjects(const std::string& scratch) {
-    Corpus c{"Small C++ project files (generated)", "C++", {}, 0, {}};
+    Corpus c{"Small C++ project files (generated)", "C++", {}, 0, {}, 0};
     constexpr int kFolders = 178, kUnits = 4;
     const char* const libraryHeaders[] = {"Classes.hpp", "Controls.hpp", "StdCtrls.hpp", "Forms.hpp",
                                           "ExtCtrls.hpp", "ComCtrls.hpp", "Dialogs.hpp", "Menus.hpp"};
@@ -144,7 +148,7 @@ Corpus SmallProjects(const std::string& scratch) {
 
 // The example project as the dump reads it, the project file given.
 Corpus ExampleProject() {
-    Corpus c{"Example project (examples/Sketchpad.bpr)", nullptr, {}, 0, {}};
+    Corpus c{"Example project (examples/Sketchpad.bpr)", nullptr, {}, 0, {}, 20};
     const fs::path examples = MIRVANE_EXAMPLES;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(examples, ec); !ec && it != fs::recursive_directory_iterator();
@@ -283,6 +287,7 @@ void Measure(const Corpus& c, const std::string& mvdump, int rounds, const std::
         }
         dumpExit = dump.Exit;
         if (bestDump.Wall < 0 || dump.Wall < bestDump.Wall) bestDump = dump;
+        if (c.MemoryOnly > 0) continue;
         std::remove(ctagsErrors.c_str());
         const Run tags = Spawn(ctags, ctagsErrors);
         if (tags.Wall < 0 || tags.Exit != 0) {
@@ -294,11 +299,13 @@ void Measure(const Corpus& c, const std::string& mvdump, int rounds, const std::
     }
     std::printf("  mvdump (%zu process%s): %.3f s wall, %.3f s CPU; exit %d, %lld lines on stderr\n", lines.size(),
                 lines.size() == 1 ? "" : "es", bestDump.Wall, bestDump.Cpu, dumpExit, Lines(dumpErrors));
-    if (c.Language)
-        std::printf("  ctags -L --language-force=%s: %.3f s wall, %.3f s CPU\n", c.Language, bestCtags.Wall,
-                    bestCtags.Cpu);
-    else
-        std::printf("  ctags -L: %.3f s wall, %.3f s CPU\n", bestCtags.Wall, bestCtags.Cpu);
+    if (c.MemoryOnly > 0) {
+        std::printf("  peak memory: mvdump %.1f MB (target < %.0f MB)\n", static_cast<double>(dumpPeak) / 1024.0,
+                    c.MemoryOnly);
+        return;
+    }
+    std::printf("  ctags -L --language-force=%s: %.3f s wall, %.3f s CPU\n", c.Language, bestCtags.Wall,
+                bestCtags.Cpu);
     std::printf("  ratio mvdump/ctags wall: %.2f (target <= 0.5)\n", bestDump.Wall / bestCtags.Wall);
     const double mb = 1024.0 * 1024.0;
     const double target = 3.0 * static_cast<double>(c.Bytes) / mb + 16.0;

@@ -15,16 +15,19 @@
 // A small run gains nothing from that: a thread, a heap step and pages
 // taken ahead cost more than the faults they spare, and the pages ahead
 // made most of such a run's memory. So nothing is taken ahead until the
-// heap has grown by kLargeRun; only then do the steps and the helper start.
-// Until then the process also takes no huge pages (the model's pool asks
-// for them): a huge page is 2 MB cleared at its first write, where a small
-// run writes a few kilobytes of it.
+// heap has grown by kLargeRun; only then do the steps and the helper start,
+// and what they take ahead grows with the run: a step is never more than
+// the heap has grown by so far, so a run holds at most about twice what it
+// uses. Until then the process also takes no huge pages (the model's pool
+// asks for them): a huge page is 2 MB cleared at its first write, where a
+// small run writes a few kilobytes of it.
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -40,9 +43,10 @@ namespace mvdump {
 
 class THeapPages {
 public:
-    // Growth of the heap per step: far more than a file's worth, so that
-    // a step is advised before its pages are written.
-    static constexpr int kStep = 64 << 20;
+    // Growth of the heap per step, at most: far more than a file's worth,
+    // so that a step is advised before its pages are written.
+    static constexpr std::size_t kStep = 64 << 20;
+    static constexpr std::size_t kMinStep = 4 << 20;
     static constexpr uintptr_t kHugePage = 2 << 20;
     // The pool's slabs kept paged in ahead of the parser.
     static constexpr std::size_t kPoolAhead = 8 << 20;
@@ -50,9 +54,9 @@ public:
     // more than it saves.
     static constexpr unsigned kUnitsPerLook = 16;
 
-    // Heap growth from which a run counts as large: some tens of megabytes
-    // of sources.
-    static constexpr uintptr_t kLargeRun = 48 << 20;
+    // Heap growth from which a run counts as large: a tree of a thousand
+    // small files grows it by 2 MB, a large class library by a hundred.
+    static constexpr uintptr_t kLargeRun = 4 << 20;
 
     THeapPages() : FStart(Break()) { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
 
@@ -77,6 +81,7 @@ public:
             if (end - FStart < kLargeRun) return;
             Start();
         }
+        Pace(end);
         std::pair<uintptr_t, uintptr_t> grown{};
         if (end > FAdvised) {
             const uintptr_t from = (FAdvised + kHugePage - 1) & ~(kHugePage - 1);
@@ -95,7 +100,7 @@ private:
     void Start() {
         FLarge = true;
         prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
-        mallopt(M_TOP_PAD, kStep);
+        Pace(Break());
         FAdvised = Break();
         try {
             FHelper = std::thread([this] { Help(); });
@@ -103,6 +108,16 @@ private:
             return;  // no thread to spare: the parser takes its own pages
         }
         Wake({});
+    }
+
+    // The step for a run that has grown the heap to end.
+    void Pace(uintptr_t end) {
+        const std::size_t step = std::clamp<std::size_t>(std::bit_floor(end - FStart), kMinStep, kStep);
+        if (step <= FStep) return;
+        FStep = step;
+        mallopt(M_TOP_PAD, static_cast<int>(step));
+        std::lock_guard<std::mutex> guard(FMutex);
+        FPoolAhead = std::min(kPoolAhead, step);
     }
 
     void Wake(std::pair<uintptr_t, uintptr_t> grown) {
@@ -122,6 +137,7 @@ private:
             FLook = false;
             std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
             ranges.swap(FRanges);
+            const std::size_t poolAhead = FPoolAhead;
             lock.unlock();
 #ifdef MADV_POPULATE_WRITE
             // A huge page at a time, so that the end of the run does not
@@ -131,7 +147,7 @@ private:
                     madvise(reinterpret_cast<void*>(p), std::min(kHugePage, end - p), MADV_POPULATE_WRITE);
 #endif
             try {
-                while (!Stopping() && mirvane::model::PoolUnusedBytes() < kPoolAhead)
+                while (!Stopping() && mirvane::model::PoolUnusedBytes() < poolAhead)
                     if (!mirvane::model::PoolReserve()) break;  // no pool to fill
             } catch (const std::exception&) {
                 // No memory to take ahead: the parser takes its own pages,
@@ -148,6 +164,8 @@ private:
 
     const uintptr_t FStart;
     bool FLarge = false;
+    std::size_t FStep = 0;
+    std::size_t FPoolAhead = 0;  // under FMutex
     uintptr_t FAdvised = 0;
     unsigned FUnits = 0;
     std::mutex FMutex;

@@ -16,9 +16,10 @@
 // taken ahead cost more than the faults they spare, and the pages ahead
 // made most of such a run's memory. So nothing is taken ahead until the
 // heap has grown by kLargeRun; only then do the steps and the helper start,
-// and what they take ahead grows with the run: a step is never more than
-// the heap has grown by so far, so a run holds at most about twice what it
-// uses. Until then the process also takes no huge pages (the model's pool
+// and what they take ahead grows with the run: a step is at most a quarter
+// of what the heap has grown by so far (with steps of the whole growth the
+// dump of a class-dense 10 MB tree peaked at 47 MB, with quarters at 40 MB,
+// and a 150 MB tree runs as fast with quarters). Until then the process also takes no huge pages (the model's pool
 // asks for them): a huge page is 2 MB cleared at its first write, where a
 // small run writes a few kilobytes of it.
 #include <malloc.h>
@@ -110,9 +111,10 @@ private:
         Wake({});
     }
 
-    // The step for a run that has grown the heap to end.
+    // The step for a run that has grown the heap to end, and the pool's
+    // slabs kept ahead with it.
     void Pace(uintptr_t end) {
-        const std::size_t step = std::clamp<std::size_t>(std::bit_floor(end - FStart), kMinStep, kStep);
+        const std::size_t step = std::clamp<std::size_t>(std::bit_floor(end - FStart) / 4, kMinStep, kStep);
         if (step <= FStep) return;
         FStep = step;
         mallopt(M_TOP_PAD, static_cast<int>(step));

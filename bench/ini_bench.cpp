@@ -1,6 +1,7 @@
 // INI files at the sizes users reach, through the objects the add-in reads
-// them with, each from a fresh process's point of view (files written
-// beforehand, timed from the first open to the last free):
+// them with, each as a fresh process meets it (each round's file written
+// beforehand with other bytes, so nothing parsed before is used again;
+// timed from the first open to the last free):
 //   - a 100 MB project settings file (an exclude list of some 1.7 million
 //     files): every key read one by one through TIniFile (sections, their
 //     key names, then each value), and the project's open, save and close
@@ -49,6 +50,13 @@ double Seconds(const std::function<void()>& work, int rounds, const std::functio
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Writes the file for a round with a first line of its own: other bytes
+// than the round before, so that the open parses it afresh, as in a new
+// process, rather than finding the text it kept.
+std::function<void()> Fresh(const std::string& path, const std::string& text) {
+    return [path, &text, round = 0]() mutable { WriteText(path, "; round " + std::to_string(++round) + "\r\n" + text); };
 }
 
 // A settings file as the add-in writes it, its exclude list grown until
@@ -135,7 +143,6 @@ int main(int argc, char** argv) {
     const std::string project = folder + "/Big.bpr";
     const std::string settings = folder + "/Big.mvsettings";
     const std::string big = BigSettings(100u << 20, files);
-    WriteText(settings, big);
     std::printf("\n100 MB project settings file: %.1f MB, %d excluded files\n", static_cast<double>(big.size()) / 1e6,
                 files);
     size_t keys = 0;
@@ -150,7 +157,7 @@ int main(int argc, char** argv) {
                 for (int k = 0; k < names.Count(); ++k) keys += ini.ReadString(sections[s], names[k], "").size() > 0;
             }
         },
-        rounds);
+        rounds, Fresh(settings, big));
     Report("every key read one by one through TIniFile", readAll, 5);
     std::printf("  (%zu non-empty values)\n", keys);
     int excluded = 0;
@@ -162,7 +169,7 @@ int main(int argc, char** argv) {
             projectSettings.Save();
             projectSettings.Reset();
         },
-        rounds, [&] { WriteText(settings, big); });
+        rounds, Fresh(settings, big));
     std::printf("  %-62s %8.3f s  (%d files excluded)\n", "project open, save and close (Load, Save, Reset)",
                 openSaveClose, excluded);
     }
@@ -171,7 +178,8 @@ int main(int argc, char** argv) {
     const std::string defaults = folder + "/default.cfg";
     WriteDefaultHelpGeneratorFile(defaults);
     const std::string cfg = folder + "/big.cfg";
-    WriteText(cfg, BigHelpConfiguration(defaults, 100000));
+    const std::string cfgText = BigHelpConfiguration(defaults, 100000);
+    WriteText(cfg, cfgText);
     std::printf("\nHelp generator configuration of 100,000 entries: %.1f MB\n",
                 static_cast<double>(fs::file_size(cfg)) / 1e6);
     size_t fonts = 0;
@@ -181,14 +189,15 @@ int main(int argc, char** argv) {
             ReadHelpGeneratorConfig(cfg, c);
             fonts = c.Prolog.size();
         },
-        rounds);
+        rounds, Fresh(cfg, cfgText));
     Report("read by the export's reader (ReadHelpGeneratorConfig)", config, 2);
     std::printf("  (prolog of %zu bytes)\n", fonts);
     }
 
     if (runs("hec")) {
     const std::string hec = folder + "/big.hec";
-    WriteText(hec, BigHec(100000));
+    const std::string hecText = BigHec(100000);
+    WriteText(hec, hecText);
     std::printf("\nHelp export configuration of 100,000 entries: %.1f MB\n",
                 static_cast<double>(fs::file_size(hec)) / 1e6);
     std::string title;
@@ -198,7 +207,7 @@ int main(int argc, char** argv) {
             c.LoadFromFile(hec);
             title = c.HelpTitle;
         },
-        rounds);
+        rounds, Fresh(hec, hecText));
     Report("read by THelpExportConfiguration::LoadFromFile", export_, 2);
     std::printf("  (title \"%s\")\n", title.c_str());
     }

@@ -185,4 +185,5 @@ void TBrowseHistoryItemList::SaveToIni(const std::string& FileName, const std::s
     ini.WriteInteger(Section, "Count", Count());
     for (int i = 0; i < Count(); ++i)
         ini.WriteString(Section, "bh" + IntToStr(i), FItems[static_cast<size_t>(i)]->GetText());
+    ini.UpdateFile();
 }

@@ -205,6 +205,7 @@ void TCurrentProjectSettings::WriteParts(const std::string& FileName) {
     Placements->SaveToIniFile(FileName, kWindowSettings);
     BrowseHistory->SaveToIni(FileName, kBrowseHistory);
     ClassFilters->SaveToFile(FileName);
+    ini.UpdateFile();
 }
 
 void TCurrentProjectSettings::Save() {

@@ -150,4 +150,5 @@ void TFilterList::SaveToFile(const std::string& FileName) {
     ini.WriteInteger(kListSection, "Count", Count());
     for (int i = 0; i < Count(); ++i) ini.WriteString(kListSection, "Name" + IntToStr(i), FItems[static_cast<size_t>(i)]->Name);
     for (const auto& description : FItems) description->SaveToIni(&ini, "Filter\\" + description->Name);
+    ini.UpdateFile();
 }

@@ -203,4 +203,5 @@ void TWindowPlacementList::LoadFromIniFile(const std::string& FileName, const st
 void TWindowPlacementList::SaveToIniFile(const std::string& FileName, const std::string& SectionPrefix) {
     TIniFile ini(FileName);
     for (int i = 0; i < Count(); ++i) Items(i)->SaveToIniFile(&ini, SectionPrefix + "\\" + Items(i)->Name);
+    ini.UpdateFile();
 }

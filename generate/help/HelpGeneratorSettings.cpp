@@ -418,6 +418,7 @@ bool THelpGeneratorSettingsDLG::SavePages(const std::string& AFileName, std::str
             {
                 TIniFile ini(copy);
                 for (TOptionsPanel* page : Pages) TransferPage(page, &ini, true);
+                ini.UpdateFile();
             }
             std::string saved;
             if (ReadRegularFile(copy, saved)) err = mirvane::WriteFileAtomically(path, saved, mirvane::SaveSync::Durable);

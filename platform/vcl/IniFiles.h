@@ -1,7 +1,23 @@
 // The class library's INI file object, with the Win32 profile behaviour
-// (win/Profile.h): every call reads the file, every change is saved at once
-// through a temporary file renamed over the old one, and lines it does not
-// change keep every byte.
+// (win/Profile.h) and its cache, as Windows 95 keeps one: the file is read
+// and parsed when an object is opened on it, reads are served from that,
+// and changes are written back in one piece, through a temporary file
+// renamed over the old one, when UpdateFile is called or the last object
+// open on the file is freed. Lines a change does not touch keep every byte.
+//
+// The objects open on one file at one time share what they read and
+// changed, so each sees the others' changes at once. A file another
+// process changed is read again at the next open; a file changed on disk
+// while changes were pending gets them again on its new text when they are
+// written. A parsed file is kept after its last object is freed and used
+// again at the next open while the file's bytes are the same.
+//
+// A write raises at once when the file cannot be written to at all (no
+// such folder, a file that exists but cannot be read); the errors of the
+// writing itself come from UpdateFile. Freeing an object writes what is
+// pending but cannot report a failure: a caller that must know calls
+// UpdateFile first. After a failed UpdateFile the changes stay readable
+// and a later UpdateFile tries again; freeing the object does not.
 //
 // The file name is used as given: a relative name is relative to the
 // working folder (the class library would look in the Windows folder); a
@@ -12,6 +28,7 @@
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
+#include <memory>
 #include <string>
 
 // Raised when the file cannot be written, or a name or value cannot be
@@ -27,6 +44,9 @@ inline constexpr const char* SIniFileBadName = "Unable to write to %s: an INI fi
 class TIniFile : public TObject {
 public:
     explicit TIniFile(const std::string& FileName);
+    ~TIniFile() override;
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
 
     // Default when the section or key is missing; an empty value reads as "".
     std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default);
@@ -49,11 +69,15 @@ public:
     void DeleteKey(const std::string& Section, const std::string& Ident);
     bool SectionExists(const std::string& Section);
     bool ValueExists(const std::string& Section, const std::string& Ident);
-    // Changes are on disk already; nothing is left to write.
+    // Writes the pending changes of every object open on the file; raises
+    // EIniFileException when they cannot be written.
     void UpdateFile();
 
     const std::string& FileName() const { return FFileName; }
 
+    struct Document;
+
 private:
     std::string FFileName;
+    std::shared_ptr<Document> FDocument;
 };

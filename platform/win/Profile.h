@@ -15,17 +15,24 @@
 // them. New lines end in CR LF.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win/FileIO.h"
 
 namespace mirvane::profile {
 
+// The text is parsed once into its sections, each with an index of its
+// keys, so that a read costs a look-up and a change touches only its
+// section, whatever the size of the file. The lines as read stay pieces of
+// the text itself; only a changed or added line has a text of its own.
 class IniText {
 public:
     IniText() = default;
-    explicit IniText(const std::string& text);
+    explicit IniText(std::string text);
 
     std::string Text() const;
 
@@ -47,20 +54,53 @@ public:
     bool DeleteSection(const std::string& section);
 
 private:
+    enum class Kind : unsigned char { Blank, Comment, Section, Key, Other };
+    enum class Eol : unsigned char { None, CrLf, Lf, Cr };
     struct Line {
-        std::string Content;
-        std::string Eol;  // "" only on a last line without a line break
+        size_t Offset = 0;  // in FRead; with Own, the index of its text in FOwn
+        uint32_t Length = 0;
+        bool Own = false;
+        Eol End = Eol::None;  // None only on a last line without a line break
+        Kind Type = Kind::Blank;
     };
-    enum class Kind { Blank, Comment, Section, Key, Other };
-    static Kind KindOf(const std::string& content, std::string* name, std::string* value);
+    // A key line in a section's index; Line is kNoLine in a free slot.
+    struct KeySlot {
+        uint32_t Hash = 0;
+        uint32_t Line = kNoLine;
+    };
+    static constexpr uint32_t kNoLine = 0xFFFFFFFFu;
+    // The lines from one header to the next; the first one of a file holds
+    // what comes before its first header (no header of its own).
+    struct Section {
+        std::vector<Line> Lines;
+        bool Header = false;
+        std::string Name;  // folded; empty without a header
+        // The first line of each key name, by its folded name: open
+        // addressing over a power-of-two table, at most half full.
+        std::vector<KeySlot> Keys;
+        size_t KeyCount = 0;
+        // One past the last key or other entry line: where a new key goes.
+        size_t EntriesEnd = 1;
+    };
 
-    // Index of the first header of the section; -1 when missing.
-    int FindSection(const std::string& section) const;
-    // One past the last line of the section that starts at header.
-    size_t SectionEnd(size_t header) const;
+    std::string_view Content(const Line& l) const;
+    static Kind KindOf(std::string_view content, std::string_view* name, std::string_view* value);
+    void AddLine(size_t offset, size_t length, Eol end);
+    void IndexSection(Section& s) const;
+    void IndexSections();
+    // The line of the first key of that name in the section; kNoLine when none.
+    uint32_t FindKey(const Section& s, std::string_view key) const;
+    static void AddKey(Section& s, uint32_t hash, uint32_t line);
+    const Section* FindSection(const std::string& section) const;
+    Section* FindSection(const std::string& section);
     void EnsureLastLineEnds();
+    void SetContent(Line& l, std::string content);
 
-    std::vector<Line> FLines;
+    std::string FRead;
+    std::vector<std::string> FOwn;
+    std::vector<Section> FSections;
+    // Folded section name to the first section of that name.
+    std::unordered_map<std::string, size_t> FSectionIndex;
 };
 
 // What the format can carry: a section name without ']', CR, LF or NUL; a

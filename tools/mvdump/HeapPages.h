@@ -11,11 +11,24 @@
 // that the parser mostly writes pages already there. Only hints: where the
 // system has no transparent huge pages or cannot page in ahead, the heap
 // and the pool work as before.
+//
+// A small run gains nothing from that: a thread, a heap step and pages
+// taken ahead cost more than the faults they spare, and the pages ahead
+// made most of such a run's memory. So nothing is taken ahead until the
+// heap has grown by kLargeRun; only then do the steps and the helper start,
+// and what they take ahead grows with the run: a step is at most a quarter
+// of what the heap has grown by so far (with steps of the whole growth the
+// dump of a class-dense 10 MB tree peaked at 47 MB, with quarters at 40 MB,
+// and a 150 MB tree runs as fast with quarters). Until then the process also takes no huge pages (the model's pool
+// asks for them): a huge page is 2 MB cleared at its first write, where a
+// small run writes a few kilobytes of it.
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -31,9 +44,10 @@ namespace mvdump {
 
 class THeapPages {
 public:
-    // Growth of the heap per step: far more than a file's worth, so that
-    // a step is advised before its pages are written.
-    static constexpr int kStep = 64 << 20;
+    // Growth of the heap per step, at most: far more than a file's worth,
+    // so that a step is advised before its pages are written.
+    static constexpr std::size_t kStep = 64 << 20;
+    static constexpr std::size_t kMinStep = 4 << 20;
     static constexpr uintptr_t kHugePage = 2 << 20;
     // The pool's slabs kept paged in ahead of the parser.
     static constexpr std::size_t kPoolAhead = 8 << 20;
@@ -41,16 +55,11 @@ public:
     // more than it saves.
     static constexpr unsigned kUnitsPerLook = 16;
 
-    THeapPages() {
-        mallopt(M_TOP_PAD, kStep);
-        FAdvised = Break();
-        try {
-            FHelper = std::thread([this] { Help(); });
-        } catch (const std::system_error&) {
-            return;  // no thread to spare: the parser takes its own pages
-        }
-        Wake({});
-    }
+    // Heap growth from which a run counts as large: a tree of a thousand
+    // small files grows it by 2 MB, a large class library by a hundred.
+    static constexpr uintptr_t kLargeRun = 4 << 20;
+
+    THeapPages() : FStart(Break()) { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
 
     ~THeapPages() {
         if (!FHelper.joinable()) return;
@@ -69,6 +78,11 @@ public:
     // page it in; now and then has it look at the pool.
     void Advise() {
         const uintptr_t end = Break();
+        if (!FLarge) {
+            if (end - FStart < kLargeRun) return;
+            Start();
+        }
+        Pace(end);
         std::pair<uintptr_t, uintptr_t> grown{};
         if (end > FAdvised) {
             const uintptr_t from = (FAdvised + kHugePage - 1) & ~(kHugePage - 1);
@@ -83,6 +97,30 @@ public:
 
 private:
     static uintptr_t Break() { return reinterpret_cast<uintptr_t>(sbrk(0)); }
+
+    void Start() {
+        FLarge = true;
+        prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+        Pace(Break());
+        FAdvised = Break();
+        try {
+            FHelper = std::thread([this] { Help(); });
+        } catch (const std::system_error&) {
+            return;  // no thread to spare: the parser takes its own pages
+        }
+        Wake({});
+    }
+
+    // The step for a run that has grown the heap to end, and the pool's
+    // slabs kept ahead with it.
+    void Pace(uintptr_t end) {
+        const std::size_t step = std::clamp<std::size_t>(std::bit_floor(end - FStart) / 4, kMinStep, kStep);
+        if (step <= FStep) return;
+        FStep = step;
+        mallopt(M_TOP_PAD, static_cast<int>(step));
+        std::lock_guard<std::mutex> guard(FMutex);
+        FPoolAhead = std::min(kPoolAhead, step);
+    }
 
     void Wake(std::pair<uintptr_t, uintptr_t> grown) {
         {
@@ -101,6 +139,7 @@ private:
             FLook = false;
             std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
             ranges.swap(FRanges);
+            const std::size_t poolAhead = FPoolAhead;
             lock.unlock();
 #ifdef MADV_POPULATE_WRITE
             // A huge page at a time, so that the end of the run does not
@@ -110,7 +149,7 @@ private:
                     madvise(reinterpret_cast<void*>(p), std::min(kHugePage, end - p), MADV_POPULATE_WRITE);
 #endif
             try {
-                while (!Stopping() && mirvane::model::PoolUnusedBytes() < kPoolAhead)
+                while (!Stopping() && mirvane::model::PoolUnusedBytes() < poolAhead)
                     if (!mirvane::model::PoolReserve()) break;  // no pool to fill
             } catch (const std::exception&) {
                 // No memory to take ahead: the parser takes its own pages,
@@ -125,6 +164,10 @@ private:
         return FStop;
     }
 
+    const uintptr_t FStart;
+    bool FLarge = false;
+    std::size_t FStep = 0;
+    std::size_t FPoolAhead = 0;  // under FMutex
     uintptr_t FAdvised = 0;
     unsigned FUnits = 0;
     std::mutex FMutex;

@@ -3,15 +3,18 @@
 // the way a parse run of the add-in makes it (see mvdump.cpp).
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <iostream>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ProjectFile.h"
@@ -89,13 +92,30 @@ struct TFileRecord {
 // The run's look at the disk: each name is looked up once per run, with one
 // stat where it exists as given, and answers what DiskName, FileIdentity
 // and FileExists would; following the includes of a whole tree meets the
-// same headers thousands of times. The files are taken not to change while
-// the dump runs.
+// same headers thousands of times. A name missing from its folder costs
+// one stat and, once per folder, a read of the folder's names. The files
+// are taken not to change while the dump runs.
 class TFileTable {
 public:
+    // The record of a name met before, under this name or, for a relative
+    // name, under its full name; nil when the disk has to be asked.
+    const TFileRecord* Known(const std::string& name) {
+        if (const auto it = FRecords.find(name); it != FRecords.end()) return &it->second;
+        if (IsAbsolute(name) || Slashes(name) != name || HasDotParts(name)) return nullptr;
+        const auto full = FRecords.find(Expanded(name));
+        if (full == FRecords.end()) return nullptr;
+        return &FRecords.try_emplace(name, full->second).first->second;
+    }
+
+    // The record of a name whose file was just opened as native, Info from
+    // its fstat: no further look at the disk.
+    const TFileRecord& Opened(const std::string& name, const std::string& native, const struct stat& Info) {
+        return Keep(name, native, Info);
+    }
+
     // DiskName and FileIdentity of the name.
     const TFileRecord& Look(const std::string& name) {
-        if (const auto it = FRecords.find(name); it != FRecords.end()) return it->second;
+        if (const TFileRecord* known = Known(name)) return *known;
         const std::string native = mirvane::NativePath(Slashes(name));
         struct stat st {};
         if (!native.empty() && ::stat(native.c_str(), &st) == 0) return Keep(name, native, st);
@@ -112,9 +132,13 @@ public:
         bool found = false;
         const std::string native = mirvane::NativePath(name);
         struct stat st {};
-        if (!native.empty() && ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        const bool there = !native.empty() && ::stat(native.c_str(), &st) == 0;
+        const bool missing = !native.empty() && !there && errno == ENOENT;
+        if (there && !S_ISDIR(st.st_mode)) {
             found = true;
             if (!FRecords.count(name) && Slashes(name) == name) Keep(name, native, st);
+        } else if (missing && !InAnyCase(native)) {
+            found = false;
         } else {
             found = FileExists(name);
         }
@@ -134,6 +158,26 @@ private:
         return FRecords.insert_or_assign(name, std::move(r)).first->second;
     }
 
+    // Whether the folder of a path that is not there as written may hold
+    // its name in another letter case; true when that cannot be told from
+    // the folder's names, so that FileExists decides.
+    bool InAnyCase(const std::string& native) {
+        const size_t slash = native.rfind('/');
+        const std::string leaf = slash == std::string::npos ? native : native.substr(slash + 1);
+        if (leaf.empty() || leaf == "." || leaf == "..") return true;
+        const std::string folder = slash == std::string::npos ? "." : native.substr(0, std::max<size_t>(slash, 1));
+        auto [it, fresh] = FFolders.try_emplace(folder);
+        if (fresh) {
+            DIR* d = ::opendir(folder.c_str());
+            if (d) {
+                it->second.Readable = true;
+                while (const dirent* e = ::readdir(d)) it->second.Names.insert(AnsiUpperCase(e->d_name));
+                ::closedir(d);
+            }
+        }
+        return !it->second.Readable || it->second.Names.count(AnsiUpperCase(leaf)) > 0;
+    }
+
     // ExpandFileName, the working folder asked once.
     std::string Expanded(const std::string& native) {
         if (native[0] == '/') return ExpandFileName(native);
@@ -146,6 +190,12 @@ private:
 
     std::unordered_map<std::string, TFileRecord> FRecords;
     std::unordered_map<std::string, bool> FIsFile;
+    // The names of each folder a missing name was looked for in, folded.
+    struct TFolderNames {
+        bool Readable = false;
+        std::unordered_set<std::string> Names;
+    };
+    std::unordered_map<std::string, TFolderNames> FFolders;
     std::string FCurrent;
     bool FCurrentRead = false;
 };
@@ -188,6 +238,9 @@ struct Dump {
     // to file: a fresh block for each file was written twice (cleared,
     // then read into), in pages often new to the process.
     std::string FUnitText, FIncludeText;
+    // Folder and include name to the file found, nil for none; the records
+    // live in Files.
+    std::unordered_map<std::string, const TFileRecord*> FResolved;
 
     std::string Shown(const std::string& full) const {
         const std::string base = IncludeTrailingBackslash(Base);
@@ -279,16 +332,11 @@ struct Dump {
     void Run() {
         Model.MarkFile("", 0);
         for (const TUnit& unit : Units) {
-            const TFileRecord file = Files.Look(unit.Path);
-            const std::string& full = file.Disk;
-            // Listed twice, or included by a unit before it: parsed already.
-            if (Done.count(file.Identity)) continue;
             std::string& text = FUnitText;
-            std::string reason;
-            if (!Load(full, text, reason)) {
-                Fail(unit.Shown, "cannot be read: " + reason);
-                continue;
-            }
+            TFileRecord file;
+            // Listed twice, or included by a unit before it: parsed already.
+            if (!ReadUnit(unit, file, text)) continue;
+            const std::string& full = file.Disk;
             Model.MarkFile(full, 0);
             TStringList exclusive;
             Model.Includes->GetExclusiveEntries(full, &exclusive);
@@ -300,6 +348,39 @@ struct Dump {
         ReportRedeclarations();
     }
 
+    // The unit's record and text; false when it was parsed already or
+    // cannot be read (reported). A unit met for the first time is opened
+    // as named, and what the open found names it: one look at the disk.
+    bool ReadUnit(const TUnit& unit, TFileRecord& file, std::string& text) {
+        const TFileRecord* known = Files.Known(unit.Path);
+        if (!known) {
+            const std::string native = mirvane::NativePath(Slashes(unit.Path));
+            struct stat st {};
+            if (!native.empty() && ReadWholeFile(native, text, st) == TWholeFileRead::Read) {
+                file = Files.Opened(unit.Path, native, st);
+                return !Done.count(file.Identity);
+            }
+        }
+        file = known ? *known : Files.Look(unit.Path);
+        if (Done.count(file.Identity)) return false;
+        std::string reason;
+        if (Load(file.Disk, text, reason)) return true;
+        Fail(unit.Shown, "cannot be read: " + reason);
+        return false;
+    }
+
+    // The file an include name of a file leads to, nil when none: each name
+    // is resolved once per folder and run.
+    const TFileRecord* Resolve(const std::string& name, const std::string& includingFile) {
+        const auto isFile = [this](const std::string& candidate) { return Files.IsFile(candidate); };
+        auto [it, fresh] = FResolved.try_emplace(ExtractFilePath(includingFile) + '\n' + name, nullptr);
+        if (fresh) {
+            std::string resolved;
+            if (ResolveInclude(name, includingFile, &SearchPath, resolved, isFile)) it->second = &Files.Look(resolved);
+        }
+        return it->second;
+    }
+
     // A unit and, in name order, every include that can be found; a file
     // parsed before in the run still counts as an include of the unit.
     void ParseUnit(const std::string& unit, const std::string& unitIdentity, const std::string& unitText) {
@@ -308,7 +389,6 @@ struct Dump {
         queue.SetDuplicates(dupIgnore);
         queue.Add(unit);
         std::set<std::string> visited{unitIdentity};
-        const auto isFile = [this](const std::string& name) { return Files.IsFile(name); };
         std::vector<std::string> included;
         while (queue.Count() > 0) {
             const std::string file = queue.Strings(0);
@@ -329,10 +409,8 @@ struct Dump {
             TStringList includes;
             ParseFile(file, self ? unitText : text, &includes);
             for (int i = 0; i < includes.Count(); ++i) {
-                std::string resolved;
-                if (!ResolveInclude(includes.Strings(i), file, &SearchPath, resolved, isFile)) continue;
-                const TFileRecord& found = Files.Look(resolved);
-                if (visited.insert(found.Identity).second) queue.Add(found.Disk);
+                const TFileRecord* found = Resolve(includes.Strings(i), file);
+                if (found && visited.insert(found->Identity).second) queue.Add(found->Disk);
             }
         }
         if (included.empty()) {

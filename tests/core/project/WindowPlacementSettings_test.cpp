@@ -210,6 +210,7 @@ TEST(WindowPlacement, IniRoundTripWritesOnlyFlaggedKeys) {
     r.Visible = true;
     r.Docked = true;
     r.SaveToIniFile(&ini, "W\\ContextBar");
+    ini.UpdateFile();
     EXPECT_EQ(mirvane::test::ReadFileBytes(file),
               "[W\\ContextBar]\r\nStateSaved=1\r\nPositionX=-5\r\nPositionY=12\r\nWidth=640\r\nVisible=1\r\n"
               "Docked=1\r\n");

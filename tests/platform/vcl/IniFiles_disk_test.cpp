@@ -7,7 +7,8 @@
 
 namespace {
 
-// Every write of a key rewrites the whole file through a temporary file.
+// The write-back of a changed key rewrites the whole file through a
+// temporary file.
 TEST(IniFileOnAFailingDisk, AWrittenKeyKeepsTheOldFile) {
     mirvane::test::TempDir dir;
     const std::string name = dir.file("options.ini");
@@ -17,7 +18,10 @@ TEST(IniFileOnAFailingDisk, AWrittenKeyKeepsTheOldFile) {
         [&] { dir.write("options.ini", "; mine\r\n[Main]\r\nKey=old\r\nOther=kept\r\n"); },
         [&] {
             TIniFile ini(name);
-            return mirvane::test::SavesOrRaises<EIniFileException>([&] { ini.WriteString("Main", "Key", "new"); },
+            return mirvane::test::SavesOrRaises<EIniFileException>([&] {
+                ini.WriteString("Main", "Key", "new");
+                ini.UpdateFile();
+            },
                                                                    "Unable to write to " + name);
         },
     });

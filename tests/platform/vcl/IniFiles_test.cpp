@@ -153,6 +153,7 @@ TEST_P(IniWrite, PlacesKeysAsWin32Does) {
     std::string file = GetParam().before ? dir.write("w.ini", GetParam().before) : dir.file("w.ini");
     TIniFile ini(file);
     ini.WriteString(GetParam().section, GetParam().key, GetParam().value);
+    ini.UpdateFile();
     EXPECT_EQ(ReadFileBytes(file), GetParam().after);
     EXPECT_EQ(ini.ReadString(GetParam().section, GetParam().key, "<none>"), GetParam().value);
 }
@@ -199,6 +200,7 @@ TEST(TIniFile, RewritesOneKeyOfACommentedFileKeepingEveryOtherByte) {
     EXPECT_EQ(ini.ReadInteger("Window Settings\\ClassView", "PositionX", 0), -1);
 
     ini.WriteInteger("General", "ClassViewActivePage", 3);
+    ini.UpdateFile();
     std::string expected = original;
     std::string oldLine = "\tClassViewActivePage = 2 \r\n";
     expected.replace(expected.find(oldLine), oldLine.size(), "\tClassViewActivePage=3\r\n");
@@ -206,9 +208,11 @@ TEST(TIniFile, RewritesOneKeyOfACommentedFileKeepingEveryOtherByte) {
 
     // Writing the same value again changes nothing.
     ini.WriteInteger("General", "ClassViewActivePage", 3);
+    ini.UpdateFile();
     EXPECT_EQ(ReadFileBytes(file), expected);
 
     ini.WriteBool("Browse History", "Count", true);
+    ini.UpdateFile();
     expected.replace(expected.size() - 7, 7, "Count=1");
     EXPECT_EQ(ReadFileBytes(file), expected);
     // No temporary file is left behind.
@@ -221,6 +225,7 @@ TEST(TIniFile, WritesNumbersAndBooleans) {
     ini.WriteInteger("n", "a", -2147483647 - 1);
     ini.WriteBool("n", "t", true);
     ini.WriteBool("n", "f", false);
+    ini.UpdateFile();
     EXPECT_EQ(ReadFileBytes(dir.file("n.ini")), "[n]\r\na=-2147483648\r\nt=1\r\nf=0\r\n");
 }
 
@@ -229,13 +234,16 @@ TEST(TIniFile, EraseSectionAndDeleteKey) {
     std::string file = dir.write("d.ini", "; c\r\n[a]\r\nk=1\r\nj=2\r\n; about b\r\n[b]\r\nk=3\r\n[A]\r\nk=4\r\n[c]\r\n");
     TIniFile ini(file);
     ini.DeleteKey("B", "K");
+    ini.UpdateFile();
     EXPECT_EQ(ReadFileBytes(file), "; c\r\n[a]\r\nk=1\r\nj=2\r\n; about b\r\n[b]\r\n[A]\r\nk=4\r\n[c]\r\n");
     EXPECT_TRUE(ini.SectionExists("b"));
     ini.EraseSection("a");
+    ini.UpdateFile();
     EXPECT_EQ(ReadFileBytes(file), "; c\r\n[b]\r\n[c]\r\n");
     // Missing sections and keys are no error and change nothing.
     ini.EraseSection("zz");
     ini.DeleteKey("c", "zz");
+    ini.UpdateFile();
     EXPECT_EQ(ReadFileBytes(file), "; c\r\n[b]\r\n[c]\r\n");
     ini.UpdateFile();
 }
@@ -271,6 +279,7 @@ TEST(TIniFile, FindsAnExistingFileInAnyLetterCase) {
     TIniFile ini(dir.file("PROJECT.MVSETTINGS"));
     EXPECT_EQ(ini.ReadString("General", "k", ""), "1");
     ini.WriteString("General", "k", "2");
+    ini.UpdateFile();
     EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{"Project.mvsettings"});
     EXPECT_EQ(ReadFileBytes(dir.file("Project.mvsettings")), "[General]\r\nk=2\r\n");
 }

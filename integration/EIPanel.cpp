@@ -341,8 +341,10 @@ TEIPanel::~TEIPanel() {
         for (int i = ControlCount() - 1; i >= 0 && docked == nullptr; --i)
             docked = dynamic_cast<TCustomForm*>(Controls(i));
         if (docked == nullptr) break;
-        Remove(docked);
+        // A form freed alone leaves its parent as it goes.
+        const int before = ControlCount();
         docked->Free();
+        if (ControlCount() >= before) break;
     }
     SetTitleBarButtonFlat(false);
     FDestroying = true;

@@ -77,6 +77,7 @@ TEST_F(IniSectionGridTest, CounterModeNumbersTheKeysWhateverWasDeleted) {
     EXPECT_EQ(Column(0), (std::vector<std::string>{"Font0", "Font1", "Font2"}));
     EXPECT_EQ(Column(1), (std::vector<std::string>{"a", "c", "d"}));
     grid->SaveSection(&ini, "F", false);
+    ini.UpdateFile();  // the changes reach the file at the flush
     EXPECT_EQ(ReadFileBytes(file), "[F]\r\nFont0=a\r\nFont1=c\r\nFont2=d\r\nCount=3\r\n");
 }
 
@@ -132,6 +133,7 @@ TEST_F(IniSectionGridTest, QuotedValuesEndInABlank) {
     grid->SetRowCount(5);
     grid->SetCells(0, 4, "New");
     grid->SaveSection(&ini, "R", true);
+    ini.UpdateFile();
     EXPECT_EQ(ReadFileBytes(file), "[R]\r\n; rules\r\nA='x '\r\nB='y '\r\nNew=''\r\n\r\n[Next]\r\nK=1\r\n");
 }
 

@@ -877,7 +877,7 @@ void TApplication::ActivateHint(POINT CursorPos) {
         return;
     }
     if (FHintWindow == nullptr) FHintWindow = new THintWindow(this);
-    TRect r = FHintWindow->CalcHintRect(text);
+    TRect r = FHintWindow->CalcHintRect(Screen->Width(), text);
     // Below the pointer, kept on the screen.
     int x = std::max(0, std::min<int>(CursorPos.x, Screen->Width() - r.Width()));
     int y = CursorPos.y + 16;

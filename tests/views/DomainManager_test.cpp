@@ -112,6 +112,9 @@ TEST_F(DomainTest, TheNameDialogAddsAndRenamesByOneTrimmedNameAndRefusesDuplicat
         EXPECT_EQ(stayed, !c.Accepted) << c.Typed;
         if (!c.Accepted) {
             EXPECT_EQ(seen.Message, kDuplicate);
+            // The class library's error box: the application's title.
+            EXPECT_EQ(seen.Caption, Application->Title());
+            EXPECT_FALSE(seen.Caption.empty());
         }
         std::string names;
         for (int i = 0; i < model.Domains->Count(); ++i) names += (i ? " " : "") + model.Domains->Items(i)->Name;
@@ -276,6 +279,8 @@ TEST_F(DomainTest, AnImportCutOffShowsTheErrorAndStillShowsWhatItRead) {
     }));
     EXPECT_EQ(seen.Message.rfind("The class information is invalid and cannot be read! Unexpected end of file", 0), 0u)
         << seen.Message;
+    EXPECT_EQ(seen.Caption, Application->Title());
+    EXPECT_FALSE(seen.Caption.empty());
     EXPECT_EQ(model.FindClass("TRect")->Domain, model.Domains->FindDomain("Alpha"));
 }
 

@@ -20,6 +20,7 @@
 #include "generate/code/AddField.h"
 #include "ide/MVManagerThread.h"
 #include "support/Gui.h"
+#include "support/HeldRun.h"
 #include "support/HostFixture.h"
 #include "support/Latch.h"
 #include "tests/generate/code/RecordingServices.h"
@@ -223,19 +224,7 @@ TEST_F(AddFieldTest, F1ShowsTheDialogsHelpTopic) {
     EXPECT_EQ(services.Help, std::vector<int>{401});
 }
 
-// The thread's current system call as the kernel shows it to its own
-// process: its number, -1 while the thread runs, -2 when it cannot be read.
-long CurrentSystemCall(pid_t Thread) {
-    std::ifstream in("/proc/self/task/" + std::to_string(Thread) + "/syscall");
-    std::string word;
-    if (!(in >> word)) return -2;
-    if (word == "running") return -1;
-    try {
-        return std::stol(word);
-    } catch (const std::exception&) {
-        return -2;
-    }
-}
+using mirvane::test::CurrentSystemCall;
 
 TEST_F(AddFieldTest, ApplyWaitsForARunThatHoldsTheModelLock) {
     auto d = Open(foo);

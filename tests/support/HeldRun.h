@@ -59,22 +59,19 @@ public:
             Holding = false;
         }
     }
-    // Lets the run go, waits for it to end and puts the entry back.
-    ~HeldRun() {
-        FLatch.Release();
-        if (FReleaser.joinable()) FReleaser.join();
-        mirvane::WaitForLiveThreads(10000);
-        mirvane::runs::SetRunParseEntry(FPrevious);
-    }
+    ~HeldRun() { Finish(); }
     HeldRun(const HeldRun&) = delete;
     HeldRun& operator=(const HeldRun&) = delete;
 
     // Lets the run go once Thread waits in the system (for the model lock)
-    // and not before; a wait that never comes ends after ten seconds.
-    void ReleaseOnceWaiting(pid_t Thread) {
+    // and not before; a wait that never comes ends at Finish or after ten
+    // seconds. False, and nothing started, when the system does not show
+    // what a thread waits for.
+    bool ReleaseOnceWaiting(pid_t Thread) {
+        if (CurrentSystemCall(Thread) == -2) return false;
         FReleaser = std::thread([this, Thread] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (std::chrono::steady_clock::now() < until) {
+            while (!FFinishing.load() && std::chrono::steady_clock::now() < until) {
                 if (CurrentSystemCall(Thread) == SYS_futex) {
                     SawWait = true;
                     break;
@@ -84,6 +81,19 @@ public:
             Released = true;
             FLatch.Release();
         });
+        return true;
+    }
+    // Lets the run go, waits for it to end and puts the entry back; true
+    // when the run ended.
+    bool Finish() {
+        if (FFinished) return true;
+        FFinished = true;
+        FFinishing = true;
+        FLatch.Release();
+        if (FReleaser.joinable()) FReleaser.join();
+        const bool ended = mirvane::WaitForLiveThreads(10000);
+        mirvane::runs::SetRunParseEntry(FPrevious);
+        return ended;
     }
 
     bool Holding = false;
@@ -92,6 +102,8 @@ public:
 
 private:
     Latch FLatch;
+    std::atomic<bool> FFinishing{false};
+    bool FFinished = false;
     mirvane::runs::TRunParseEntry FPrevious;
     std::thread FReleaser;
 };

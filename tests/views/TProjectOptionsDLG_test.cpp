@@ -148,9 +148,8 @@ TEST_F(ProjectOptionsTest, TheRunnerWaitsForARunningRunThenOpensAndHoldsTheModel
     {
         mirvane::test::HeldRun run(&model, unit);
         ASSERT_TRUE(run.Holding) << "the run did not reach its file";
-        ASSERT_NE(mirvane::test::CurrentSystemCall(mirvane::test::CurrentThreadId()), -2)
+        ASSERT_TRUE(run.ReleaseOnceWaiting(mirvane::test::CurrentThreadId()))
             << "the system does not show what a thread waits for";
-        run.ReleaseOnceWaiting(mirvane::test::CurrentThreadId());
         bool openedAfterRun = false, parsed = false;
         EXPECT_TRUE(Run([&](TProjectOptionsDLG* d) {
             openedAfterRun = run.Released.load();

@@ -251,13 +251,18 @@ TClassBrowserExpert::~TClassBrowserExpert() {
     });
     step(9, [] {
         TMVSettings* settings = Settings;
+        std::string failure;
         try {
             if (settings) settings->SaveSettings();
+        } catch (const Exception& e) {
+            // The registry keeps the old options; the message names the
+            // file and the reason.
+            failure = e.Message();
         } catch (...) {
-            // A registry that refuses the save keeps the old options.
         }
         Settings = nullptr;
         delete settings;
+        if (!failure.empty()) MessageDlg(failure, mtError, TMsgDlgButtons{mbOK}, 0);
     });
     step(10, [this] { Timer.reset(); });
     mirvane::about::SetHelpContextHook(nullptr);

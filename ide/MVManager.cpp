@@ -179,11 +179,11 @@ void TMVManager::SetCurrentProject(const std::string& ProjectFileName) {
     NotifyProjectChanged();
 }
 
-void TMVManager::RemoveFile(const std::string& FileName, bool IsProject) {
+void TMVManager::RemoveFile(const std::string& FileName, bool IsProject, bool Save) {
     TClasslist* classes = GetClassList(IsProject);
     TFilesList* files = GetFilesList(IsProject);
     // The objects go only once nobody holds them across a message pump.
-    classes->Hold.Defer([this, classes, files, FileName, IsProject] {
+    classes->Hold.Defer([this, classes, files, FileName, IsProject, Save] {
         {
             TModelLock lock(classes);
             files->SetMark(FileName, 0);
@@ -195,7 +195,7 @@ void TMVManager::RemoveFile(const std::string& FileName, bool IsProject) {
         }
         NotifyClassListChanged(classes, FileName);
         NotifyFilesListChanged(files, FileName);
-        if (!IsProject && Settings && Settings->SaveExternals) SaveClassInfoFile();
+        if (Save && !IsProject && Settings && Settings->SaveExternals) SaveClassInfoFile();
     });
 }
 

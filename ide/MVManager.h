@@ -58,7 +58,9 @@ public:
     TClasslist* GetClassListOf(TObject* Object) override;
     bool IsProjectFile(const std::string& FileName) const;
     void SetCurrentProject(const std::string& ProjectFileName);
-    void RemoveFile(const std::string& FileName, bool IsProject) override;
+    // On the external side, with the option to save the externals, the
+    // class-information file is saved after, unless Save is false.
+    void RemoveFile(const std::string& FileName, bool IsProject, bool Save = true) override;
     void RenameFile(const std::string& OldName, const std::string& NewName, bool IsProject);
     void CloseProject();
     void GetProjectIncludePath(TStrings* List);

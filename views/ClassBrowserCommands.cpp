@@ -349,7 +349,9 @@ void ClassCommand(TClassBrowser* Browser, const std::string& Name) {
         int kind = Name == "NewFieldItem" ? 0 : Name == "NewPropertyItem" ? 1 : 2;
         if (run.MemberDialog && s.ClassList) run.MemberDialog(kind, s.ClassList, GetOwnerClass(s.Object));
     } else if (Name == "NewDescriptionItem") {
-        if (run.AddDescription && s.ClassList && s.Object) run.AddDescription(s.ClassList, s.Object);
+        // On a root or without a selection the dialog opens with no item:
+        // the user picks one there.
+        if (run.AddDescription && s.ClassList) run.AddDescription(s.ClassList, s.Object);
     } else if (Name == "ClassHierarchyItem") {
         ShowClassHierarchy(s.Object);
     } else if (Name == "DomainManagerItem") {
@@ -403,15 +405,17 @@ void FileCommand(TClassBrowser* Browser, const std::string& Name) {
         services->LoadClassInfoFile(info);
         Settings->UseExternals = true;
     } else if (Name == "RemoveExternalFileItem") {
-        // The manager's removal saves the class-information file when the
-        // externals are to be saved, so the file stays gone on the next load.
-        if (file && services) services->RemoveFile(fullName, false);
+        // The model loses the file; the class-information file is left as
+        // it is until the user saves the externals.
+        if (file && services) services->RemoveFile(fullName, false, false);
     } else if (Name == "ManageExternalFilesItem") {
         TFilesList* externals = services ? services->GetFilesList(false) : nullptr;
         if (!externals || !run.ExternalFilesDialog) return;
+        // Duplicates accepted: names that differ in letter case alone may
+        // be two files, and the dialog keeps one entry per file.
         TStringList names;
         names.SetSorted(true);
-        names.SetDuplicates(dupIgnore);
+        names.SetDuplicates(dupAccept);
         externals->GetFullNames(&names);
         if (run.ExternalFilesDialog(&names)) services->ParseExternalFiles(&names);
     } else if (Name == "UpdateExternalFilesItem") {

@@ -337,14 +337,10 @@ void TDomainManagerDLG::KeyDown(WORD& Key, TShiftState Shift) {
     TForm::KeyDown(Key, Shift);
 }
 
-bool ExecuteDomainManager(TCustomImageList* Images, const std::string& ModelName, TClasslist* ClassList,
-                          bool* Opened) {
-    if (Opened) *Opened = false;
+bool ExecuteDomainManager(TCustomImageList* Images, const std::string& ModelName, TClasslist* ClassList) {
     if (!ClassList) return false;
     TModelHoldGuard hold(ClassList->Hold);
-    TModelTryLock lock(ClassList);
-    if (!lock) return false;
-    if (Opened) *Opened = true;
+    TModelLock lock(ClassList);
     auto owned = mirvane::dialogs::CreateOwnedForm<TDomainManagerDLG>();
     TDomainManagerDLG* dlg = owned.get();
     dlg->SetImages(Images);

@@ -143,12 +143,31 @@ bool TExternalFilesDLG::Execute(TStrings* AFiles) {
     return ShowModal() == mrOk;
 }
 
+namespace {
+
+// A listed name is the one the parse opens: the same file under another
+// spelling is listed, another file whose name differs in case alone is not.
+bool Listed(TStrings* Files, const std::string& Name) {
+    for (int i = 0; i < Files->Count(); ++i)
+        if (mirvane::SameFile(Files->Strings(i), Name)) return true;
+    return false;
+}
+
+// The entry of exactly this text: the list's own search ignores case.
+int IndexOfName(TStrings* Files, const std::string& Name) {
+    for (int i = 0; i < Files->Count(); ++i)
+        if (Files->Strings(i) == Name) return i;
+    return -1;
+}
+
+}  // namespace
+
 void TExternalFilesDLG::AddBTNClick() {
     if (!Files || !OpenDialog->Execute() || OpenDialog->Files()->Count() == 0) return;
     bool skipped = false;
     for (int i = 0; i < OpenDialog->Files()->Count(); ++i) {
         std::string name = OpenDialog->Files()->Strings(i);
-        if (Files->IndexOf(name) >= 0) skipped = true;
+        if (Listed(Files, name)) skipped = true;
         else Files->Add(name);
     }
     if (skipped) MessageDlg(mirvane::LoadStr(SAlreadyListed), mtInformation, TMsgDlgButtons{mbOK}, 0);
@@ -164,7 +183,7 @@ void TExternalFilesDLG::RemoveBTNClick() {
             if (!item->Selected()) continue;
             // By the name the row came from: the folder text shown and the
             // caption need not give it back.
-            int at = Files ? Files->IndexOf(FullNameOf(item)) : -1;
+            int at = Files ? IndexOfName(Files, FullNameOf(item)) : -1;
             if (at >= 0) Files->Delete(at);
             items->Delete(i);
         }

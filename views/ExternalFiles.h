@@ -35,8 +35,9 @@ public:
     explicit TExternalFilesDLG(TComponent* AOwner);
     ~TExternalFilesDLG() override;
 
-    // Files: sorted, duplicates ignored; edited in place. True after
-    // "&Update", changed or not.
+    // Files: sorted, duplicates accepted (names that differ in letter case
+    // alone may be two files); edited in place, one entry per file. True
+    // after "&Update", changed or not.
     bool Execute(TStrings* AFiles);
     // Keeps the list and fills the view (Execute's first step).
     void Prepare(TStrings* AFiles);

@@ -53,7 +53,7 @@ public:
     virtual bool ExternalModelLoaded() { return false; }
     virtual void LoadClassInfoFile(const std::string& /*FileName*/) {}
     virtual void ReparseFile(const std::string& /*FileName*/) {}
-    virtual void RemoveFile(const std::string& /*FileName*/, bool /*IsProject*/) {}
+    virtual void RemoveFile(const std::string& /*FileName*/, bool /*IsProject*/, bool /*Save*/) {}
     virtual void ParseExternalFiles(TStrings* /*Files*/) {}
     virtual TCustomDisplayForm* FindClassHierarchy() { return nullptr; }
     virtual void ShowClassHierarchy(bool /*NewWindow*/, bool /*Force*/) {}

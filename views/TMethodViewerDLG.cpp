@@ -259,12 +259,13 @@ void TMethodViewerDLG::ClassListChanged(TClasslist* AClassList, std::string File
         }
 }
 
-void TMethodViewerDLG::ClassesRemoved(TClasslist* AClassList, std::string FileName) {
+void TMethodViewerDLG::ClassesRemoved(TClasslist* AClassList, std::string /*FileName*/) {
     if (AClassList != ClassList) return;
     // The sweep after this broadcast may free any row's method, an
-    // ancestor's too: the rows go first, the refill takes only what stays.
+    // ancestor's too: the rows go first, and the refill lists only what
+    // stays, so the viewer keeps showing its class whatever file went.
     ClearRows();
-    if (ShowInherited || FileName.empty() || FileName == ClassFile) FillMethods();
+    FillMethods();
 }
 
 void TMethodViewerDLG::ClassesModified(TClasslist* AClassList, std::string FileName) {

@@ -162,17 +162,15 @@ void TProjectOptionsDLG::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 bool ExecuteProjectOptionsDialog(TClasslist* ProjectModel, TFilesList* FilesList,
-                                 TCurrentProjectSettings* ProjectSettings, uint32_t& ChangeMask, bool* Opened) {
+                                 TCurrentProjectSettings* ProjectSettings, uint32_t& ChangeMask) {
     ChangeMask = 0;
-    if (Opened) *Opened = false;
     std::unique_ptr<TModelHoldGuard> hold;
     if (ProjectModel) {
         hold = std::make_unique<TModelHoldGuard>(ProjectModel->Hold);
-        // While a run parses, the file list lacks what the run is finding.
-        TModelTryLock idle(ProjectModel);
-        if (!idle) return false;
+        // While a run parses, the file list lacks what the run is finding:
+        // the command waits for the run, as a member dialog's Apply does.
+        TModelLock idle(ProjectModel);
     }
-    if (Opened) *Opened = true;
     auto owned = mirvane::dialogs::CreateOwnedForm<TProjectOptionsDLG>();
     TProjectOptionsDLG* dlg = owned.get();
     bool result = dlg->Execute(FilesList, ProjectSettings);

@@ -64,9 +64,8 @@ private:
 };
 
 // The project options of the open project: the project model is held while
-// the dialog runs, and it opens only when no parse run holds the model
-// (the file list is complete only between runs). Opened (when given) tells
-// whether it opened. True when something changed; ChangeMask says what.
+// the dialog runs, and it opens once no parse run holds the model (the file
+// list is complete only between runs): a running run is waited for. True
+// when something changed; ChangeMask says what.
 bool ExecuteProjectOptionsDialog(TClasslist* ProjectModel, TFilesList* FilesList,
-                                 TCurrentProjectSettings* ProjectSettings, uint32_t& ChangeMask,
-                                 bool* Opened = nullptr);
+                                 TCurrentProjectSettings* ProjectSettings, uint32_t& ChangeMask);

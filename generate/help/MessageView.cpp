@@ -64,8 +64,10 @@ void TMessageViewListBox::HideHint() {
 void TMessageViewListBox::ShowHint(int Index, const std::string& Text) {
     const TRect line = ItemRect(Index);
     const TPoint corner = ClientToScreen(TPoint(line.left, line.top));
-    const TRect size = FHintWindow->CalcHintRect(Text);
     const int screenW = Screen->Width(), screenH = Screen->Height();
+    // Wider than the screen, the text is broken into lines: the widest
+    // hint that the clamp below leaves whole ends left of the last column.
+    const TRect size = FHintWindow->CalcHintRect(screenW - 1, Text);
     TRect r(corner.x - 1, corner.y - 3, 0, 0);
     r.right = r.left + std::min(size.Width(), screenW);
     r.bottom = r.top + size.Height();

@@ -176,6 +176,7 @@ void TIdeHost::Start() {
     if (FStarted || FDown) return;
     FStarted = true;
     for (int i = 0; i < Application->ComponentCount(); ++i) FComponentsBefore.push_back(Application->Components(i));
+    FTitleBefore = Application->Title();
     if (!FOptions.RootDir.empty()) {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -272,6 +273,7 @@ void TIdeHost::Shutdown() {
         }
     }
     Application->ProcessMessages();
+    if (FStarted) Application->SetTitle(FTitleBefore);
     FDown = true;
     // The add-ins' global must not outlive the object.
     if (::ToolServices == FToolServices) ::ToolServices = nullptr;
@@ -724,8 +726,12 @@ void TIdeHost::BuffersChanged() {
 
 void TIdeHost::UpdateCaptions() {
     if (!FMainForm) return;
-    FMainForm->SetCaption(FProject.empty() ? "C++Builder 3"
-                                           : "C++Builder 3 - " + ChangeFileExt(ExtractFileName(FProject), ""));
+    const std::string caption =
+        FProject.empty() ? "C++Builder 3" : "C++Builder 3 - " + ChangeFileExt(ExtractFileName(FProject), "");
+    FMainForm->SetCaption(caption);
+    // As on the task bar: the IDE's title follows its main window, and the
+    // class library's error boxes carry it.
+    Application->SetTitle(caption);
 }
 
 TMenuItem* FindMenuItemIn(TMenu* Menu, const std::string& Name) {

@@ -255,6 +255,8 @@ private:
     std::vector<TEditWindow*> FEditWindows;
     TEditWindow* FActiveEditWindow = nullptr;
     std::vector<TComponent*> FComponentsBefore;
+    // The application's title before the IDE gave it its own.
+    std::string FTitleBefore;
 };
 
 // A module: the unit's source buffer and, for a C++ unit, its header's.

@@ -1685,11 +1685,17 @@ void THintWindow::CreateParams(TCreateParams& Params) {
     Params.WndParent = nullptr;
 }
 
-TRect THintWindow::CalcHintRect(const std::string& AHint) {
+namespace {
+// The one-pixel border, and margins of two pixels across and one down.
+constexpr int kHintExtraWidth = 6, kHintExtraHeight = 4;
+constexpr UINT kHintText = DT_LEFT | DT_NOPREFIX | DT_WORDBREAK;
+}  // namespace
+
+TRect THintWindow::CalcHintRect(int MaxWidth, const std::string& AHint) {
     Canvas()->SetFont(Font());
-    TSize extent = Canvas()->TextExtent(AHint);
-    // The one-pixel border, and margins of two pixels across and one down.
-    return TRect(0, 0, extent.cx + 6, extent.cy + 4);
+    RECT r{0, 0, std::max(MaxWidth - kHintExtraWidth, 1), 0};
+    DrawTextA(Canvas()->Handle(), AHint.c_str(), static_cast<int>(AHint.size()), &r, kHintText | DT_CALCRECT);
+    return TRect(0, 0, r.right + kHintExtraWidth, r.bottom + kHintExtraHeight);
 }
 
 void THintWindow::ActivateHint(const TRect& Rect, const std::string& AHint) {
@@ -1715,7 +1721,11 @@ void THintWindow::Paint() {
     Canvas()->FillRect(r);
     Canvas()->Brush()->SetStyle(bsClear);
     Canvas()->SetFont(Font());
-    Canvas()->TextOut(2, 1, Caption());
+    // Broken as CalcHintRect broke it: the text's width is the window's
+    // less its margins.
+    const std::string text = Caption();
+    RECT t{2, 1, r.right - 2, r.bottom};
+    DrawTextA(Canvas()->Handle(), text.c_str(), static_cast<int>(text.size()), &t, kHintText);
 }
 
 // ---------------------------------------------------------------------------

@@ -644,8 +644,10 @@ public:
     explicit THintWindow(TComponent* AOwner);
     // Shows AHint (its caption) over Rect, in screen coordinates.
     virtual void ActivateHint(const TRect& Rect, const std::string& AHint);
-    // The rectangle at the origin that AHint needs, margins included.
-    virtual TRect CalcHintRect(const std::string& AHint);
+    // The rectangle at the origin that AHint needs, margins and border
+    // included, its lines broken at blanks so that it is at most MaxWidth
+    // wide (a word wider than that stays whole on its own line).
+    virtual TRect CalcHintRect(int MaxWidth, const std::string& AHint);
 
 protected:
     void CreateParams(TCreateParams& Params) override;

@@ -722,7 +722,23 @@ TCustomForm* ValidParentForm(TControl* Control) {
 // ---------------------------------------------------------------------------
 // TApplication
 
+std::string mirvane::ApplicationTitleOf(const std::string& ModuleFileName) {
+    const size_t slash = ModuleFileName.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? ModuleFileName : ModuleFileName.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    if (name.size() > 1) name = name.substr(0, 1) + AnsiLowerCase(name.substr(1));
+    return name;
+}
+
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+const std::string& TApplication::Title() const {
+    if (!FTitleSet) {
+        FTitle = mirvane::ApplicationTitleOf(mirvane::GetModuleFileName(nullptr));
+        FTitleSet = true;
+    }
+    return FTitle;
+}
 
 TApplication::~TApplication() {
     if (FHandle != nullptr) DestroyWindow(FHandle);
@@ -736,7 +752,7 @@ HWND TApplication::Handle() {
             wc.lpszClassName = "TApplication";
             RegisterClassA(&wc);
         }
-        FHandle = CreateWindowExA(0, "TApplication", FTitle.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0,
+        FHandle = CreateWindowExA(0, "TApplication", Title().c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0,
                                   nullptr, nullptr, nullptr, nullptr);
     }
     return FHandle;
@@ -877,7 +893,7 @@ void TApplication::ActivateHint(POINT CursorPos) {
         return;
     }
     if (FHintWindow == nullptr) FHintWindow = new THintWindow(this);
-    TRect r = FHintWindow->CalcHintRect(text);
+    TRect r = FHintWindow->CalcHintRect(Screen->Width(), text);
     // Below the pointer, kept on the screen.
     int x = std::max(0, std::min<int>(CursorPos.x, Screen->Width() - r.Width()));
     int y = CursorPos.y + 16;
@@ -980,7 +996,7 @@ void TApplication::HandleException(TObject* Sender) {
 void TApplication::ShowException(Exception* E) {
     std::string msg = E != nullptr ? E->Message() : std::string();
     if (!msg.empty() && msg.back() > '.') msg += '.';
-    MessageBox(msg, FTitle, MB_OK | MB_ICONSTOP);
+    MessageBox(msg, Title(), MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {

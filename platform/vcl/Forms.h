@@ -238,8 +238,13 @@ public:
     // Win32's MessageBox through the scripted-dialog path.
     int MessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
     bool Active() const { return FActive; }
-    const std::string& Title() const { return FTitle; }
-    void SetTitle(const std::string& Value) { FTitle = Value; }
+    // At first the program's name as the class library makes it
+    // (ApplicationTitleOf); the caption of the error box among others.
+    const std::string& Title() const;
+    void SetTitle(const std::string& Value) {
+        FTitle = Value;
+        FTitleSet = true;
+    }
     std::string ExeName() const;
     // Hints: the hint of the control under a resting pointer shows after
     // HintPause ms (HintShortPause when one is already up) and goes after
@@ -281,7 +286,10 @@ private:
     bool FTerminated = false;
     bool FActive = false;
     bool FShowHint = true;
-    std::string FTitle;
+    // Made from the module's name at the first use: the application object
+    // comes before the module tables are there.
+    mutable std::string FTitle;
+    mutable bool FTitleSet = false;
 
     enum class HintTimerMode { Show, Hide };
     void HintMouseMessage();
@@ -406,6 +414,11 @@ void ClearModalLog();
 // every form, clears answers (every unit's that registered a reset hook),
 // the queue and the input state.
 void ResetApplication();
+
+// The title the class library gives an application from its module's file
+// name: the name without folder, cut at its first '.', the letters after
+// the first in lower case ("C:\CBUILDER3\BIN\BCB.EXE" is "Bcb").
+std::string ApplicationTitleOf(const std::string& ModuleFileName);
 // Units above this one (menus, file dialogs) keep scripted state of their
 // own; they register how to clear it here, so the reset reaches it without
 // this unit knowing them. Hooks run in registration order, after the forms

@@ -222,4 +222,12 @@ std::string HostPath(const std::string& fileName) {
     return detail::ResolveNew(fileName);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    const std::string pa = HostPath(a), pb = HostPath(b);
+    struct stat sa {}, sb {};
+    const bool ea = ::stat(pa.c_str(), &sa) == 0, eb = ::stat(pb.c_str(), &sb) == 0;
+    if (ea || eb) return ea && eb && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return pa == pb;
+}
+
 }  // namespace mirvane

@@ -34,6 +34,11 @@ std::string DrivePath(const std::string& path);
 // its own last part below its folder found in any case (for a create).
 std::string HostPath(const std::string& fileName);
 
+// Whether two names denote one file as the file calls open it: the entries
+// they resolve to (HostPath) are one file (device and inode, links
+// followed). Names of no existing file compare by the paths they resolve to.
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace mirvane
 
 // The lookups behind HostPath, which the class library's file calls share.

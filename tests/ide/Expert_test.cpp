@@ -396,11 +396,30 @@ TEST_F(ExpertTest, ASettingsSaveThatFailsAtShutdownStillTearsEverythingDown) {
         if (Step == "destroy 10") menuAfter = MenuText(Bar());
     });
     f->Registry().DenyWrites(HKEY_CURRENT_USER);
+    // One box names the file and the reason.
+    int boxes = 0;
+    std::string said;
+    TMsgDlgType type = mtCustom;
+    mirvane::AddModalAnswer("", [&](TCustomForm* Form) {
+        ++boxes;
+        auto* box = dynamic_cast<TMessageForm*>(Form);
+        if (box) {
+            said = box->Message();
+            type = box->DlgType();
+        }
+        Form->SetModalResult(mrOk);
+    });
+    mirvane::ClearModalLog();
     f->Shutdown();
     EXPECT_EQ(Expert, nullptr);
     EXPECT_EQ(Settings, nullptr);
     EXPECT_EQ(Manager, nullptr);
     EXPECT_EQ(menuAfter.find("MVRootMenuItem"), std::string::npos);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(type, mtError);
+    EXPECT_EQ(said, "Cannot write registry file " + f->Registry().HiveFile(HKEY_CURRENT_USER) + ": Permission denied");
+    EXPECT_EQ(mirvane::PendingModalAnswers(), 0);
+    EXPECT_EQ(mirvane::ModalLog(), std::vector<std::string>{"Error"});
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ void HostFixture::AddExpert(const std::string& ValueName, const std::string& Lib
 }
 
 std::string HostFixture::TestLibrary(const std::string& Name) {
-    return std::string(MIRVANE_TEST_BIN) + "/lib" + Name + ".so";
+    // Appended in steps: see FixturePath.
+    std::string path = MIRVANE_TEST_BIN;
+    path.append("/lib").append(Name).append(".so");
+    return path;
 }
 
 void HostFixture::Start() { FHost->Start(); }

@@ -13,12 +13,17 @@ namespace mirvane::test {
 
 // The fixture modules: "us" (string table 040904E4 and named resources),
 // "de" (another string table only), "none" (no version block).
+// Appended in steps: see FixturePath.
 inline std::string FixtureModule(const std::string& name) {
-    return std::string(MIRVANE_TEST_BIN) + "/libversionfixture_" + name + ".so";
+    std::string path = MIRVANE_TEST_BIN;
+    path.append("/libversionfixture_").append(name).append(".so");
+    return path;
 }
 
 inline std::string FixtureSource(const std::string& name) {
-    return std::string(MIRVANE_FIXTURES) + "/../helpers/versionfixtures/" + name;
+    std::string path = MIRVANE_FIXTURES;
+    path.append("/../helpers/versionfixtures/").append(name);
+    return path;
 }
 
 // The raw VS_VERSIONINFO block of a file, as GetFileVersionInfoA copies it;

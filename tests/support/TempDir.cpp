@@ -34,6 +34,12 @@ std::string ReadFileBytes(const std::string& path) {
     return s.str();
 }
 
-std::string FixturePath(const std::string& name) { return std::string(MIRVANE_FIXTURES) + "/" + name; }
+// Appended in steps: g++ 12 takes a literal of some lengths joined by "+"
+// for an overflow (-Warray-bounds).
+std::string FixturePath(const std::string& name) {
+    std::string path = MIRVANE_FIXTURES;
+    path.append("/").append(name);
+    return path;
+}
 
 }  // namespace mirvane::test

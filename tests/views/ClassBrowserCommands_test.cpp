@@ -157,8 +157,10 @@ public:
     bool ExternalModelLoaded() override { return loaded; }
     void LoadClassInfoFile(const std::string& FileName) override { log.push_back("load " + FileName); }
     void ReparseFile(const std::string& FileName) override { log.push_back("reparse " + FileName); }
-    void RemoveFile(const std::string& FileName, bool IsProject) override {
+    // Recorded, then done: whatever the removal saves is recorded too.
+    void RemoveFile(const std::string& FileName, bool IsProject, bool Save) override {
         log.push_back("remove " + FileName + (IsProject ? " project" : " external"));
+        TMVManager::RemoveFile(FileName, IsProject, Save);
     }
     void ParseExternalFiles(TStrings* Files) override {
         log.push_back("parse externals");
@@ -351,8 +353,46 @@ TEST_F(ClassBrowserCommandsTest, ExternalFileCommandsWorkOnTheFullNamesOfTheExte
     browser->FilesTree->SetSelected(externalRoot->GetFirstChild());
     auto* file = dynamic_cast<TFileDescription*>(static_cast<TObject*>(NodeObject(externalRoot->GetFirstChild())));
     ASSERT_NE(file, nullptr);
+    const std::string removed = file->GetFullName();
+    // Removed without saving, also with the externals saved on changes.
+    Settings->SaveExternals = true;
     Click(browser, "RemoveExternalFileItem");
-    EXPECT_EQ(rec->log, std::vector<std::string>{"remove " + file->GetFullName() + " external"});
+    mirvane::test::Pump();
+    EXPECT_EQ(rec->log, std::vector<std::string>{"remove " + removed + " external"});
+    EXPECT_EQ(manager->ExternalFiles->Count(), 1);
+}
+
+TEST_F(ClassBrowserCommandsTest, NewDescriptionOpensTheDialogAlsoOnARootOrWithoutASelection) {
+    ParseProject();
+    TClassBrowser* browser = Show();
+    ClassBrowserRunners().AddDescription = [this](TClasslist* List, TObject* Item) {
+        auto* cls = dynamic_cast<TClassDescription*>(Item);
+        calls.push_back(std::string("description") +
+                        (List == manager->ProjectClasses.get()    ? " project"
+                         : List == manager->ExternalClasses.get() ? " external"
+                                                                  : " other") +
+                        " " + (cls ? cls->Name : Item ? "?" : "-"));
+        return true;
+    };
+    TMenuItem* description = Item(browser, "NewDescriptionItem");
+    TTreeNode* projectRoot = browser->ClassTree->Items()->GetFirstNode();
+    struct Case {
+        const char* What;
+        TTreeNode* Node;
+        const char* Call;
+    } cases[] = {{"the project root", projectRoot, "description project -"},
+                 {"the external root", ExternalRoot(browser->ClassTree), "description external -"},
+                 {"no selection", nullptr, "description project -"},
+                 {"a class", NodeOf(browser, Class("TShape")), "description project TShape"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        calls.clear();
+        browser->ClassTree->SetSelected(c.Node);
+        ClassBrowserCommands()->ClassesPopup(browser);
+        EXPECT_TRUE(description->Enabled());
+        Click(browser, "NewDescriptionItem");
+        EXPECT_EQ(calls, std::vector<std::string>{c.Call});
+    }
 }
 
 TEST_F(ClassBrowserCommandsTest, LoadExternalFilesShowsOnlyWhileNothingIsLoadedAndUseIsOff) {

@@ -3,6 +3,7 @@
 // file holds afterwards, and the runner's hold on the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "core/model/ClassList.h"
 #include "core/model/DomainList.h"
 #include "support/Gui.h"
-#include "support/HeldModelLock.h"
+#include "support/HeldRun.h"
 #include "support/TempDir.h"
 #include "vcl/FileDialogs.h"
 #include "vcl/Forms.h"
@@ -46,10 +47,7 @@ protected:
             Steps(d);
             if (d->ModalResult() == mrNone) d->CloseBTN->Click();
         });
-        bool opened = false;
-        bool result = ExecuteDomainManager(nullptr, "Sketchpad", &model, &opened);
-        EXPECT_TRUE(opened);
-        return result;
+        return ExecuteDomainManager(nullptr, "Sketchpad", &model);
     }
     static TTreeNode* Node(TDomainManagerDLG* d, const std::string& Text) {
         TTreeNodes* nodes = d->DomainsTree->Items();
@@ -112,6 +110,9 @@ TEST_F(DomainTest, TheNameDialogAddsAndRenamesByOneTrimmedNameAndRefusesDuplicat
         EXPECT_EQ(stayed, !c.Accepted) << c.Typed;
         if (!c.Accepted) {
             EXPECT_EQ(seen.Message, kDuplicate);
+            // The class library's error box: the application's title.
+            EXPECT_EQ(seen.Caption, Application->Title());
+            EXPECT_FALSE(seen.Caption.empty());
         }
         std::string names;
         for (int i = 0; i < model.Domains->Count(); ++i) names += (i ? " " : "") + model.Domains->Items(i)->Name;
@@ -276,6 +277,8 @@ TEST_F(DomainTest, AnImportCutOffShowsTheErrorAndStillShowsWhatItRead) {
     }));
     EXPECT_EQ(seen.Message.rfind("The class information is invalid and cannot be read! Unexpected end of file", 0), 0u)
         << seen.Message;
+    EXPECT_EQ(seen.Caption, Application->Title());
+    EXPECT_FALSE(seen.Caption.empty());
     EXPECT_EQ(model.FindClass("TRect")->Domain, model.Domains->FindDomain("Alpha"));
 }
 
@@ -288,12 +291,27 @@ TEST_F(DomainTest, TheListSortsByEitherColumn) {
     });
 }
 
-TEST_F(DomainTest, TheRunnerOpensNothingWhileARunHoldsTheModel) {
+TEST_F(DomainTest, TheRunnerWaitsForARunningRunThenOpensOnWhatItParsed) {
+    mirvane::test::TempDir dir;
+    const std::string unit = dir.write("Late.h", "class TLate {};\r\n");
     {
-        mirvane::test::HeldModelLock run(model);
-        bool opened = true;
-        EXPECT_FALSE(ExecuteDomainManager(nullptr, "Sketchpad", &model, &opened));
-        EXPECT_FALSE(opened);
+        mirvane::test::HeldRun run(&model, unit);
+        ASSERT_TRUE(run.Holding) << "the run did not reach its file";
+        ASSERT_TRUE(run.ReleaseOnceWaiting(mirvane::test::CurrentThreadId()))
+            << "the system does not show what a thread waits for";
+        bool openedAfterRun = false;
+        std::vector<std::string> listed;
+        EXPECT_TRUE(Run([&](TDomainManagerDLG* d) {
+            openedAfterRun = run.Released.load();
+            listed = ListCaptions(d);
+            d->DomainsTree->SetSelected(Node(d, "UI"));
+            d->LeftALLBTN->Click();
+        })) << "the user's command is carried out";
+        EXPECT_TRUE(run.SawWait) << "the command did not wait for the run";
+        EXPECT_TRUE(openedAfterRun) << "the dialog opened while the run held the model";
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "TLate"), listed.end()) << "the run's class is listed";
+        ASSERT_NE(model.FindClass("TLate"), nullptr);
+        EXPECT_EQ(model.FindClass("TLate")->Domain, ui);
     }
     // Meanwhile the dialog holds the model against freeing actions.
     bool heldDuringRun = false;

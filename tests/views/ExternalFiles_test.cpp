@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,9 @@ void SetTime(const std::string& Path, time_t Seconds) {
 class ExternalFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // As the class browser builds it.
         files.SetSorted(true);
-        files.SetDuplicates(dupIgnore);
+        files.SetDuplicates(dupAccept);
         late = dir.write("src/Late.cpp", "class TLate {};\n");
         early = dir.write("lib/Early.h", "class TEarly {};\n");
         zero = dir.write("lib/Zero.pas", "unit Zero;\n");
@@ -125,6 +127,36 @@ TEST_F(ExternalFilesTest, AddingTellsOnceAboutFilesAlreadyListed) {
     mirvane::AddFileDialogAnswer("", [&](TOpenDialog*) { return std::vector<std::string>{more}; });
     dlg->AddBTNClick();
     EXPECT_EQ(files.Count(), 6);
+}
+
+TEST_F(ExternalFilesTest, AFileIsListedOnceUnderAnySpellingAndTwoFilesAreTwo) {
+    const std::string lower = dir.write("ext/foo.h", "class TLower {};\n");
+    files.Add(lower);
+    const std::string upper = dir.write("ext/Foo.h", "class TUpper {};\n");
+    // lib/Early.h again, its folder and name spelled in other letter cases.
+    const std::string spelled = dir.file("LIB/early.H");
+    mirvane::AddFileDialogAnswer("", [&](TOpenDialog*) { return std::vector<std::string>{upper, spelled}; });
+    SeenDialog seen;
+    answers.Message(mbOK, &seen, "Information");
+    dlg->Prepare(&files);
+    dlg->AddBTNClick();
+    EXPECT_EQ(seen.Message.rfind("The selection contained files which are already part", 0), 0u) << seen.Message;
+    std::vector<std::string> listed;
+    for (int i = 0; i < files.Count(); ++i) listed.push_back(files.Strings(i));
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), upper), 1) << "another file: another entry";
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), lower), 1);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), spelled), 0) << "the same file: no second entry";
+    EXPECT_EQ(files.Count(), 6);
+    ASSERT_NE(Row("Foo.h"), nullptr);
+    EXPECT_NE(Row("foo.h"), nullptr);
+    // Removing one of the two takes that one alone.
+    Row("Foo.h")->SetSelected(true);
+    dlg->RemoveBTNClick();
+    listed.clear();
+    for (int i = 0; i < files.Count(); ++i) listed.push_back(files.Strings(i));
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), upper), 0);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), lower), 1);
+    EXPECT_NE(Row("foo.h"), nullptr);
 }
 
 TEST_F(ExternalFilesTest, RemovingTakesTheRowsFilesOutOfTheList) {

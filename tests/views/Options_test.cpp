@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/project/MVSettings.h"
 #include "support/FailingDisk.h"
@@ -17,6 +18,7 @@
 #include "views/ColorChoose.h"
 #include "views/Options.h"
 #include "win/Registry.h"
+#include "win/WinHelp.h"
 
 namespace {
 
@@ -291,14 +293,26 @@ TEST_F(OptionsTest, ChoosingAClassInformationFileFillsTheEdit) {
 
 TEST_F(OptionsTest, PagesFollowTheTreeAndF1OpensTheirTopic) {
     TOptionsDLG* d = mirvane::Make<TOptionsDLG>(Application);
-    EXPECT_EQ(d->CurrentPage, d->OptionsPanelGeneral);
-    EXPECT_EQ(d->CurrentHelpContext(), 506);
-    d->OptionsTV->SetSelected(d->OptionsTV->Items()->Item(8));
-    EXPECT_EQ(d->CurrentPage, d->OptionsPanelMenu);
-    EXPECT_TRUE(d->OptionsPanelMenu->Visible());
-    EXPECT_FALSE(d->OptionsPanelGeneral->Visible());
-    EXPECT_EQ(d->CurrentHelpContext(), 507);
-    d->Showing = false;  // as after a close: the tree no longer switches pages
+    std::vector<unsigned> topics;
+    bool menuShown = false, generalHidden = false;
+    answers.Form("Mirvane Options", [&](TCustomForm*) {
+        EXPECT_EQ(d->CurrentPage, d->OptionsPanelGeneral);
+        d->OptionsTV->SetFocus();
+        mirvane::ClearWinHelpCalls();
+        mirvane::test::Key(VK_F1);
+        d->OptionsTV->SetSelected(d->OptionsTV->Items()->Item(8));
+        menuShown = d->CurrentPage == d->OptionsPanelMenu && d->OptionsPanelMenu->Visible();
+        generalHidden = !d->OptionsPanelGeneral->Visible();
+        d->OptionsTV->SetFocus();
+        mirvane::test::Key(VK_F1);
+        for (const mirvane::WinHelpCall& call : mirvane::WinHelpCalls()) topics.push_back(static_cast<unsigned>(call.Data));
+        mirvane::test::Click(d->CancelBTN);
+    });
+    EXPECT_FALSE(d->Execute());
+    EXPECT_EQ(topics, (std::vector<unsigned>{506, 507}));
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(generalHidden);
+    // Closed: the tree no longer switches pages.
     d->OptionsTV->SetSelected(d->OptionsTV->Items()->Item(0));
     EXPECT_EQ(d->CurrentPage, d->OptionsPanelMenu);
     d->Free();

@@ -114,14 +114,38 @@ TEST_F(MethodViewerTest, AnAncestorsMethodRemovedInItsOwnFileLeavesNoRow) {
     EXPECT_FALSE(mirvane::test::Picture(viewer).Pixels.empty());
 }
 
-TEST_F(MethodViewerTest, EverySweepOfTheModelEmptiesTheRowsFirst) {
-    // Whatever file the sweep names, the rows go before the objects do.
+TEST_F(MethodViewerTest, EverySweepOfTheModelRebuildsTheRowsFromWhatStays) {
+    // Whatever file the sweep names, the rows are rebuilt before the
+    // objects go: none is left pointing at a method the sweep frees.
+    const std::vector<std::string> own = Rows();
+    ASSERT_EQ(own.size(), 3u);
+    MarkFirstRow();
     manager->NotifyClassesRemoved(Model(), f.File("Other.h"));
-    EXPECT_TRUE(Rows().empty());
-    manager->NotifyClassListChanged(Model(), f.File("Other.h"));
-    EXPECT_TRUE(Rows().empty()) << "another file's change refills only an inherited view";
-    manager->NotifyClassListChanged(Model(), header);
-    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_TRUE(Refilled());
+    EXPECT_EQ(Rows(), own);
+    EXPECT_EQ(viewer->Caption(), "Methods of Class TFoo");
+}
+
+TEST_F(MethodViewerTest, RemovingAnotherUnitKeepsTheRowsAndAnAncestorsUnitTakesOnlyItsRows) {
+    const std::string other = f.Dir().write("Other.h", "class TOther {\r\npublic:\r\n  void Run();\r\n};\r\n");
+    Parse(other);
+    ASSERT_NE(Model()->FindClass("TOther"), nullptr);
+    const std::vector<std::string> own = Rows();
+    ASSERT_EQ(own.size(), 3u);
+    manager->RemoveFile(other, true);
+    mirvane::test::Pump();
+    EXPECT_EQ(Model()->FindClass("TOther"), nullptr);
+    EXPECT_EQ(viewer->Caption(), "Methods of Class TFoo");
+    EXPECT_EQ(Rows(), own);
+    // The ancestor's unit goes: its inherited rows go with it, the class's
+    // own stay.
+    viewer->InheritedCHB->SetChecked(true);
+    ASSERT_EQ(Rows().size(), 6u);
+    manager->RemoveFile(base, true);
+    mirvane::test::Pump();
+    EXPECT_EQ(Rows(), own);
+    // Painting the rows reads every method they name.
+    EXPECT_FALSE(mirvane::test::Picture(viewer).Pixels.empty());
 }
 
 TEST_F(MethodViewerTest, RefillsForItsOwnFileOrTheWholeListButNotForAnother) {

@@ -10,7 +10,7 @@
 #include "core/model/FilesList.h"
 #include "core/project/CurrentProjectSettings.h"
 #include "support/Gui.h"
-#include "support/HeldModelLock.h"
+#include "support/HeldRun.h"
 #include "support/TempDir.h"
 #include "vcl/Forms.h"
 #include "views/TProjectOptionsDLG.h"
@@ -36,10 +36,7 @@ protected:
             Steps(d);
             (Ok ? d->OkBTN : d->CancelBTN)->Click();
         });
-        bool opened = false;
-        bool result = ExecuteProjectOptionsDialog(&model, &files, &project, Mask, &opened);
-        EXPECT_TRUE(opened);
-        return result;
+        return ExecuteProjectOptionsDialog(&model, &files, &project, Mask);
     }
     static std::vector<std::string> Captions(TListView* List) {
         std::vector<std::string> c;
@@ -145,13 +142,26 @@ TEST_F(ProjectOptionsTest, NamesWithEitherSeparatorShowTheirFileName) {
     EXPECT_EQ(captions, (std::vector<std::string>{"Lin.h", "Win.cpp"}));
 }
 
-TEST_F(ProjectOptionsTest, TheRunnerWaitsForNoRunAndHoldsTheModel) {
+TEST_F(ProjectOptionsTest, TheRunnerWaitsForARunningRunThenOpensAndHoldsTheModel) {
     uint32_t mask = 0;
+    const std::string unit = dir.write("Late.h", "class TLate {};\r\n");
     {
-        mirvane::test::HeldModelLock run(model);
-        bool opened = true;
-        EXPECT_FALSE(ExecuteProjectOptionsDialog(&model, &files, &project, mask, &opened));
-        EXPECT_FALSE(opened);
+        mirvane::test::HeldRun run(&model, unit);
+        ASSERT_TRUE(run.Holding) << "the run did not reach its file";
+        ASSERT_TRUE(run.ReleaseOnceWaiting(mirvane::test::CurrentThreadId()))
+            << "the system does not show what a thread waits for";
+        bool openedAfterRun = false, parsed = false;
+        EXPECT_TRUE(Run([&](TProjectOptionsDLG* d) {
+            openedAfterRun = run.Released.load();
+            parsed = model.FindClass("TLate") != nullptr;
+            d->PageControl->SetActivePageIndex(1);
+            Select(d->IncludeListView, {"Main.cpp"});
+            d->MoveRightBTN->Click();
+        }, mask)) << "the user's command is carried out";
+        EXPECT_TRUE(run.SawWait) << "the command did not wait for the run";
+        EXPECT_TRUE(openedAfterRun) << "the dialog opened while the run held the model";
+        EXPECT_TRUE(parsed) << "the run's file is in the model when the dialog shows";
+        EXPECT_EQ(mask, pcExclusions);
     }
     bool held = false;
     Run([&](TProjectOptionsDLG*) { held = model.Hold.IsHeld(); }, mask);

@@ -227,11 +227,17 @@ TEST_F(BrowseHistoryTest, FindInClassViewSelectsTheSymbolInTheNewestClassView) {
 }
 
 TEST_F(BrowseHistoryTest, ABroadcastShowsTheHistoryWithoutTheSymbolsAParseRemoved) {
+    const std::string keep = f.Dir().write("Keep.h", "class TKeep {\r\npublic:\r\n  void Stay();\r\n};\r\n");
+    ParseFileInThread(manager->ProjectClasses.get(), keep, nullptr, nullptr, nullptr);
+    TClassDescription* kept = manager->ProjectClasses->FindClass("TKeep");
+    ASSERT_NE(kept, nullptr);
     History()->AddSymbol(manager->ProjectClasses.get(), bar);
+    History()->AddSymbol(manager->ProjectClasses.get(), kept);
     History()->AddSymbol(manager->ProjectClasses.get(), manager->ProjectClasses->FindClass("TOther"));
     window->Show();
+    ASSERT_EQ(Captions(), (std::vector<std::string>{"TFoo.Bar", "TKeep", "TOther"}));
     manager->RemoveFile(header, true);
-    EXPECT_TRUE(Captions().empty()) << "the classes of the header are gone";
+    EXPECT_EQ(Captions(), std::vector<std::string>{"TKeep"}) << "the classes of the header are gone, the others stay";
 }
 
 TEST_F(BrowseHistoryTest, AJumpWhileARunHoldsTheModelWaitsForTheRunsEnd) {

@@ -2,26 +2,16 @@
 // model and the manager, and what is refused.
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <thread>
-
 #include "core/model/ClassList.h"
 #include "core/model/FieldDescription.h"
 #include "core/model/FieldDescriptionList.h"
 #include "core/project/MVSettings.h"
 #include "core/source/CPPParser.h"
-#include "core/source/ParserThread.h"
 #include "core/source/PascalParser.h"
 #include "generate/code/AddField.h"
-#include "ide/MVManagerThread.h"
 #include "support/Gui.h"
+#include "support/HeldRun.h"
 #include "support/HostFixture.h"
-#include "support/Latch.h"
 #include "tests/generate/code/RecordingServices.h"
 
 using mirvane::test::HostFixture;
@@ -223,65 +213,20 @@ TEST_F(AddFieldTest, F1ShowsTheDialogsHelpTopic) {
     EXPECT_EQ(services.Help, std::vector<int>{401});
 }
 
-// The thread's current system call as the kernel shows it to its own
-// process: its number, -1 while the thread runs, -2 when it cannot be read.
-long CurrentSystemCall(pid_t Thread) {
-    std::ifstream in("/proc/self/task/" + std::to_string(Thread) + "/syscall");
-    std::string word;
-    if (!(in >> word)) return -2;
-    if (word == "running") return -1;
-    try {
-        return std::stol(word);
-    } catch (const std::exception&) {
-        return -2;
-    }
-}
-
 TEST_F(AddFieldTest, ApplyWaitsForARunThatHoldsTheModelLock) {
     auto d = Open(foo);
     Fill(d.get(), "B", "Integer", vsPrivate);
     // A parse run of the unit, held in its first file, so holding the
-    // model's lock, until the latch opens.
-    mirvane::test::Latch latch;
-    const mirvane::runs::TRunParseEntry previous = mirvane::runs::SetRunParseEntry(
-        [&latch](TClasslist* C, const std::string& F, TStrings* Found, TStrings* Skip, TStrings* Dirs) {
-            latch.Wait();
-            ParseFileInThread(C, F, Found, Skip, Dirs);
-        });
-    TStringList files;
-    files.Add(file);
-    auto* run = new TMVManagerThread("Foo", &model, nullptr, false, &files, nullptr, nullptr);
-    run->Resume();
-    for (int i = 0; i < 5000 && latch.Waiting.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(latch.Waiting.load(), 0) << "the run did not reach its file";
-    EXPECT_FALSE(model.TryLock()) << "the held run holds the model";
-
-    // The run is let go once Apply waits in the system (for the lock), and
-    // not before; a wait that never comes ends after ten seconds.
-    const pid_t main = static_cast<pid_t>(syscall(SYS_gettid));
-    ASSERT_NE(CurrentSystemCall(main), -2) << "the system does not show what a thread waits for";
-    std::atomic<bool> applying{false}, released{false}, done{false}, sawWait{false};
-    std::thread releaser([&] {
-        while (!applying.load()) std::this_thread::yield();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done.load() && std::chrono::steady_clock::now() < until) {
-            if (CurrentSystemCall(main) == SYS_futex) {
-                sawWait = true;
-                break;
-            }
-            std::this_thread::yield();
-        }
-        released = true;
-        latch.Release();
-    });
-    applying = true;
+    // model's lock; it is let go once Apply waits in the system (for the
+    // lock), and not before.
+    mirvane::test::HeldRun run(&model, file);
+    ASSERT_TRUE(run.Holding) << "the run did not reach its file";
+    ASSERT_TRUE(run.ReleaseOnceWaiting(mirvane::test::CurrentThreadId()))
+        << "the system does not show what a thread waits for";
     const bool applied = d->Apply();
-    const bool runReleasedFirst = released.load();
-    done = true;
-    releaser.join();
-    EXPECT_TRUE(sawWait) << "Apply did not wait";
-    EXPECT_TRUE(mirvane::WaitForLiveThreads(10000)) << "the run did not end";
-    mirvane::runs::SetRunParseEntry(previous);
+    const bool runReleasedFirst = run.Released.load();
+    EXPECT_TRUE(run.Finish()) << "the run did not end";
+    EXPECT_TRUE(run.SawWait) << "Apply did not wait";
     EXPECT_TRUE(runReleasedFirst) << "Apply finished while the run held the model";
     EXPECT_TRUE(applied);
     EXPECT_TRUE(foo->Fields->FindField("B"));

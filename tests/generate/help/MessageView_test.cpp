@@ -70,7 +70,7 @@ TEST_F(MessageViewTest, ACutLineShowsWholeOverItself) {
     const TPoint corner = LineCorner(0);
     EXPECT_EQ(r.left, corner.x - 1);
     EXPECT_EQ(r.top, corner.y - 3);
-    const TRect size = hint->CalcHintRect(kCut);
+    const TRect size = hint->CalcHintRect(Screen->Width() - 1, kCut);
     EXPECT_EQ(r.right - r.left, size.Width());
     EXPECT_EQ(r.bottom - r.top, size.Height());
     // The picture: the hint colour inside the border, the text drawn on it.
@@ -177,8 +177,39 @@ TEST_F(MessageViewTest, NearTheRightEdgeTheHintEndsAtTheLastColumn) {
     ASSERT_TRUE(HintShows());
     const RECT r = HintRect();
     EXPECT_EQ(r.right, Screen->Width() - 1);
-    EXPECT_EQ(r.right - r.left, hint->CalcHintRect(kCut).Width());
+    EXPECT_EQ(r.right - r.left, hint->CalcHintRect(Screen->Width() - 1, kCut).Width());
     EXPECT_EQ(r.top, LineCorner(0).y - 3);
+}
+
+TEST_F(MessageViewTest, ALineWiderThanTheScreenIsBrokenIntoLinesNotCut) {
+    std::string wide = "Warning: C:\\Sources\\unit.pas(7):";
+    while (list->Canvas()->TextWidth(wide) < 2 * Screen->Width()) wide += " Link to symbol \"TFoo\" not resolved.";
+    list->Items()->Add(wide);
+    Hover(3);
+    ASSERT_TRUE(HintShows());
+    EXPECT_EQ(hint->Caption(), wide);
+    const RECT r = HintRect();
+    const TRect size = hint->CalcHintRect(Screen->Width() - 1, wide);
+    EXPECT_LE(size.Width(), Screen->Width() - 1);
+    EXPECT_EQ(r.right - r.left, size.Width()) << "the whole hint is on the screen";
+    EXPECT_EQ(r.bottom - r.top, size.Height());
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, Screen->Width() - 1);
+    // Three lines at least, each of them painted.
+    hint->Canvas()->SetFont(hint->Font());
+    const int lineHeight = hint->Canvas()->TextHeight("Wg");
+    ASSERT_GE(size.Height(), 3 * lineHeight + 4);
+    const mirvane::Surface s = mirvane::test::Picture(hint);
+    ASSERT_EQ(s.Width, size.Width());
+    ASSERT_EQ(mirvane::test::WindowPixel(hint->Handle(), 1, 1), ColorToRGB(clInfoBk));
+    const uint32_t background = s.At(1, 1);
+    const int lines = (size.Height() - 4) / lineHeight;
+    for (int line = 0; line < lines; ++line) {
+        bool text = false;
+        for (int y = 1 + line * lineHeight; y < 1 + (line + 1) * lineHeight && !text; ++y)
+            for (int x = 2; x < s.Width - 2 && !text; ++x) text = s.At(x, y) != background;
+        EXPECT_TRUE(text) << "line " << line;
+    }
 }
 
 TEST_F(MessageViewTest, AtTheTopLeftTheHintStaysOnTheScreen) {
@@ -189,7 +220,7 @@ TEST_F(MessageViewTest, AtTheTopLeftTheHintStaysOnTheScreen) {
     const RECT r = HintRect();
     EXPECT_EQ(r.left, 0);
     EXPECT_GE(r.top, 0);
-    EXPECT_EQ(r.right, hint->CalcHintRect(kCut).Width());
+    EXPECT_EQ(r.right, hint->CalcHintRect(Screen->Width() - 1, kCut).Width());
 }
 
 TEST_F(MessageViewTest, TheHintTextHandlerMaySuppressOrReplace) {

@@ -120,6 +120,8 @@ TEST(IdeHostProject, OpensTheExampleProjectWithItsUnitsAndIncludePath) {
     ASSERT_TRUE(reg.OpenKey("Software\\Borland\\C++ Builder\\3.0", false));
     EXPECT_EQ(reg.ReadString("RootDir"), "C:\\Program Files\\Borland\\CBuilder3");
     EXPECT_NE(host.MainForm()->Caption().find("Sketchpad"), std::string::npos);
+    // The IDE's title follows its main window: the error boxes carry it.
+    EXPECT_EQ(Application->Title(), host.MainForm()->Caption());
 }
 
 TEST(IdeHostProject, UnitsAreFoundInAnyCaseWithEitherSeparatorOverAnyLineEnds) {

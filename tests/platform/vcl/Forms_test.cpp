@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/Gui.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
+#include "win/Resources.h"
 
 namespace {
 
@@ -88,6 +90,32 @@ TEST_F(FormsTest, MessageDialogIsAnsweredThroughItsButtonsAndNests) {
 }  // namespace
 
 namespace {
+
+TEST(ApplicationTitle, IsTheModulesNameAsTheClassLibraryMakesIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\CBUILDER3\\BIN\\BCB.EXE", "Bcb"},
+        {"/usr/lib/mirvane/bin/idehost", "idehost"},
+        {"/opt/X/SETUP.Tool.exe", "Setup"},
+        {"views_tests", "views_tests"},
+        {"/a/b", "b"},
+        {"", ""},
+    };
+    for (auto [module, title] : cases) EXPECT_EQ(mirvane::ApplicationTitleOf(module), title) << module;
+}
+
+TEST_F(FormsTest, TheErrorBoxOfAFailureCarriesTheApplicationsTitle) {
+    // Not set by anyone: the program's own name, as the class library gives it.
+    const std::string title = mirvane::ApplicationTitleOf(mirvane::GetModuleFileName(nullptr));
+    ASSERT_FALSE(title.empty());
+    EXPECT_EQ(Application->Title(), title);
+    mirvane::test::SeenDialog seen;
+    mirvane::test::Answers answers;
+    answers.Message(mbOK, &seen);
+    Exception e("Domain names must be unique and may not be blank!");
+    Application->ShowException(&e);
+    EXPECT_EQ(seen.Caption, title);
+    EXPECT_EQ(seen.Message, "Domain names must be unique and may not be blank!");
+}
 
 TEST_F(FormsTest, AWindowedControlFreedAloneLeavesItsParentAndTheScreen) {
     TForm* form = mirvane::Make<TForm>(Application);

@@ -26,9 +26,11 @@ public:
     Clock::time_point At;
 };
 
+// Runs what the threads hand the main thread until the end is heard; a
+// short sleep between looks leaves the processors to the run.
 inline void WaitForEnd(TEndWatch* Watch) {
     while (!Watch->Ended) {
-        if (!CheckSynchronize()) std::this_thread::yield();
+        if (!CheckSynchronize()) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 }
 

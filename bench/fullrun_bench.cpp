@@ -5,7 +5,8 @@
 // (a list walked or copied per file) makes the run quadratic: the time per
 // unit should stay about the same as N grows (target: at 16,000 units at
 // most 1.25 times that at 1,000). Prints the best of the rounds (first
-// argument, 3 by default) for each N and the time per unit.
+// argument, 3 by default) for each N and the time per unit; further
+// arguments give other sizes (the whole-process figures are then left out).
 //
 // Then, when the idehost program and the add-in library were built beside
 // this program, the whole process a user starts: idehost with the add-in
@@ -14,6 +15,7 @@
 // registry and drive root of its own (target: 16,000 units under 5 s).
 #include <fcntl.h>
 #include <spawn.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +45,21 @@ namespace {
 namespace fs = std::filesystem;
 using mirvane::bench::TEndWatch;
 
-// One full run of a fresh manager over the project; milliseconds.
-double FullRun(const mirvane::bench::TGeneratedProject& Project, int& Classes) {
+// The processor time of the whole process (every thread), milliseconds.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+struct TRunTimes {
+    double Wall = 0, Cpu = 0;
+};
+
+// One full run of a fresh manager over the project, then a re-parse of all
+// its files (units and headers, with the include lists of the first run in
+// the model); wall and processor milliseconds of each.
+void FullRun(const mirvane::bench::TGeneratedProject& Project, int& Classes, TRunTimes& Run, TRunTimes& Reparse) {
     TMVSettings settings("/opt/bcb/bin/bcb.exe");
     Settings = &settings;
     settings.ProjectSettings->SetProjectFile(Project.ProjectFile());
@@ -53,14 +68,22 @@ double FullRun(const mirvane::bench::TGeneratedProject& Project, int& Classes) {
     manager->Forms->Add(watch);
     TStringList list;
     for (const std::string& u : Project.Units()) list.Add(u);
+    double cpu = ProcessCpuMs();
     const auto start = mirvane::bench::Clock::now();
     manager->ParseProject(&list);
     mirvane::bench::WaitForEnd(watch);
-    const double ms = std::chrono::duration<double, std::milli>(watch->At - start).count();
+    Run.Wall = std::chrono::duration<double, std::milli>(watch->At - start).count();
+    Run.Cpu = ProcessCpuMs() - cpu;
     Classes = manager->ProjectClasses->Count();
+    watch->Ended = false;
+    cpu = ProcessCpuMs();
+    const auto again = mirvane::bench::Clock::now();
+    manager->ReparseAll();
+    mirvane::bench::WaitForEnd(watch);
+    Reparse.Wall = std::chrono::duration<double, std::milli>(watch->At - again).count();
+    Reparse.Cpu = ProcessCpuMs() - cpu;
     delete manager;  // frees its windows, the watch among them
     Settings = nullptr;
-    return ms;
 }
 
 fs::path ProgramFolder() {
@@ -126,23 +149,45 @@ double OpenInHost(const fs::path& Bin, const mirvane::bench::TGeneratedProject& 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("full parse runs through ParseProject, best of %d rounds\n", rounds);
-    double first = 0, last = 0;
-    for (const int units : {1000, 4000, 16000}) {
-        const mirvane::bench::TGeneratedProject project(units, "fullrun");
-        double best = -1;
-        int classes = 0;
-        for (int r = 0; r < rounds; ++r) {
-            const double ms = FullRun(project, classes);
-            if (best < 0 || ms < best) best = ms;
-        }
-        const double perUnit = best / units;
-        if (first == 0) first = perUnit;
-        last = perUnit;
-        std::printf("  %5d units, %5d files, %5d classes: %9.1f ms, %6.3f ms per unit\n", units, 2 * units, classes,
-                    best, perUnit);
+    std::vector<int> sizes{1000, 4000, 16000};
+    if (argc > 2) {
+        sizes.clear();
+        for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
     }
-    std::printf("time per unit, 16,000 units against 1,000: %.2f times (target: at most 1.25)\n", last / first);
+    // Per unit, of the first size and the last: wall and processor time of
+    // the run and of the re-parse.
+    double first[4] = {}, last[4] = {};
+    for (const int units : sizes) {
+        const mirvane::bench::TGeneratedProject project(units, "fullrun");
+        TRunTimes best{-1, -1}, bestReparse{-1, -1};
+        int classes = 0;
+        auto keep = [](TRunTimes& Best, const TRunTimes& T) {
+            if (Best.Wall < 0 || T.Wall < Best.Wall) Best.Wall = T.Wall;
+            if (Best.Cpu < 0 || T.Cpu < Best.Cpu) Best.Cpu = T.Cpu;
+        };
+        for (int r = 0; r < rounds; ++r) {
+            TRunTimes run, reparse;
+            FullRun(project, classes, run, reparse);
+            keep(best, run);
+            keep(bestReparse, reparse);
+        }
+        const double perUnit[4] = {best.Wall / units, best.Cpu / units, bestReparse.Wall / units,
+                                   bestReparse.Cpu / units};
+        for (int i = 0; i < 4; ++i) {
+            if (units == sizes.front()) first[i] = perUnit[i];
+            last[i] = perUnit[i];
+        }
+        std::printf("  %5d units, %5d files, %5d classes: run %8.1f ms, %6.3f ms per unit (processor %6.3f); "
+                    "re-parse all %8.1f ms, %6.3f ms per unit (processor %6.3f)\n",
+                    units, 2 * units, classes, best.Wall, perUnit[0], perUnit[1], bestReparse.Wall, perUnit[2],
+                    perUnit[3]);
+    }
+    std::printf("time per unit, %d units against %d: run %.2f times (processor %.2f), re-parse all %.2f times "
+                "(processor %.2f); target: at most 1.25\n",
+                sizes.back(), sizes.front(), last[0] / first[0], last[1] / first[1], last[2] / first[2],
+                last[3] / first[3]);
 
+    if (argc > 2) return 0;
     const fs::path bin = ProgramFolder();
     if (bin.empty() || !fs::exists(bin / "idehost") || !fs::exists(bin / "libmirvol.so")) {
         std::printf("idehost or libmirvol.so not built beside this program: no whole-process figures\n");

@@ -1,102 +1,112 @@
-// A generated C++Builder project for the parse-run benchmarks: N C++ units,
-// each with its own header (2N files, 3 classes per header), in a folder of
-// its own that goes when the project does; and a window that notes when a
-// run's completion reaches the windows.
+// A generated C++Builder project for the parse-run benchmarks and the host
+// check of a big project: N C++ units below "src", each with its own header
+// (2N files), the project file (include path "src") and the project source
+// whose USEUNIT lines list the units, as the IDE opens it. The standard
+// library only, so that tests can write one too.
 #pragma once
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
-
-#include "core/model/ClassList.h"
-#include "ide/MVManager.h"
-#include "vcl/Forms.h"
-#include "vcl/Threads.h"
 
 namespace mirvane::bench {
 
-using Clock = std::chrono::steady_clock;
-
-// Notes when the windows hear the end of a run.
-class TEndWatch : public TCustomDisplayForm {
-public:
-    using TCustomDisplayForm::TCustomDisplayForm;
-    void EndUpdate(TClasslist*) override {
-        Ended = true;
-        At = Clock::now();
-    }
-    bool Ended = false;
-    Clock::time_point At;
+// What each header declares: Classes classes (each after the first derives
+// from the first), each with a constructor, a destructor, Methods methods
+// and Fields fields; the unit's source implements the first class's methods.
+// With IncludeCycle each header also includes the next unit's header, the
+// last one the first's: one include cycle through all headers.
+struct TProjectShape {
+    int Classes = 3;
+    int Methods = 5;
+    int Fields = 4;
+    bool IncludeCycle = false;
 };
-
-inline void WaitForEnd(TEndWatch* Watch) {
-    while (!Watch->Ended) {
-        if (!CheckSynchronize()) std::this_thread::yield();
-    }
-}
 
 class TGeneratedProject {
 public:
-    explicit TGeneratedProject(int Units, const std::string& Tag = "gen") {
+    // In a folder of its own below the temporary folder, which goes when
+    // the project does; the project file is Gen.bpr.
+    explicit TGeneratedProject(int Units, const std::string& Tag = "gen", TProjectShape Shape = {})
+        : TGeneratedProject(std::filesystem::temp_directory_path() / ("mirvane-" + Tag + "-" + std::to_string(::getpid())),
+                            Units, "Gen", Shape) {
+        FOwned = true;
+    }
+    // Into Folder (made when missing, kept afterwards) as Name.bpr and
+    // Name.cpp.
+    TGeneratedProject(const std::filesystem::path& Folder, int Units, const std::string& Name, TProjectShape Shape = {})
+        : FFolder(Folder), FName(Name) {
         namespace fs = std::filesystem;
-        FFolder = fs::temp_directory_path() / ("mirvane-" + Tag + "-" + std::to_string(::getpid()));
         fs::create_directories(FFolder / "src");
-        Write(FFolder / "Gen.bpr",
-              "PROJECT = Gen.exe\r\n!ifdef IDEOPTIONS\r\n[HistoryLists\\hlIncludePath]\r\nCount=1\r\nItem0=src\r\n!endif\r\n");
+        Write(FFolder / (Name + ".bpr"), "PROJECT = " + Name +
+                                             ".exe\r\n!ifdef IDEOPTIONS\r\n[HistoryLists\\hlIncludePath]\r\nCount=1\r\n"
+                                             "Item0=src\r\n!endif\r\n");
+        std::string uses;
         for (int i = 0; i < Units; ++i) {
-            Write(FFolder / "src" / ("Unit" + std::to_string(i) + ".h"), Header(i));
-            Write(FFolder / "src" / ("Unit" + std::to_string(i) + ".cpp"), Source(i));
-            FUnits.push_back((FFolder / "src" / ("Unit" + std::to_string(i) + ".cpp")).string());
+            const std::string unit = "Unit" + std::to_string(i);
+            Write(FFolder / "src" / (unit + ".h"), Header(i, Shape, (i + 1) % Units));
+            Write(FFolder / "src" / (unit + ".cpp"), Source(i, Shape));
+            FUnits.push_back((FFolder / "src" / (unit + ".cpp")).string());
+            uses += "USEUNIT(\"src\\" + unit + ".cpp\");\r\n";
         }
+        Write(FFolder / (Name + ".cpp"), "#include <vcl.h>\r\n#pragma hdrstop\r\n" + uses +
+                                             "//---------------------------------------------------------------------------\r\n"
+                                             "WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)\r\n{\r\n    return 0;\r\n}\r\n");
     }
     ~TGeneratedProject() {
+        if (!FOwned) return;
         std::error_code ec;
         std::filesystem::remove_all(FFolder, ec);
     }
     TGeneratedProject(const TGeneratedProject&) = delete;
     TGeneratedProject& operator=(const TGeneratedProject&) = delete;
 
-    std::string ProjectFile() const { return (FFolder / "Gen.bpr").string(); }
+    const std::filesystem::path& Folder() const { return FFolder; }
+    std::string ProjectFile() const { return (FFolder / (FName + ".bpr")).string(); }
+    // The units' sources, in order.
     const std::vector<std::string>& Units() const { return FUnits; }
 
 private:
     static void Write(const std::filesystem::path& Path, const std::string& Text) {
         std::ofstream out(Path, std::ios::binary);
         out << Text;
+        if (!out.flush()) throw std::runtime_error("cannot write " + Path.string());
     }
 
-    static std::string Header(int N) {
+    static std::string Header(int N, const TProjectShape& Shape, int Next) {
         std::string n = std::to_string(N);
         std::string s = "#ifndef Unit" + n + "H\r\n#define Unit" + n + "H\r\n\r\n";
-        for (int c = 0; c < 3; ++c) {
+        if (Shape.IncludeCycle) s += "#include \"Unit" + std::to_string(Next) + ".h\"\r\n\r\n";
+        for (int c = 0; c < Shape.Classes; ++c) {
             std::string name = "TUnit" + n + "Class" + std::to_string(c);
             s += "class " + name + (c ? " : public TUnit" + n + "Class0" : std::string()) + "\r\n{\r\npublic:\r\n";
             s += "    " + name + "();\r\n    virtual ~" + name + "();\r\n";
-            for (int m = 0; m < 5; ++m) s += "    int Method" + std::to_string(m) + "(int A, const char *B);\r\n";
+            for (int m = 0; m < Shape.Methods; ++m) s += "    int Method" + std::to_string(m) + "(int A, const char *B);\r\n";
             s += "protected:\r\n";
-            for (int f = 0; f < 4; ++f) s += "    int FField" + std::to_string(f) + ";\r\n";
+            for (int f = 0; f < Shape.Fields; ++f) s += "    int FField" + std::to_string(f) + ";\r\n";
             s += "};\r\n\r\n";
         }
         return s + "#endif\r\n";
     }
 
-    static std::string Source(int N) {
+    static std::string Source(int N, const TProjectShape& Shape) {
         std::string n = std::to_string(N);
         std::string s = "#include \"Unit" + n + ".h\"\r\n\r\n";
-        for (int m = 0; m < 5; ++m)
+        for (int m = 0; m < Shape.Methods && Shape.Classes > 0; ++m)
             s += "int TUnit" + n + "Class0::Method" + std::to_string(m) +
                  "(int A, const char *B)\r\n{\r\n    return A;\r\n}\r\n";
         return s;
     }
 
     std::filesystem::path FFolder;
+    std::string FName;
     std::vector<std::string> FUnits;
+    bool FOwned = false;
 };
 
 }  // namespace mirvane::bench

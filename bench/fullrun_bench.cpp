@@ -1,18 +1,35 @@
 // A full parse run of a generated project (N C++ units, each with its own
 // header: 2N files, 3 classes per header) through the manager's
 // ParseProject, from the call to the completion's EndUpdate broadcast, for
-// N of 250, 500, 1,000 and 2,000. Each parse of the run is handed the files
-// met so far as its skip list, so work per parse that grows with that list
-// makes the run quadratic: the time per unit should stay about the same as
-// N grows. Prints the best of the rounds (first argument, 3 by default) for
-// each N, the time per 100 units and how much that grows from the smallest
-// project to the largest.
+// N of 1,000, 4,000 and 16,000. Work per file that grows with the project
+// (a list walked or copied per file) makes the run quadratic: the time per
+// unit should stay about the same as N grows (target: at 16,000 units at
+// most 1.25 times that at 1,000). Prints the best of the rounds (first
+// argument, 3 by default) for each N and the time per unit; further
+// arguments give other sizes (the whole-process figures are then left out).
+//
+// Then, when the idehost program and the add-in library were built beside
+// this program, the whole process a user starts: idehost with the add-in
+// opens a generated project of 1,000 and of 16,000 units (one class of one
+// field and one method per unit) with "project Big.bpr" and "wait", in a
+// registry and drive root of its own (target: 16,000 units under 5 s).
+#include <fcntl.h>
+#include <spawn.h>
+#include <time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "EndWatch.h"
 #include "GeneratedProject.h"
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"
@@ -21,12 +38,28 @@
 #include "ide/MVManager.h"
 #include "vcl/Forms.h"
 
+extern char** environ;
+
 namespace {
 
+namespace fs = std::filesystem;
 using mirvane::bench::TEndWatch;
 
-// One full run of a fresh manager over the project; milliseconds.
-double FullRun(const mirvane::bench::TGeneratedProject& Project, int& Classes) {
+// The processor time of the whole process (every thread), milliseconds.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+struct TRunTimes {
+    double Wall = 0, Cpu = 0;
+};
+
+// One full run of a fresh manager over the project, then a re-parse of all
+// its files (units and headers, with the include lists of the first run in
+// the model); wall and processor milliseconds of each.
+void FullRun(const mirvane::bench::TGeneratedProject& Project, int& Classes, TRunTimes& Run, TRunTimes& Reparse) {
     TMVSettings settings("/opt/bcb/bin/bcb.exe");
     Settings = &settings;
     settings.ProjectSettings->SetProjectFile(Project.ProjectFile());
@@ -35,14 +68,80 @@ double FullRun(const mirvane::bench::TGeneratedProject& Project, int& Classes) {
     manager->Forms->Add(watch);
     TStringList list;
     for (const std::string& u : Project.Units()) list.Add(u);
+    double cpu = ProcessCpuMs();
     const auto start = mirvane::bench::Clock::now();
     manager->ParseProject(&list);
     mirvane::bench::WaitForEnd(watch);
-    const double ms = std::chrono::duration<double, std::milli>(watch->At - start).count();
+    Run.Wall = std::chrono::duration<double, std::milli>(watch->At - start).count();
+    Run.Cpu = ProcessCpuMs() - cpu;
     Classes = manager->ProjectClasses->Count();
+    watch->Ended = false;
+    cpu = ProcessCpuMs();
+    const auto again = mirvane::bench::Clock::now();
+    manager->ReparseAll();
+    mirvane::bench::WaitForEnd(watch);
+    Reparse.Wall = std::chrono::duration<double, std::milli>(watch->At - again).count();
+    Reparse.Cpu = ProcessCpuMs() - cpu;
     delete manager;  // frees its windows, the watch among them
     Settings = nullptr;
-    return ms;
+}
+
+fs::path ProgramFolder() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
+// Runs idehost with the add-in on a script that opens Project and waits
+// for its runs; the whole process's wall time in seconds, or -1 when it
+// failed (its output is then printed).
+double OpenInHost(const fs::path& Bin, const mirvane::bench::TGeneratedProject& Project) {
+    const fs::path folder = Project.Folder();
+    const fs::path script = folder / "open.txt";
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << "form \"About Mirvane\" result OK\nproject " << fs::path(Project.ProjectFile()).filename().string()
+            << "\nwait\n";
+    }
+    fs::create_directories(folder / "registry");
+    fs::create_directories(folder / "drives" / "c");
+    std::vector<std::string> args{(Bin / "idehost").string(), "--expert", (Bin / "libmirvol.so").string(),
+                                  script.string()};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("MIRVANE_REGISTRY_DIR=", 0) == 0 || v.rfind("MIRVANE_DRIVE_ROOT=", 0) == 0) continue;
+        env.push_back(v);
+    }
+    env.push_back("MIRVANE_REGISTRY_DIR=" + (folder / "registry").string());
+    env.push_back("MIRVANE_DRIVE_ROOT=" + (folder / "drives").string());
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string log = (folder / "idehost.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    const auto start = mirvane::bench::Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double s = std::chrono::duration<double>(mirvane::bench::Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) std::printf("    idehost: %s\n", line.c_str());
+        return -1;
+    }
+    return s;
 }
 
 }  // namespace
@@ -50,21 +149,75 @@ double FullRun(const mirvane::bench::TGeneratedProject& Project, int& Classes) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("full parse runs through ParseProject, best of %d rounds\n", rounds);
-    double first = 0, last = 0;
-    for (const int units : {250, 500, 1000, 2000}) {
-        const mirvane::bench::TGeneratedProject project(units, "fullrun");
-        double best = -1;
-        int classes = 0;
-        for (int r = 0; r < rounds; ++r) {
-            const double ms = FullRun(project, classes);
-            if (best < 0 || ms < best) best = ms;
-        }
-        const double per100 = best * 100.0 / units;
-        if (first == 0) first = per100;
-        last = per100;
-        std::printf("  %4d units, %4d files, %4d classes: %8.1f ms, %6.2f ms per 100 units\n", units, 2 * units,
-                    classes, best, per100);
+    std::vector<int> sizes{1000, 4000, 16000};
+    if (argc > 2) {
+        sizes.clear();
+        for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
     }
-    std::printf("time per unit, 2,000 units against 250: %.2f times (1 when the run is linear)\n", last / first);
+    // Per unit, of the first size and the last: wall and processor time of
+    // the run and of the re-parse.
+    double first[4] = {}, last[4] = {};
+    for (const int units : sizes) {
+        const mirvane::bench::TGeneratedProject project(units, "fullrun");
+        TRunTimes best{-1, -1}, bestReparse{-1, -1};
+        int classes = 0;
+        auto keep = [](TRunTimes& Best, const TRunTimes& T) {
+            if (Best.Wall < 0 || T.Wall < Best.Wall) Best.Wall = T.Wall;
+            if (Best.Cpu < 0 || T.Cpu < Best.Cpu) Best.Cpu = T.Cpu;
+        };
+        for (int r = 0; r < rounds; ++r) {
+            TRunTimes run, reparse;
+            FullRun(project, classes, run, reparse);
+            keep(best, run);
+            keep(bestReparse, reparse);
+        }
+        const double perUnit[4] = {best.Wall / units, best.Cpu / units, bestReparse.Wall / units,
+                                   bestReparse.Cpu / units};
+        for (int i = 0; i < 4; ++i) {
+            if (units == sizes.front()) first[i] = perUnit[i];
+            last[i] = perUnit[i];
+        }
+        std::printf("  %5d units, %5d files, %5d classes: run %8.1f ms, %6.3f ms per unit (processor %6.3f); "
+                    "re-parse all %8.1f ms, %6.3f ms per unit (processor %6.3f)\n",
+                    units, 2 * units, classes, best.Wall, perUnit[0], perUnit[1], bestReparse.Wall, perUnit[2],
+                    perUnit[3]);
+    }
+    std::printf("time per unit, %d units against %d: run %.2f times (processor %.2f), re-parse all %.2f times "
+                "(processor %.2f); target: at most 1.25\n",
+                sizes.back(), sizes.front(), last[0] / first[0], last[1] / first[1], last[2] / first[2],
+                last[3] / first[3]);
+
+    if (argc > 2) return 0;
+    const fs::path bin = ProgramFolder();
+    if (bin.empty() || !fs::exists(bin / "idehost") || !fs::exists(bin / "libmirvol.so")) {
+        std::printf("idehost or libmirvol.so not built beside this program: no whole-process figures\n");
+        return 0;
+    }
+    std::printf("idehost with the add-in opens a generated project (one class, field and method per unit), "
+                "project and wait, best of %d rounds\n",
+                rounds);
+    for (const int units : {1000, 16000}) {
+        const mirvane::bench::TGeneratedProject project(fs::temp_directory_path() /
+                                                            ("mirvane-fullrun-host-" + std::to_string(::getpid())),
+                                                        units, "Big", {1, 1, 1});
+        double best = -1;
+        for (int r = 0; r < rounds; ++r) {
+            const double s = OpenInHost(bin, project);
+            if (s < 0) {
+                best = -1;
+                break;
+            }
+            if (best < 0 || s < best) best = s;
+        }
+        std::error_code ec;
+        if (best < 0) {
+            std::printf("  %5d units: idehost failed\n", units);
+            fs::remove_all(project.Folder(), ec);
+            return 1;
+        }
+        std::printf("  %5d units: %6.2f s, %6.3f ms per unit%s\n", units, best, best * 1000 / units,
+                    units == 16000 ? " (target: under 5 s)" : "");
+        fs::remove_all(project.Folder(), ec);
+    }
     return 0;
 }

@@ -299,15 +299,34 @@ bool TClassBrowserExpert::IsParsableProjectFile(const std::string& FileName) {
 
 int TClassBrowserExpert::IndexOfUnit(const std::string& FileName) const {
     if (!ProjectUnits) return -1;
-    std::string key = FileKey(FileName);
-    if (!FUnitKeys.count(key)) return -1;
-    for (int i = 0; i < ProjectUnits->Count(); ++i)
-        if (FileKey(ProjectUnits->Strings(i)) == key) return i;
+    auto listed = FUnitKeys.find(FileKey(FileName));
+    if (listed == FUnitKeys.end()) return -1;
+    // The name listed for that identity, among the names the list's
+    // comparison takes for equal.
+    int index = 0;
+    if (!ProjectUnits->Find(listed->second, index)) return -1;
+    for (; index < ProjectUnits->Count(); ++index) {
+        const std::string name = ProjectUnits->Strings(index);
+        if (name == listed->second) return index;
+        if (AnsiCompareText(name, listed->second) != 0) break;
+    }
     return -1;
 }
 
 void TClassBrowserExpert::AddUnit(const std::string& FileName) {
-    if (FUnitKeys.insert(FileKey(FileName)).second) ProjectUnits->Add(FileName);
+    if (FUnitKeys.emplace(FileKey(FileName), FileName).second) ProjectUnits->Add(FileName);
+}
+
+void TClassBrowserExpert::AddUnits(const std::vector<std::string>& FileNames) {
+    std::vector<const std::string*> added;
+    for (const std::string& name : FileNames)
+        if (FUnitKeys.emplace(FileKey(name), name).second) added.push_back(&name);
+    // In the list's order each goes in behind those before it (a name the
+    // comparison takes for equal goes before its equals, as one by one),
+    // so no insert moves the rest of the list.
+    std::stable_sort(added.begin(), added.end(),
+                     [](const std::string* a, const std::string* b) { return AnsiCompareText(*a, *b) < 0; });
+    for (const std::string* name : added) ProjectUnits->Add(*name);
 }
 
 bool TClassBrowserExpert::RemoveUnit(const std::string& FileName) {
@@ -325,7 +344,7 @@ void TClassBrowserExpert::ClearUnits() {
 
 bool TClassBrowserExpert::AddProjectUnit(void* Param, const std::string& FileName) {
     auto* expert = static_cast<TClassBrowserExpert*>(Param);
-    if (expert && IsParsableProjectFile(FileName)) expert->AddUnit(FileName);
+    if (expert && IsParsableProjectFile(FileName)) expert->FEnumerated.push_back(FileName);
     return true;
 }
 
@@ -421,7 +440,11 @@ void TClassBrowserExpert::ProjectOpened(const std::string& FileName, bool Reopen
         }
     }
     ClearUnits();
+    FEnumerated.clear();
     if (ToolServices && !FileName.empty()) ToolServices->EnumProjectUnits(&AddProjectUnit, this);
+    std::vector<std::string> enumerated = std::move(FEnumerated);
+    FEnumerated.clear();
+    AddUnits(enumerated);
     ProjectModule = ToolServices && !FileName.empty() ? ToolServices->GetModuleInterface(FileName) : nullptr;
     CurrentProject = FileName;
     if (ProjectModule) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -92,10 +93,15 @@ private:
     // Adds a file to ProjectUnits unless it is listed; RemoveUnit answers
     // whether it was.
     void AddUnit(const std::string& FileName);
+    // The units an enumeration gave, in its order, as AddUnit one after the
+    // other would add them.
+    void AddUnits(const std::vector<std::string>& FileNames);
     bool RemoveUnit(const std::string& FileName);
     void ClearUnits();
-    // The identities of ProjectUnits' files.
-    std::set<std::string> FUnitKeys;
+    // The identities of ProjectUnits' files, each with the name listed.
+    std::map<std::string, std::string> FUnitKeys;
+    // What the IDE's unit enumeration gave so far.
+    std::vector<std::string> FEnumerated;
     // Runs a step with the gate closed; a failure is shown by the IDE.
     void RunClosed(const std::function<void()>& Action);
 

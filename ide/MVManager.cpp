@@ -488,7 +488,8 @@ void TMVManager::ParseExternalFiles(TStrings* Files) {
         ClearExternal();
         // Rebuilt for the file that applies now.
         ExternalSource = GetClassInfoFileName();
-        TStringList found, done, folders;
+        TStringList found, folders;
+        TParseSkipList done;  // looked up by every parse as it grows
         found.SetSorted(true);
         found.SetDuplicates(dupIgnore);
         done.SetSorted(true);

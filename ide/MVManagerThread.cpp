@@ -159,9 +159,10 @@ bool TMVManagerThread::IsExcluded(const std::string& FileName) const {
 }
 
 void TMVManagerThread::Loop() {
-    // Files met so far, the run's skip list for the parser. Exact names:
-    // two files that differ in letter case are two files here.
-    TStringList seen;
+    // Files met so far, the run's skip list for the parser, which looks
+    // names up in it as it grows. Exact names: two files that differ in
+    // letter case are two files here.
+    TParseSkipList seen;
     // Looked up by hash beside the lists: a run over thousands of files
     // asks for every file and include.
     std::unordered_set<std::string> seenKeys, doneKeys;
@@ -184,9 +185,25 @@ void TMVManagerThread::Loop() {
     // An excluded file is not read as another unit's include either, so its
     // classes go with the sweep wherever it is included.
     for (int i = 0; i < FExcluded->Count(); ++i) addSeen(FExcluded->Strings(i));
-    while (ToParse->Count() > 0) {
-        std::string file = ToParse->Get(0);
-        ToParse->Delete(0);
+    // The files taken leave ToParse in one go when the loop ends, however
+    // it ends: taking each from the front would move all the rest.
+    int next = 0;
+    struct TakeParsed {
+        TStringList& List;
+        int& Taken;
+        ~TakeParsed() {
+            if (Taken == 0) return;
+            try {
+                TStringList rest;
+                for (int i = Taken; i < List.Count(); ++i) rest.AddObject(List.Get(i), List.Objects(i));
+                List.Assign(&rest);
+            } catch (...) {
+                // Out of memory: the list keeps the files taken too.
+            }
+        }
+    } takeParsed{*ToParse, next};
+    while (next < ToParse->Count()) {
+        std::string file = ToParse->Get(next++);
         addDone(file);
         // A unit parsed already as an include of an earlier unit keeps what
         // that parse found; an excluded one is marked stale.

@@ -149,80 +149,54 @@ using TTextSet = std::unordered_set<std::string, TTextHash, TTextEqual>;
 
 namespace mirvane::parsethreads {
 
-// Names in the skip list are matched as given and as file keys, letter case
-// aside. The index is kept from one parse to the next: a run hands every
-// parse the same list with the files it met since at its end, so only those
-// are keyed again; a full run of a big project would otherwise key (and
-// sort) the whole list once per file.
+// The names of a skip list as given and as file keys, letter case aside.
 struct TSkipIndex {
-    std::vector<std::string> Names;  // as the caller's list holds them, in its order
     TTextSet Given;
     TTextSet Keys;
 
-    void Clear() {
-        Names.clear();
-        Given.clear();
-        Keys.clear();
-    }
-    void Add(std::string Name) {
+    void Add(const std::string& Name) {
         Keys.insert(FileKey(Name));
         Given.insert(Name);
-        Names.push_back(std::move(Name));
     }
     bool Contains(const std::string& Name) const {
-        if (Names.empty()) return false;
+        if (Given.empty()) return false;
         return Given.count(Name) > 0 || Keys.count(FileKey(Name)) > 0;
     }
 };
 
 }  // namespace mirvane::parsethreads
 
-namespace {
+TParseSkipList::TParseSkipList() : FIndex(std::make_unique<mirvane::parsethreads::TSkipIndex>()) {}
 
-using mirvane::parsethreads::TSkipIndex;
+TParseSkipList::~TParseSkipList() = default;
 
-std::mutex& SkipCacheMutex() {
-    static std::mutex m;
-    return m;
-}
-// The index the last parse gave back; nil while a parse holds it.
-std::unique_ptr<TSkipIndex>& SkipCache() {
-    static auto* cache = new std::unique_ptr<TSkipIndex>;  // outlives every worker
-    return *cache;
+void TParseSkipList::Changing() {
+    FStale = true;
+    TStringList::Changing();
 }
 
-// The index of Source: the one kept before, when Source begins with the
-// names it holds, with the rest of Source added; else a new one.
-std::unique_ptr<TSkipIndex> TakeSkipIndex(TStrings* Source) {
-    std::unique_ptr<TSkipIndex> index;
-    {
-        std::lock_guard<std::mutex> guard(SkipCacheMutex());
-        index = std::move(SkipCache());
+int TParseSkipList::Add(const std::string& S) {
+    const bool current = !FStale;
+    const int before = Count();
+    const int at = TStringList::Add(S);
+    // An append (or a duplicate left out) changes nothing else: the index
+    // takes the one name instead of being built again.
+    if (current && Count() <= before + 1) {
+        if (Count() == before + 1) FIndex->Add(S);
+        FStale = false;
     }
-    if (!index) index = std::make_unique<TSkipIndex>();
-    const size_t count = Source ? static_cast<size_t>(Source->Count()) : 0;
-    size_t from = 0;
-    if (index->Names.size() <= count) {
-        while (from < index->Names.size() && Source->Get(static_cast<int>(from)) == index->Names[from]) ++from;
-    }
-    if (from < index->Names.size()) {
-        index->Clear();
-        from = 0;
-    }
-    for (size_t i = from; i < count; ++i) index->Add(Source->Get(static_cast<int>(i)));
-    return index;
+    return at;
 }
 
-void GiveBackSkipIndex(std::unique_ptr<TSkipIndex> Index) noexcept {
-    try {
-        std::lock_guard<std::mutex> guard(SkipCacheMutex());
-        SkipCache() = std::move(Index);
-    } catch (...) {
-        // Not kept: the next parse keys its list afresh.
+bool TParseSkipList::Contains(const std::string& Name) const {
+    if (FStale) {
+        auto index = std::make_unique<mirvane::parsethreads::TSkipIndex>();
+        for (int i = 0; i < Count(); ++i) index->Add(Get(i));
+        FIndex = std::move(index);
+        FStale = false;
     }
+    return FIndex->Contains(Name);
 }
-
-}  // namespace
 
 bool ResolveInclude(const std::string& Name, const std::string& IncludingFile, TStrings* SearchFolders,
                     std::string& Resolved) {
@@ -289,7 +263,13 @@ TAbstractParserThread::TAbstractParserThread(const std::string& AFileName, TClas
 
     FaultPoint(TParseStep::OpenSemaphore, AFileName);
     ParseSemaphore = std::make_unique<TSemaphore>(ParseSemaphoreName());
-    SkipList = TakeSkipIndex(ASkipList);
+    if (auto* lookup = dynamic_cast<TParseSkipList*>(ASkipList)) {
+        SkipList = lookup;
+    } else {
+        FOwnSkipList = std::make_unique<TParseSkipList>();
+        if (ASkipList) FOwnSkipList->Assign(ASkipList);
+        SkipList = FOwnSkipList.get();
+    }
     SearchFolders = SortedCopy(ASearchFolders);
     Includes = NewSortedList();
     SetFreeOnTerminate(true);
@@ -310,7 +290,6 @@ void TAbstractParserThread::Execute() {
     } catch (...) {
         // Nothing leaves the thread; the caller is released below.
     }
-    GiveBackSkipIndex(std::move(SkipList));
     Signal();
 }
 
@@ -318,43 +297,48 @@ void TAbstractParserThread::Run() {
     // Includes and their search folders are looked up through one listing
     // per folder for this run.
     mirvane::FolderListingScope listing;
-    auto queue = NewSortedList();
-    auto done = NewSortedList();
+    // The queue and the done list in alphabetical order. No two of their
+    // names compare equal (such names are one file, visited once), so a
+    // set serves as the queue, and the done list is sorted once at the end:
+    // a header that pulls in thousands of files (or a cycle through all
+    // of them) costs n log n, not a sorted insert per file.
+    std::set<std::string, TFileKeyLess> queue{FileName};
+    std::vector<std::string> done;
     // Every file taken into this run, the file itself first: an include
     // that leads back to one of them is not parsed again.
     TFileKeySet visited{FileKey(FileName)};
-    queue->Add(FileName);
-    while (queue->Count() > 0) {
+    while (!queue.empty()) {
         Includes->Clear();
-        const std::string name = queue->Strings(0);
-        queue->Delete(0);
+        const std::string name = *queue.begin();
+        queue.erase(queue.begin());
         const bool self = name == FileName;
         if (!SkipList->Contains(name)) {
             if (!self) ClassList->MarkFile(name, 0);
             ParseOneFile(name);
         }
-        if (!self) done->Add(name);
+        if (!self) done.push_back(name);
         for (int i = 0; i < Includes->Count(); ++i) {
             std::string resolved;
             if (!ResolveInclude(Includes->Strings(i), name, SearchFolders.get(), resolved)) continue;
             // The done list is part of the visited set: a new key is neither
             // queued nor done.
-            if (visited.insert(FileKey(resolved)).second) queue->Add(resolved);
+            if (visited.insert(FileKey(resolved)).second) queue.insert(std::move(resolved));
         }
     }
+    std::sort(done.begin(), done.end(), TFileKeyLess());
 
     TIncludeFilesList* includeLists = ClassList->Includes.get();
     if (includeLists) {
-        if (done->Count() == 0) {
+        if (done.empty()) {
             includeLists->Remove(FileName);
         } else {
             TIncludeUnit* unit = includeLists->Add(FileName);
             unit->Clear();
-            for (int i = 0; i < done->Count(); ++i) unit->Add(done->Strings(i));
+            for (const std::string& name : done) unit->Add(name);
         }
     }
     if (IncludesFound)
-        for (int i = 0; i < done->Count(); ++i) IncludesFound->Add(done->Strings(i));
+        for (const std::string& name : done) IncludesFound->Add(name);
 }
 
 void TAbstractParserThread::ParseOneFile(const std::string& Name) {

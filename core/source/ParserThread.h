@@ -23,23 +23,49 @@
 #include <memory>
 #include <string>
 
+#include "vcl/Classes.h"
 #include "vcl/Threads.h"
 
 class TClasslist;
 class TCustomMemoryStream;
 class TSemaphore;
-class TStringList;
-class TStrings;
 
 namespace mirvane::parsethreads {
 struct TSkipIndex;
 }
 
+// A skip list that a parse looks names up in where it stands, instead of
+// indexing the whole list anew for every file: a run hands each parse the
+// list of every file it met so far, and appends to it between parses. The
+// index follows appends as they are made; any other change makes it be
+// built again at the next look-up.
+class TParseSkipList : public TStringList {
+public:
+    TParseSkipList();
+    ~TParseSkipList() override;
+    TParseSkipList(const TParseSkipList&) = delete;
+    TParseSkipList& operator=(const TParseSkipList&) = delete;
+
+    int Add(const std::string& S) override;
+    // Whether Name is listed, as given or as the same file spelt another
+    // way (either separator, "." and "..", letters in any case).
+    bool Contains(const std::string& Name) const;
+
+protected:
+    void Changing() override;
+
+private:
+    mutable std::unique_ptr<mirvane::parsethreads::TSkipIndex> FIndex;
+    mutable bool FStale = false;  // the index lags behind the entries
+};
+
 class TAbstractParserThread : public TThread {
 public:
-    // Created suspended; copies the settings it needs, the skip list and the
-    // search folders, and opens the named parse semaphore (the silent EAbort
-    // when there is none: no system thread is left behind then).
+    // Created suspended; copies the settings it needs and the search
+    // folders, and opens the named parse semaphore (the silent EAbort when
+    // there is none: no system thread is left behind then). A skip list
+    // that is a TParseSkipList is looked up where it stands (the caller
+    // waits while the worker runs); another is indexed for this parse.
     TAbstractParserThread(const std::string& AFileName, TClasslist* AClassList, TStrings* AIncludesFound,
                           TStrings* ASkipList, TStrings* ASearchFolders);
     ~TAbstractParserThread() override;
@@ -47,8 +73,8 @@ public:
     std::string FileName;
     TClasslist* ClassList;                 // not owned
     TStrings* IncludesFound;               // not owned; may be nil
-    // The skip list's names, letter case aside, and their file keys.
-    std::unique_ptr<mirvane::parsethreads::TSkipIndex> SkipList;
+    // The caller's skip list, or the index made of a plain one.
+    const TParseSkipList* SkipList = nullptr;  // not owned
     std::unique_ptr<TSemaphore> ParseSemaphore;
     std::unique_ptr<TStringList> SearchFolders;  // sorted: tried alphabetically
     bool ParseImplementation = false;
@@ -69,6 +95,7 @@ private:
 
     int FLoadRetries = 1;
     std::shared_ptr<std::atomic<bool>> FDone;
+    std::unique_ptr<TParseSkipList> FOwnSkipList;  // a plain list's names
 };
 
 class TPascalParserThread : public TAbstractParserThread {

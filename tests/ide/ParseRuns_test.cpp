@@ -18,11 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/GeneratedProject.h"
 #include "core/model/ClassDescription.h"
 #include "core/model/ClassList.h"
 #include "core/model/DomainList.h"
 #include "core/model/FieldDescriptionList.h"
 #include "core/model/FilesList.h"
+#include "core/model/IncludeFilesList.h"
 #include "core/model/MethodDescriptionList.h"
 #include "core/model/ModelDump.h"
 #include "core/project/CurrentProjectSettings.h"
@@ -35,6 +37,7 @@
 #include "support/AddInHost.h"
 #include "support/HostFixture.h"
 #include "support/Latch.h"
+#include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
@@ -181,6 +184,55 @@ TEST_F(ParseRunsTest, OpeningTheProjectGivesTheModelThatMvdumpPrints) {
     EXPECT_EQ(Count("ParseProgress Sketchpad 0/"), 1) << text;
     EXPECT_EQ(log.back().rfind("EndUpdate ", 0), 0u) << text;
     EXPECT_EQ(StaleCount(Manager->ProjectClasses.get()), 0);
+}
+
+// A project whose headers form one include cycle through all its units
+// (each unit's header includes the next unit's, the last one the first's):
+// the first unit's parse follows the cycle round once, every later unit
+// finds its header parsed already, and the run ends. The whole-project run
+// of a project saved again does the same.
+TEST_F(ParseRunsTest, HeadersInOneIncludeCycleThroughAllUnitsAreParsedOncePerRun) {
+    constexpr int kUnits = 400;
+    mirvane::test::TempDir dir;
+    const mirvane::bench::TGeneratedProject project(dir.path() / "cycle", kUnits, "Cycle", {1, 1, 1, true});
+    std::mutex loadsMutex;
+    std::map<std::string, int> loads;
+    mirvane::parsethreads::SetParseFaultHook([&](mirvane::parsethreads::TParseStep Step, const std::string& Name) {
+        if (Step != mirvane::parsethreads::TParseStep::LoadFile) return;
+        std::lock_guard<std::mutex> guard(loadsMutex);
+        ++loads[ExtractFileName(Name)];
+    });
+    struct ResetHook {
+        ~ResetHook() { mirvane::parsethreads::SetParseFaultHook(nullptr); }
+    } resetHook;
+    auto expectEachParsedOnce = [&](const char* Run) {
+        std::lock_guard<std::mutex> guard(loadsMutex);
+        EXPECT_EQ(loads.size(), static_cast<size_t>(2 * kUnits + 1)) << Run;  // the units, headers, project source
+        for (const auto& [name, count] : loads) EXPECT_EQ(count, 1) << Run << ": " << name;
+        loads.clear();
+    };
+
+    ASSERT_TRUE(f->Host().OpenProject(project.ProjectFile()));
+    ASSERT_TRUE(Wait());
+    expectEachParsedOnce("open");
+    TClasslist* model = Manager->ProjectClasses.get();
+    EXPECT_EQ(model->Count(), kUnits);
+    EXPECT_EQ(StaleCount(model), 0);
+    // The first unit pulled in the whole cycle; another only its own header.
+    const std::vector<std::string>& units = project.Units();
+    TIncludeUnit* first = model->Includes->Find(units[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Count(), kUnits);
+    TIncludeUnit* other = model->Includes->Find(units[7]);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->Count(), 1);
+    EXPECT_EQ(ExtractFileName(other->Get(0)), "Unit7.h");
+
+    ASSERT_TRUE(f->Host().SaveProject());
+    ASSERT_TRUE(Wait());
+    expectEachParsedOnce("save");
+    EXPECT_EQ(model->Count(), kUnits);
+    EXPECT_EQ(StaleCount(model), 0);
 }
 
 // Saves Shapes.h with a new field of TShape and then the project; every

@@ -242,6 +242,50 @@ TEST_F(ParserThreadTest, EachParseSkipsWhatItsOwnListNames) {
     }
 }
 
+// One list changed in place between parses, as a run's list grows and as
+// any other change may leave it: each parse skips what the list names at
+// that moment. A TParseSkipList is looked up where it stands, its index
+// following appends; a plain list is read afresh by every parse.
+TEST_F(ParserThreadTest, AListChangedInPlaceBetweenParsesIsSkippedAsItStands) {
+    const std::string main = Dir.write("main.cpp", "#include \"a.h\"\n#include \"b.h\"\n");
+    const std::string a = Dir.write("a.h", "class TA {};\n");
+    const std::string b = Dir.write("b.h", "class TB {};\n");
+    const std::string other = Dir.file("other.h");
+    struct Step {
+        const char* what;
+        std::function<void(TStringList&)> change;
+        int loadsOfA, loadsOfB;
+    };
+    const std::vector<Step> steps = {
+        {"empty", [](TStringList&) {}, 1, 1},
+        {"an append", [&](TStringList& l) { l.Add(other); }, 1, 1},
+        {"a name in another case and spelling", [&](TStringList& l) { l.Add(Dir.str() + "/./A.H"); }, 0, 1},
+        {"an earlier name replaced", [&](TStringList& l) { l.Put(1, b); }, 1, 0},
+        {"a name deleted", [&](TStringList& l) { l.Delete(1); }, 1, 1},
+        {"a name inserted in front", [&](TStringList& l) { l.Insert(0, a); }, 0, 1},
+        {"sorted", [&](TStringList& l) { l.Add(b); l.SetSorted(true); }, 0, 0},
+        {"a sorted insert and a duplicate left out", [&](TStringList& l) { l.Add(Dir.file("0.h")); l.Add(a); }, 0, 0},
+        {"cleared", [](TStringList& l) { l.Clear(); }, 1, 1},
+        {"an object put", [&](TStringList& l) { l.AddObject(b, &l); }, 1, 0},
+        {"assigned", [&](TStringList& l) { TStringList n; n.Add(a); l.Assign(&n); }, 0, 1},
+    };
+    auto& loads = CountLoads();
+    for (const bool lookup : {true, false}) {
+        std::unique_ptr<TStringList> list = lookup ? std::make_unique<TParseSkipList>() : std::make_unique<TStringList>();
+        for (const Step& step : steps) {
+            step.change(*list);
+            {
+                std::lock_guard<std::mutex> g(FLoadsMutex);
+                loads.clear();
+            }
+            Parse(main, nullptr, list.get());
+            std::lock_guard<std::mutex> g(FLoadsMutex);
+            EXPECT_EQ(loads["a.h"], step.loadsOfA) << step.what << (lookup ? " (lookup list)" : " (plain list)");
+            EXPECT_EQ(loads["b.h"], step.loadsOfB) << step.what << (lookup ? " (lookup list)" : " (plain list)");
+        }
+    }
+}
+
 TEST_F(ParserThreadTest, AReparsedIncludeIsMarkedStaleFirst) {
     const std::string main = Dir.write("main.cpp", "#include \"a.h\"\n");
     const std::string a = Dir.write("a.h", "class TKept {};\n");

@@ -278,10 +278,15 @@ std::map<std::string, double> Measure(int Units, int Rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // Options meant for the Google Benchmark programs (run-benchmarks.sh
+    // hands its arguments to every program) are not ours.
+    std::vector<int> numbers;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') numbers.push_back(std::atoi(argv[i]));
+    const int rounds = numbers.size() > 0 ? std::max(1, numbers[0]) : 3;
     // The sizes may be given too (for profiling a walk at other sizes).
-    const int small = argc > 2 ? std::max(10, std::atoi(argv[2])) : 1000;
-    const int large = argc > 3 ? std::max(small, std::atoi(argv[3])) : 16000;
+    const int small = numbers.size() > 1 ? std::max(10, numbers[1]) : 1000;
+    const int large = numbers.size() > 2 ? std::max(small, numbers[2]) : 16000;
     std::printf("whole-project walks, best of %d rounds (re-parse all once), class browser open\n", rounds);
     const auto a = Measure(small, rounds);
     const auto b = Measure(large, rounds);

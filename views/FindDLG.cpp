@@ -364,8 +364,9 @@ void TFindDLG::Pump() {
     TListItems* items = ResultList->Items();
     if (Searching && items->Count() > ShownRows) {
         const auto now = std::chrono::steady_clock::now();
-        const TRect next = items->Item(ShownRows)->DisplayRect(false);
-        const bool inSight = next.bottom > ResultList->HeaderHeight() && next.top < ResultList->ClientHeight();
+        TListItem* top = ResultList->TopItem();
+        const int first = top != nullptr ? top->Index() : 0;
+        const bool inSight = ShownRows >= first && ShownRows < first + RowsInSight;
         if (inSight || now - ShownAt >= kRowsShownEvery) {
             items->EndUpdate();
             items->BeginUpdate();
@@ -386,6 +387,9 @@ void TFindDLG::Search(const std::string& Text) {
     items->BeginUpdate();
     Searching = true;
     ShownRows = 0;
+    // Measured once: a font's metrics cost more than a pump.
+    const int rowHeight = std::max(1, ResultList->RowHeight());
+    RowsInSight = (ResultList->ClientHeight() - ResultList->HeaderHeight() + rowHeight - 1) / rowHeight;
     ShownAt = std::chrono::steady_clock::now();
     struct TShowAll {
         TFindDLG* Self;

@@ -118,5 +118,6 @@ private:
 
     bool Searching = false;
     int ShownRows = 0;
+    int RowsInSight = 0;
     std::chrono::steady_clock::time_point ShownAt;
 };

@@ -2,8 +2,9 @@
 # Installs what the benchmarks read (the Free Pascal sources below
 # /usr/share/fpcsrc/, the Qt 5 headers of qtbase5-dev, universal-ctags) and
 # the benchmark library, builds the release preset and runs every
-# bench/*_bench program it built. Arguments go to each benchmark program
-# (for example --benchmark_filter=...).
+# bench/*_bench program it built (walks_bench brings mvhelp and mvdump,
+# whose runs it times). Arguments go to each benchmark program (for example
+# --benchmark_filter=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

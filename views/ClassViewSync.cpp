@@ -12,6 +12,7 @@
 #include "core/model/SourceUtils.h"
 #include "core/project/ClassMemberFilter.h"
 #include "core/project/FilterList.h"
+#include "win/FolderListing.h"
 #include "win/Resources.h"
 
 namespace {
@@ -311,6 +312,9 @@ bool SyncFileView(TCustomTreeView* Tree, TTreeNode* Root, TFilesList* FilesList,
         if (!*lock) return false;
     }
     TTreeUpdateScope update(Tree);
+    // Each file's image asks whether its form file exists; a missing one
+    // would read the whole folder once per file.
+    mirvane::FolderListingScope listings;
     TTreeNode* prev = nullptr;
     for (int i = 0; i < FilesList->Count(); ++i) {
         TFileDescription* file = FilesList->Items(i);

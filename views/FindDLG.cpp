@@ -360,12 +360,44 @@ void TFindDLG::AddClassResult(TClassDescription* Class) {
 
 void TFindDLG::ShowCount() { foundCountL->SetCaption(std::to_string(ResultList->Items()->Count())); }
 
+void TFindDLG::Pump() {
+    TListItems* items = ResultList->Items();
+    if (Searching && items->Count() > ShownRows) {
+        const auto now = std::chrono::steady_clock::now();
+        TListItem* top = ResultList->TopItem();
+        const int first = top != nullptr ? top->Index() : 0;
+        const bool inSight = ShownRows >= first && ShownRows < first + RowsInSight;
+        if (inSight || now - ShownAt >= kRowsShownEvery) {
+            items->EndUpdate();
+            items->BeginUpdate();
+            ShownRows = items->Count();
+            ShownAt = now;
+        }
+    }
+    Application->ProcessMessages();
+}
+
 void TFindDLG::Search(const std::string& Text) {
     TModelsRead read;
     StopRequested = false;
-    ResultList->Items()->BeginUpdate();
-    ResultList->Items()->Clear();
-    ResultList->Items()->EndUpdate();
+    TListItems* items = ResultList->Items();
+    items->BeginUpdate();
+    items->Clear();
+    items->EndUpdate();
+    items->BeginUpdate();
+    Searching = true;
+    ShownRows = 0;
+    // Measured once: a font's metrics cost more than a pump.
+    const int rowHeight = std::max(1, ResultList->RowHeight());
+    RowsInSight = (ResultList->ClientHeight() - ResultList->HeaderHeight() + rowHeight - 1) / rowHeight;
+    ShownAt = std::chrono::steady_clock::now();
+    struct TShowAll {
+        TFindDLG* Self;
+        ~TShowAll() {
+            Self->Searching = false;
+            Self->ResultList->Items()->EndUpdate();
+        }
+    } showAll{this};
     bool matchCase = CaseCHB->Checked();
     bool wholeWord = WholeWordCHB->Checked();
     int index = ClassesCOB->ItemIndex();
@@ -377,7 +409,7 @@ void TFindDLG::Search(const std::string& Text) {
     if (!restriction && ShowRoutinesCHB->Checked() && ClassList && ClassList->Routines) {
         // Runs to its end also after Stop.
         for (int i = 0; i < ClassList->Routines->Count(); ++i) {
-            Application->ProcessMessages();
+            Pump();
             TProcDescription* r = ClassList->Routines->Items(i);
             if (!NameMatches(r->Name, Text, matchCase, wholeWord)) continue;
             AddResult(r->Name, mirvane::LoadStr(kRoutinesCaption), ExtractFileName(r->FileName()), GetMethodImageIndex(r), r);
@@ -390,12 +422,12 @@ void TFindDLG::Search(const std::string& Text) {
 void TFindDLG::SearchClasses(TCommonClassList* List, TClassDescription* Restriction, const std::string& Text,
                              bool MatchCase, bool WholeWord, int& Count, bool& RestrictedDone) {
     for (int i = 0; List && i < List->Count() && !StopRequested && !RestrictedDone; ++i) {
-        Application->ProcessMessages();
+        Pump();
         TClassDescription* cls = Restriction ? Restriction : List->Items(i);
         if (ShowClassesCHB->Checked() && NameMatches(cls->Name, Text, MatchCase, WholeWord)) AddClassResult(cls);
         if (ShowFieldsCHB->Checked()) {
             for (int f = 0; f < cls->Fields->Count(); ++f) {
-                Application->ProcessMessages();
+                Pump();
                 TFieldDescription* field = cls->Fields->Items(f);
                 if (!NameMatches(field->Name, Text, MatchCase, WholeWord)) continue;
                 AddResult(field->Name, mirvane::LoadStr(field->IsProperty ? SProperty : SField), cls->GetScopedName(),
@@ -404,7 +436,7 @@ void TFindDLG::SearchClasses(TCommonClassList* List, TClassDescription* Restrict
         }
         if (ShowMethodsCHB->Checked()) {
             for (int m = 0; m < cls->Methods->Count(); ++m) {
-                Application->ProcessMessages();
+                Pump();
                 TMethodDescription* method = cls->Methods->Items(m);
                 if (!NameMatches(method->Name, Text, MatchCase, WholeWord)) continue;
                 AddResult(cls->Methods->IsOverloaded(m) ? method->GetDisplayText(dsWithParams) : method->Name,

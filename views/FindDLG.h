@@ -5,6 +5,7 @@
 // took it; the runners decide what to do with it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "vcl/ComCtrls.h"
@@ -32,6 +33,8 @@ enum : unsigned {
 inline constexpr int kHistoryMax = 40;
 inline constexpr int kHelpContext = 602;
 inline constexpr UINT WM_STARTSEARCH = 0x0400 + 3;
+// How often a search shows the rows it added out of sight.
+inline constexpr std::chrono::milliseconds kRowsShownEvery{100};
 // Whether Name matches Text: as typed with MatchCase, else in ASCII upper
 // case; with WholeWord equal, else Text inside Name.
 bool NameMatches(const std::string& Name, const std::string& Text, bool MatchCase, bool WholeWord);
@@ -104,8 +107,17 @@ private:
                    TObject* Object);
     void CollectSymbols(TCommonClassList* List, const std::string& Name);
     void ShowCount();
+    // The search's message pump. Its rows come in an update bracket that
+    // opens at once for a row in sight and a few times a second for the
+    // rows below, which only move the scroll bar.
+    void Pump();
     void EnableInputs(bool Enable);
     void ResultSelectionChanged();
     void Choose(bool Primary);
     void SortByColumn(int Column);
+
+    bool Searching = false;
+    int ShownRows = 0;
+    int RowsInSight = 0;
+    std::chrono::steady_clock::time_point ShownAt;
 };

@@ -11,6 +11,7 @@
 #include "core/project/CurrentProjectSettings.h"
 #include "views/DialogControls.h"
 #include "vcl/Graphics.h"
+#include "win/FolderListing.h"
 
 using mirvane::dialogs::Place;
 using namespace mirvane::projectoptions;
@@ -96,6 +97,8 @@ void TProjectOptionsDLG::Prepare(TFilesList* AFilesList, TCurrentProjectSettings
         mirvane::dialogs::UpdateBracket<TListItems> exclude(ExcludeListView->Items());
         IncludeListView->Items()->Clear();
         ExcludeListView->Items()->Clear();
+        // The file images look for form files: each folder is read once.
+        mirvane::FolderListingScope listings;
         for (int i = 0; FilesList && i < FilesList->Count(); ++i) {
             TFileDescription* file = FilesList->Items(i);
             bool excluded = ProjectSettings && ProjectSettings->IsExcluded(file->GetFullName());

@@ -198,12 +198,42 @@ void TRTFSaver::WriteOverviews(const std::string& HelpTitle, TBaseHierarchy* Hie
     Write(WriteLink(EscapedRTF(LanguageText("Unit Overview")), "Unit_Overview", wkMain, false));
     WritePageEnd();
 
-    if (UnitFiles != nullptr)
+    if (UnitFiles != nullptr) {
+        struct Drop {
+            std::unique_ptr<TUnitIndex>& Index;
+            ~Drop() { Index.reset(); }
+        } drop{FUnitIndex};
+        FUnitIndex = BuildUnitIndex();
         for (int i = 0; i < UnitFiles->Count(); ++i) {
             const std::string unit = UnitFiles->Strings(i);
             Progress("Exporting Unit " + ExtractFileName(unit), 0, 0);
             WriteUnitPage(unit);
         }
+    }
+}
+
+std::unique_ptr<TRTFSaver::TUnitIndex> TRTFSaver::BuildUnitIndex() const {
+    auto index = std::make_unique<TUnitIndex>();
+    if (FExportedClasses == nullptr) return index;
+    for (int i = 0; i < FExportedClasses->Count(); ++i) {
+        TClassDescription* cls = FExportedClasses->Items(i);
+        (*index)[FileKey(cls->FileName())].Classes.push_back(cls);
+    }
+    if (TMethodDescriptionList* routines = FExportedClasses->Routines.get())
+        for (int i = 0; i < routines->Count(); ++i) {
+            TMethodDescription* method = routines->Items(i);
+            // Only a global routine has a unit.
+            if (const auto* routine = dynamic_cast<const TProcDescription*>(method))
+                (*index)[FileKey(routine->FileName())].Routines.push_back(method);
+        }
+    return index;
+}
+
+const TRTFSaver::TUnitEntries* TRTFSaver::UnitEntries(const std::string& UnitFilter) const {
+    if (!FUnitIndex) return nullptr;
+    static const TUnitEntries kNone;
+    const auto found = FUnitIndex->find(FileKey(UnitFilter));
+    return found == FUnitIndex->end() ? &kNone : &found->second;
 }
 
 void TRTFSaver::WriteUnitPage(const std::string& UnitFile) {
@@ -332,8 +362,13 @@ std::vector<TMethodDescription*> TRTFSaver::MethodEntries(TMethodDescriptionList
                                                           TStrings* RoutineNames) const {
     std::vector<TMethodDescription*> entries;
     if (List == nullptr) return entries;
-    for (int i = 0; i < List->Count(); ++i) {
-        TMethodDescription* method = List->Items(i);
+    const TUnitEntries* unit = RoutineNames != nullptr && !UnitFilter.empty() && FExportedClasses != nullptr &&
+                                       List == FExportedClasses->Routines.get()
+                                   ? UnitEntries(UnitFilter)
+                                   : nullptr;
+    const int count = unit ? static_cast<int>(unit->Routines.size()) : List->Count();
+    for (int i = 0; i < count; ++i) {
+        TMethodDescription* method = unit ? unit->Routines[static_cast<size_t>(i)] : List->Items(i);
         if (RoutineNames != nullptr) {
             if (RoutineNames->IndexOf(method->Name) < 0) continue;
             const auto* routine = dynamic_cast<const TProcDescription*>(method);
@@ -386,8 +421,10 @@ void TRTFSaver::WriteMethodTable(const std::string& Heading, TMethodDescriptionL
 void TRTFSaver::WriteClassTable(const std::string& Heading, const std::string& UnitFilter) {
     if (FExportedClasses == nullptr) return;
     TStringList entries;
-    for (int i = 0; i < FExportedClasses->Count(); ++i) {
-        TClassDescription* cls = FExportedClasses->Items(i);
+    const TUnitEntries* unit = UnitFilter.empty() ? nullptr : UnitEntries(UnitFilter);
+    const int count = unit ? static_cast<int>(unit->Classes.size()) : FExportedClasses->Count();
+    for (int i = 0; i < count; ++i) {
+        TClassDescription* cls = unit ? unit->Classes[static_cast<size_t>(i)] : FExportedClasses->Items(i);
         if (!UnitFilter.empty() && !SameFile(cls->FileName(), UnitFilter)) continue;
         entries.Add("\\tab " + BitmapFor(cls) + " " + WriteLink(EscapedRTF(cls->Name), TopicId(cls), wkMain, false) +
                     kCRLF);

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -221,6 +222,17 @@ private:
     bool HasExportedMethod(TClassDescription* Class) const;
     std::vector<TMethodDescription*> MethodEntries(TMethodDescriptionList* List, const std::string& UnitFilter,
                                                    TStrings* RoutineNames) const;
+    // The exported classes and routines of one unit (keyed like the model's
+    // files), in list order; kept while the unit pages are written, so each
+    // page reads its own entries instead of every class and routine.
+    struct TUnitEntries {
+        std::vector<TClassDescription*> Classes;
+        std::vector<TMethodDescription*> Routines;
+    };
+    using TUnitIndex = std::unordered_map<std::string, TUnitEntries>;
+    std::unique_ptr<TUnitIndex> BuildUnitIndex() const;
+    // The unit's entries in the index, or nil when no index is kept.
+    const TUnitEntries* UnitEntries(const std::string& UnitFilter) const;
     std::string HierarchyText(TClassDescription* Class);
     // The heading and rows of a field, method or routine table.
     void WriteMemberTable(const std::string& Heading, const TStrings& Entries, bool Compact);
@@ -236,4 +248,5 @@ private:
     TClasslist* FExportedClasses = nullptr;
     std::string FOutputFileName;
     int32_t FRepresentationSlot = -1;
+    std::unique_ptr<TUnitIndex> FUnitIndex;  // while the unit pages are written
 };

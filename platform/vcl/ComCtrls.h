@@ -547,6 +547,8 @@ private:
     int FStateIndex = -1;
     void* FData = nullptr;
     bool FSelected = false;
+    // Where the item last stood: Index() looks there and near it first.
+    mutable int FIndexHint = 0;
 };
 
 class TListItems : public TPersistent {
@@ -568,6 +570,7 @@ public:
 private:
     friend class TCustomListView;
     friend class TListItem;
+    int IndexOfOwn(const TListItem* Item) const;
     TCustomListView* FOwner;
     std::vector<TListItem*> FItems;  // owned
     int FUpdateCount = 0;

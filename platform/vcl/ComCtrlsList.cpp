@@ -80,7 +80,7 @@ void TListItem::SetFocused(bool Value) {
     else if (lv->ItemFocused() == this) lv->SetItemFocused(nullptr);
 }
 
-int TListItem::Index() const { return FOwner != nullptr ? FOwner->IndexOf(this) : -1; }
+int TListItem::Index() const { return FOwner != nullptr ? FOwner->IndexOfOwn(this) : -1; }
 
 void TListItem::Delete() {
     if (FOwner != nullptr) FOwner->Delete(Index());
@@ -113,6 +113,7 @@ TListItem* TListItems::Add() { return Insert(Count()); }
 TListItem* TListItems::Insert(int Index) {
     Index = std::clamp(Index, 0, Count());
     auto* item = new TListItem(this);
+    item->FIndexHint = Index;
     FItems.insert(FItems.begin() + Index, item);
     if (FOwner != nullptr && FUpdateCount == 0) FOwner->Invalidate();
     return item;
@@ -121,7 +122,10 @@ TListItem* TListItems::Insert(int Index) {
 void TListItems::Delete(int Index) {
     TListItem* item = Item(Index);
     if (FOwner != nullptr) FOwner->ItemDeleting(item);
-    FItems.erase(std::find(FItems.begin(), FItems.end(), item));
+    // The deletion handler may have added or removed items before it.
+    size_t at = static_cast<size_t>(Index);
+    if (at >= FItems.size() || FItems[at] != item) at = static_cast<size_t>(IndexOfOwn(item));
+    FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(at));
     delete item;
     if (FOwner != nullptr && FUpdateCount == 0) FOwner->Invalidate();
 }
@@ -129,6 +133,7 @@ void TListItems::Delete(int Index) {
 void TListItems::Clear() {
     BeginUpdate();
     try {
+        // From the end, so each deletion is a constant step.
         while (!FItems.empty()) Delete(Count() - 1);
     } catch (...) {
         EndUpdate();
@@ -152,6 +157,18 @@ TListItem* TListItems::Item(int Index) const {
 int TListItems::IndexOf(const TListItem* Value) const {
     auto it = std::find(FItems.begin(), FItems.end(), Value);
     return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+// An item of this list moves only by insertions and deletions before it
+// (or a sort), so it is found at or near where it last stood.
+int TListItems::IndexOfOwn(const TListItem* Item) const {
+    const int n = Count();
+    const int hint = std::clamp(Item->FIndexHint, 0, std::max(n - 1, 0));
+    for (int d = 0; hint - d >= 0 || hint + d < n; ++d) {
+        if (hint - d >= 0 && FItems[static_cast<size_t>(hint - d)] == Item) return Item->FIndexHint = hint - d;
+        if (hint + d < n && FItems[static_cast<size_t>(hint + d)] == Item) return Item->FIndexHint = hint + d;
+    }
+    return -1;
 }
 
 // ===========================================================================
@@ -310,6 +327,7 @@ bool TCustomListView::CustomSort(TLVCompare SortProc, intptr_t Data) {
         return result < 0;
     };
     std::stable_sort(FItems->FItems.begin(), FItems->FItems.end(), compare);
+    for (size_t i = 0; i < FItems->FItems.size(); ++i) FItems->FItems[i]->FIndexHint = static_cast<int>(i);
     Invalidate();
     return true;
 }

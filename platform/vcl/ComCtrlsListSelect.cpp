@@ -49,7 +49,7 @@ void TCustomListView::SetMultiSelect(bool Value) {
 }
 
 void TCustomListView::SetItemSelected(TListItem* Item, bool Value) {
-    if (Item == nullptr || Item->FSelected == Value || FItems->IndexOf(Item) < 0) return;
+    if (Item == nullptr || Item->FSelected == Value || Item->FOwner != FItems.get()) return;
     bool events = EventsAllowed();
     if (events && OnChanging) {
         bool allow = true;

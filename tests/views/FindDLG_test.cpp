@@ -3,6 +3,7 @@
 // namesakes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,42 @@ TEST_F(FindDLGTest, StopEndsTheClassWalkButNotTheRoutinePass) {
     EXPECT_EQ(dlg->foundCountL->Caption(), "51");
     EXPECT_FALSE(dlg->StopBTN->Enabled());
     stopper->Free();
+}
+
+// A long search shows the rows in sight one by one, as it finds them, and
+// the rows below them a few times a second, not a repaint per row.
+TEST_F(FindDLGTest, ALongSearchShowsTheRowsInSightAtOnceAndRepaintsAFewTimesASecond) {
+    TClasslist big;
+    const int classes = 1000;
+    for (int i = 0; i < classes; ++i) big.AddClass("TShape" + std::to_string(100000 + i), 1);
+    dlg->ClassList = &big;
+    dlg->ShowClassesCHB->SetChecked(true);
+    for (TCheckBox* b : {dlg->ShowFieldsCHB, dlg->ShowMethodsCHB, dlg->ShowRoutinesCHB}) b->SetChecked(false);
+    dlg->Show();
+    Application->ProcessMessages();
+    TListView* list = dlg->ResultList;
+    const int inSight = (list->ClientHeight() - list->HeaderHeight() + list->RowHeight() - 1) / list->RowHeight();
+    ASSERT_GT(inSight, 3);
+    std::vector<int> paintedRows;  // the row count at each paint during the search
+    TWndMethod paint = list->WindowProc;
+    list->WindowProc = [&](TMessage& Message) {
+        if (Message.Msg == WM_PAINT && dlg->StopBTN->Enabled()) paintedRows.push_back(list->Items()->Count());
+        paint(Message);
+    };
+    dlg->FindCOB->SetText("Shape");
+    const auto start = std::chrono::steady_clock::now();
+    dlg->FindNowClick();
+    const auto took = std::chrono::steady_clock::now() - start;
+    list->WindowProc = paint;
+    ASSERT_EQ(list->Items()->Count(), classes);
+    EXPECT_EQ(dlg->foundCountL->Caption(), std::to_string(classes));
+
+    while (!paintedRows.empty() && paintedRows.front() == 0) paintedRows.erase(paintedRows.begin());
+    ASSERT_GE(static_cast<int>(paintedRows.size()), inSight);
+    for (int i = 0; i < inSight; ++i) EXPECT_EQ(paintedRows[static_cast<size_t>(i)], i + 1);
+    const auto ticks = static_cast<int>(took / mirvane::find::kRowsShownEvery);
+    EXPECT_LE(static_cast<int>(paintedRows.size()), inSight + ticks + 2)
+        << "the search took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST_F(FindDLGTest, ChooseAmongReturnsAtOnceForOneMatch) {

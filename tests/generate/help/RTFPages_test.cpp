@@ -208,6 +208,46 @@ TEST_F(RTFPagesTest, UnitPageListsOnlyItsOwnClassesWhateverTheCaseAndSeparator) 
     EXPECT_NE(UpperCase(page).find("{\\FS16\\UP6 K} SHAPES (UNIT)}}"), std::string::npos);
 }
 
+// Each unit page lists its own classes and routines in list order, the
+// two spellings of a unit together, an overload once, whatever the other
+// units between them hold.
+TEST_F(RTFPagesTest, UnitPagesListTheirClassesAndRoutinesInListOrder) {
+    AddClass("TA", "", "C:\\src\\a.h");
+    AddClass("TB", "", "C:\\src\\b.h");
+    AddClass("TC", "", "c:/SRC/A.H");
+    AddClass("TD", "", "C:\\other\\b.h");
+    AddClass("TE", "", "C:\\src\\a.h");
+    struct Routine {
+        const char* Name;
+        const char* File;
+    };
+    for (const Routine& r : {Routine{"Go", "C:\\src\\a.h"}, Routine{"Run", "C:\\src\\b.h"},
+                             Routine{"Go", "C:\\src\\A.h"}, Routine{"Stop", "/src/a.H"},
+                             Routine{"Walk", "C:\\src\\b.h"}, Routine{"Hidden", "C:\\src\\a.h"}}) {
+        TParameterList params(1);
+        AddParam(params, "int", r.Name);
+        TProcDescription* p = model.Routines->AddRoutine(r.Name, &params, mkFunction, vsPublic, "int");
+        p->SetFileName(r.File);
+        exported.Routines->AddShared(p);
+        if (std::string(r.Name) != "Hidden") routines.Add(r.Name);
+    }
+    const std::string rtf = Export("T", {"TA", "TB", "TC", "TD", "TE"});
+    EXPECT_EQ(Occurrences(rtf, "{\\fs16\\up6 #} unit_"), 2u);
+    // The rows of one page: the class and routine links in their order.
+    auto rows = [&](const std::string& Id) {
+        const std::string page = Topic(rtf, Id);
+        std::vector<std::string> found;
+        for (size_t at = page.find("{\\v "); at != std::string::npos; at = page.find("{\\v ", at + 1)) {
+            const std::string id = page.substr(at + 4, page.find_first_of("}>", at) - at - 4);
+            if (id.rfind("class__", 0) == 0 || id.rfind("gproc__", 0) == 0) found.push_back(id);
+        }
+        return found;
+    };
+    EXPECT_EQ(rows("unit_a.h"),
+              (std::vector<std::string>{"class__TA", "class__TC", "class__TE", "gproc__Go", "gproc__Stop"}));
+    EXPECT_EQ(rows("unit_b.h"), (std::vector<std::string>{"class__TB", "class__TD", "gproc__Run", "gproc__Walk"}));
+}
+
 TEST_F(RTFPagesTest, OverloadsShareOnePageThatDeclaresBoth) {
     Set("Options", "AutoLinkCode", "0");
     TClassDescription* c = AddClass("TFoo", "", "foo.h");

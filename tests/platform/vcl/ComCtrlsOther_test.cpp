@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vcl/ComCtrls.h"
@@ -85,6 +87,65 @@ TEST_F(CommonControlsTest, ColumnClickSortsByThatColumnThroughOnCompare) {
     Press(lv, 10, hh / 2);
     Release(lv, 130, hh / 2);
     EXPECT_EQ(sortColumn, -1);
+}
+
+// Items are told apart by identity, not caption; a deletion handler that
+// adds or removes items before the one going does not change which goes.
+TEST_F(CommonControlsTest, ListItemsDeleteTheItemTheyAnnounceAndKnowTheirIndex) {
+    auto* lv = new TListView(form);
+    lv->SetParent(form);
+    TListItems* items = lv->Items();
+    for (intptr_t tag : {1, 2, 3, 4, 5}) {
+        TListItem* item = items->Add();
+        item->SetCaption(tag == 1 || tag == 5 ? "Other" : "Same");
+        item->SetData(reinterpret_cast<void*>(tag));
+    }
+    auto tags = [&] {
+        std::vector<intptr_t> out;
+        for (int i = 0; i < items->Count(); ++i) {
+            out.push_back(reinterpret_cast<intptr_t>(items->Item(i)->Data()));
+            EXPECT_EQ(items->Item(i)->Index(), i) << "tag " << out.back();
+        }
+        return out;
+    };
+    std::vector<intptr_t> deleted;
+    std::function<void()> duringDeletion;
+    lv->OnDeletion = [&](TObject*, TListItem* item) {
+        deleted.push_back(reinterpret_cast<intptr_t>(item->Data()));
+        if (auto step = std::exchange(duringDeletion, nullptr)) step();
+    };
+
+    // The handler puts an item in front of the one going.
+    duringDeletion = [&] { items->Insert(0)->SetData(reinterpret_cast<void*>(intptr_t{9})); };
+    items->Delete(2);
+    EXPECT_EQ(deleted, (std::vector<intptr_t>{3}));
+    EXPECT_EQ(tags(), (std::vector<intptr_t>{9, 1, 2, 4, 5}));
+
+    // The handler removes the two in front of the one going.
+    deleted.clear();
+    duringDeletion = [&] {
+        items->Delete(0);
+        items->Delete(0);
+    };
+    items->Item(3)->Delete();
+    EXPECT_EQ(deleted, (std::vector<intptr_t>{4, 9, 1}));
+    EXPECT_EQ(tags(), (std::vector<intptr_t>{2, 5}));
+
+    // Each knows its place after items come in front and after a sort.
+    for (intptr_t tag : {6, 7}) items->Insert(0)->SetData(reinterpret_cast<void*>(tag));
+    EXPECT_EQ(tags(), (std::vector<intptr_t>{7, 6, 2, 5}));
+    lv->CustomSort([](TListItem* a, TListItem* b, intptr_t) {
+        return static_cast<int>(reinterpret_cast<intptr_t>(a->Data()) - reinterpret_cast<intptr_t>(b->Data()));
+    }, 0);
+    EXPECT_EQ(tags(), (std::vector<intptr_t>{2, 5, 6, 7}));
+    items->Item(0)->SetSelected(true);
+    EXPECT_TRUE(items->Item(0)->Selected());
+
+    // Clear: every item announced, from the last.
+    deleted.clear();
+    items->Clear();
+    EXPECT_EQ(deleted, (std::vector<intptr_t>{7, 6, 5, 2}));
+    EXPECT_EQ(items->Count(), 0);
 }
 
 TEST_F(CommonControlsTest, ListViewSelectsByClickAndReportsTheChange) {

@@ -3,7 +3,8 @@
 // every field differs from them. Reading never crashes, hangs or leaks; a
 // key the file lacks keeps its field; and what was read, saved and read
 // again over the other start is the same (unless a value sits in quotes,
-// which the INI reader takes off at every read).
+// which the INI reader takes off at every read, or begins or ends in a
+// blank, which it trims).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,10 +48,17 @@ bool Enclosed(const std::string& s) {
     return s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front();
 }
 
+// The reader trims blanks around a value, so a value read from inside
+// quotes that begins or ends in one does not come back as it went.
+bool EdgedWithBlank(const std::string& s) {
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    return !s.empty() && (blank(s.front()) || blank(s.back()));
+}
+
 bool HoldsEnclosedText(const THelpExportConfiguration& c) {
     for (const std::string* s : {&c.HelpTitle, &c.Configfile, &c.Outputfile, &c.ExtraTexts, &c.HelpCompiler,
                                  &c.HelpProject})
-        if (Enclosed(*s)) return true;
+        if (Enclosed(*s) || EdgedWithBlank(*s)) return true;
     return false;
 }
 

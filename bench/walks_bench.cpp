@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "EndWatch.h"
 #include "GeneratedProject.h"
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"

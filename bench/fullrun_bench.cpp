@@ -31,6 +31,7 @@
 
 #include "EndWatch.h"
 #include "GeneratedProject.h"
+#include "Spawn.h"
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"
 #include "core/project/CurrentProjectSettings.h"
@@ -115,27 +116,15 @@ double OpenInHost(const fs::path& Bin, const mirvane::bench::TGeneratedProject& 
     }
     env.push_back("MIRVANE_REGISTRY_DIR=" + (folder / "registry").string());
     env.push_back("MIRVANE_DRIVE_ROOT=" + (folder / "drives").string());
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
     const std::string log = (folder / "idehost.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    const auto start = mirvane::bench::Clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double s = std::chrono::duration<double>(mirvane::bench::Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    mirvane::bench::TSpawnOptions options;
+    options.Output = log;
+    options.Folder = folder.string();
+    options.Environment = &env;
+    const mirvane::bench::TProcessRun run = mirvane::bench::Spawn(args, options);
+    if (run.Wall < 0) return -1;
+    const double s = run.Wall;
+    if (run.Exit != 0) {
         std::ifstream in(log);
         std::string line;
         while (std::getline(in, line)) std::printf("    idehost: %s\n", line.c_str());

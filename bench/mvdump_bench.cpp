@@ -45,6 +45,8 @@
 #include <system_error>
 #include <vector>
 
+#include "Spawn.h"
+
 extern char** environ;
 
 namespace {
@@ -163,45 +165,14 @@ Corpus ExampleProject() {
     return c;
 }
 
-struct Run {
-    double Wall = -1;  // seconds; -1 when it failed to start or crashed
-    double Cpu = 0;    // user and system seconds of the process
-    int Exit = -1;
-    long PeakKB = 0;   // largest resident set
-};
-
-double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+using Run = mirvane::bench::TProcessRun;
+using mirvane::bench::MonotonicSeconds;
 
 // Runs a program with stdout to /dev/null and stderr to errors (appended).
 Run Spawn(const std::vector<std::string>& args, const std::string& errors) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    Run r;
-    pid_t pid = 0;
-    const double start = Now();
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            r.Wall = Now() - start;
-            r.Cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-            r.PeakKB = usage.ru_maxrss;
-            if (WIFEXITED(status)) r.Exit = WEXITSTATUS(status);
-            else r.Wall = -1;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return r;
+    mirvane::bench::TSpawnOptions options;
+    options.Errors = errors;
+    return mirvane::bench::Spawn(args, options);
 }
 
 // The files in command lines the system accepts, as xargs would split them.

@@ -36,6 +36,7 @@
 
 #include "EndWatch.h"
 #include "GeneratedProject.h"
+#include "Spawn.h"
 #include "core/model/ClassList.h"
 #include "core/model/FilesList.h"
 #include "core/project/CurrentProjectSettings.h"
@@ -106,23 +107,12 @@ std::string Beside(const char* Name) {
 // A whole process, output to /dev/null; milliseconds, -1 (and the reason
 // on stderr) when it failed.
 double Spawn(const std::vector<std::string>& Args) {
-    std::vector<char*> argv;
-    for (const std::string& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    double ms = -1;
-    pid_t pid = 0;
-    int status = -1;
-    const auto start = Clock::now();
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            ms = Ms(start, Clock::now());
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (ms < 0) std::fprintf(stderr, "walks_bench: %s failed (status %d)\n", argv[0], status);
-    return ms;
+    mirvane::bench::TSpawnOptions options;
+    options.ErrorsHere = true;  // a failing program says why
+    const mirvane::bench::TProcessRun r = mirvane::bench::Spawn(Args, options);
+    if (r.Succeeded()) return r.Wall * 1000.0;
+    std::fprintf(stderr, "walks_bench: %s failed (exit %d)\n", Args[0].c_str(), r.Exit);
+    return -1;
 }
 
 const char* const kWalks[] = {

@@ -68,6 +68,8 @@ public:
             for (T* o : b) o->FileLink = {};
         FBuckets.clear();
         FRecent[0] = FRecent[1] = nullptr;
+        FRecentName[0].clear();
+        FRecentName[1].clear();
     }
 
     // Either separator names the same folder.
@@ -96,11 +98,19 @@ private:
 
     // The two entries the last adds used answer the same bytes without a
     // collated search of the map, or a copy of the name; a parse adds a
-    // file's objects in a row.
+    // file's objects in a row. Each keeps the name as an add last gave it,
+    // so that the same bytes again cost one comparison.
     Entry* EntryOf(const std::string& FileName) {
-        if (FRecent[0] && SameKey(FRecent[0]->first, FileName)) return FRecent[0];
-        if (FRecent[1] && SameKey(FRecent[1]->first, FileName)) {
-            std::swap(FRecent[0], FRecent[1]);
+        for (int i = 0; i < 2; ++i) {
+            if (!FRecent[i]) continue;
+            if (FileName != FRecentName[i]) {
+                if (!SameKey(FRecent[i]->first, FileName)) continue;
+                FRecentName[i] = FileName;
+            }
+            if (i == 1) {
+                std::swap(FRecent[0], FRecent[1]);
+                std::swap(FRecentName[0], FRecentName[1]);
+            }
             return FRecent[0];
         }
         Entry* entry = &*FBuckets.try_emplace(Key(FileName)).first;
@@ -108,6 +118,8 @@ private:
         Entry* dropped = FRecent[1];
         FRecent[1] = FRecent[0];
         FRecent[0] = entry;
+        std::swap(FRecentName[0], FRecentName[1]);
+        FRecentName[0] = FileName;
         if (dropped && dropped != entry && dropped != FRecent[1] && dropped->second.empty())
             FBuckets.erase(FBuckets.find(dropped->first));
         return entry;
@@ -115,6 +127,7 @@ private:
 
     Map FBuckets;
     Entry* FRecent[2] = {nullptr, nullptr};
+    std::string FRecentName[2];  // a name of each as it came
 };
 
 }  // namespace mirvane::model

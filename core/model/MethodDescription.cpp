@@ -11,18 +11,38 @@ namespace {
 using mirvane::text::IsIdentChar;
 using mirvane::text::TrimView;
 
-// Where the first Separator of an argument text stands outside string and
-// character literals, comments (Pascal) and brackets, parentheses or
-// braces, so that a default value such as ';', "a,b" or f(1, 2) stays in
-// one piece; npos when there is none. An unclosed literal or bracket runs
-// to the end of the text.
-size_t FindTopLevel(std::string_view Text, char Separator, uint8_t Language) {
+// Bytes FindTopLevel has to look at, besides the separator: quotes,
+// brackets and (Pascal) comment openers. Any other byte costs one look in
+// the table: the parameter lists are much of what a large library's parse
+// reads.
+struct TopLevelMarks {
+    bool Cpp[256] = {};
+    bool Pascal[256] = {};
+    constexpr TopLevelMarks() {
+        for (const unsigned char c : {'\'', '(', ')', '[', ']'}) Cpp[c] = Pascal[c] = true;
+        for (const unsigned char c : {'"', '{', '}'}) Cpp[c] = true;
+        Pascal[static_cast<unsigned char>('{')] = true;
+    }
+};
+constexpr TopLevelMarks kTopLevelMarks;
+
+// Where the first separator (a byte IsSeparator takes) of an argument text
+// at or behind From stands outside string and character literals, comments
+// (Pascal) and brackets, parentheses or braces, so that a default value
+// such as ';', "a,b" or f(1, 2) stays in one piece; npos when there is none.
+// An unclosed literal or bracket runs to the end of the text. At a
+// separator found the scan is outside all of those, so a scan from behind
+// it goes on as this one would have.
+template <typename IsSeparator>
+size_t FindTopLevel(std::string_view Text, size_t From, uint8_t Language, IsSeparator isSeparator) {
     const bool cpp = Language == 1;
+    const bool* marks = cpp ? kTopLevelMarks.Cpp : kTopLevelMarks.Pascal;
     int depth = 0;
-    for (size_t i = 0; i < Text.size(); ++i) {
+    for (size_t i = From; i < Text.size(); ++i) {
         const char c = Text[i];
-        if (c == Separator && depth == 0) return i;
-        if (c == '\'' || (cpp && c == '"')) {
+        if (depth == 0 && isSeparator(c)) return i;
+        if (!marks[static_cast<unsigned char>(c)]) continue;
+        if (c == '\'' || c == '"') {
             // C++14 digit separator: 1'000.
             if (cpp && c == '\'' && i > 0 && Text[i - 1] >= '0' && Text[i - 1] <= '9') continue;
             // Pascal doubles a quote inside a literal: 'it''s' reads as two
@@ -43,32 +63,14 @@ size_t FindTopLevel(std::string_view Text, char Separator, uint8_t Language) {
             ++i;
             continue;
         }
-        if (c == '(' || c == '[' || (cpp && c == '{')) {
+        if (c == '(' || c == '[' || c == '{') {
             ++depth;
-        } else if ((c == ')' || c == ']' || (cpp && c == '}')) && depth > 0) {
-            --depth;
+        } else if (depth > 0) {
+            --depth;  // a closer: only those are left among the marks
         }
     }
     return std::string_view::npos;
 }
-
-// Splits at the first top-level Separator: Head gets what is before it,
-// the answer is what follows (all of it to Head and nothing left when
-// there is none).
-std::string_view SplitView(std::string_view Text, char Separator, uint8_t Language, std::string_view& Head) {
-    const size_t pos = FindTopLevel(Text, Separator, Language);
-    if (pos == std::string_view::npos) {
-        Head = Text;
-        return {};
-    }
-    Head = Text.substr(0, pos);
-    return Text.substr(pos + 1);
-}
-
-bool HasTopLevel(std::string_view Text, char Separator, uint8_t Language) {
-    return FindTopLevel(Text, Separator, Language) != std::string_view::npos;
-}
-
 
 size_t FindBlank(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i)
@@ -82,27 +84,32 @@ const char* const kCrLf = "\r\n";
 // ---------------------------------------------------------------------------
 
 std::string TParameter::GetText(int Options) const {
-    bool namesOnly = (Options & dsNamesOnly) != 0;
     std::string s;
+    AppendText(s, Options);
+    return s;
+}
+
+void TParameter::AppendText(std::string& s, int Options) const {
+    const bool namesOnly = (Options & dsNamesOnly) != 0;
+    const size_t start = s.size();
     if (Language == 1) {
-        if (!namesOnly) s = ParamType;
+        if (!namesOnly) s += ParamType;
         if (!Name.empty()) {
-            if (!s.empty()) s += ' ';
+            if (s.size() > start) s += ' ';
             s += Name;
         }
         if (!namesOnly) {
             s += Modifier;
-            if (!DefaultValue.empty()) s += " = " + DefaultValue;
+            if (!DefaultValue.empty()) s.append(" = ").append(DefaultValue);
         }
     } else {
-        if (!namesOnly && !Modifier.empty()) s = Modifier + " ";
+        if (!namesOnly && !Modifier.empty()) s.append(Modifier).append(" ");
         s += Name;
         if (!namesOnly) {
-            if (!ParamType.empty()) s += ": " + ParamType;
-            if (!DefaultValue.empty()) s += " = " + DefaultValue;
+            if (!ParamType.empty()) s.append(": ").append(ParamType);
+            if (!DefaultValue.empty()) s.append(" = ").append(DefaultValue);
         }
     }
-    return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -160,51 +167,74 @@ std::string TParameterList::GetText(bool Full) const {
 TParameter* TParameterList::NewParameter() { return Add(std::make_unique<TParameter>(Language)); }
 
 // The pieces are views into the one text: copying "the rest" at every
-// separator would make a list of many parameters quadratic.
+// separator would make a list of many parameters quadratic. A Pascal text
+// is read once: the scan for a group's end notes where the group's first
+// "=", its first ":" before that and its "," before both stand.
 int TParameterList::ParseText(const std::string& Text) {
+    constexpr size_t npos = std::string_view::npos;
     int count = 0;
     std::string_view rest = TrimView(Text);
-    const char separator = Language == 1 ? ',' : ';';
-    while (!rest.empty()) {
-        std::string_view part;
-        rest = TrimView(SplitView(rest, separator, Language, part));
-        if (Language == 1) {
-            if (ParseCppParameter(TrimView(part))) ++count;
-        } else {
-            if (ParsePascalGroup(TrimView(part)) > 0) ++count;
+    if (Language == 1) {
+        while (!rest.empty()) {
+            const size_t end = FindTopLevel(rest, 0, Language, [](char c) { return c == ','; });
+            if (ParseCppParameter(TrimView(rest.substr(0, end)))) ++count;
+            rest = end == npos ? std::string_view{} : TrimView(rest.substr(end + 1));
         }
+        return count;
+    }
+    TPascalGroup group;
+    while (!rest.empty()) {
+        group.Equals = group.Colon = npos;
+        group.Commas.clear();
+        size_t end = npos;
+        for (size_t at = 0;; ++at) {
+            at = FindTopLevel(rest, at, Language,
+                              [](char c) { return c == ';' || c == '=' || c == ':' || c == ','; });
+            if (at == npos) break;
+            const char c = rest[at];
+            if (c == ';') {
+                end = at;
+                break;
+            }
+            if (group.Equals != npos) continue;
+            if (c == '=') group.Equals = at;
+            else if (c == ':') { if (group.Colon == npos) group.Colon = at; }
+            else if (group.Colon == npos) group.Commas.push_back(at);
+        }
+        // The group starts on no blank (rest is trimmed), so its places
+        // stay where the scan found them.
+        group.Text = TrimView(rest.substr(0, end));
+        if (ParsePascalGroup(group) > 0) ++count;
+        rest = end == npos ? std::string_view{} : TrimView(rest.substr(end + 1));
     }
     return count;
 }
 
-int TParameterList::ParsePascalGroup(std::string_view Group) {
-    std::string_view g = TrimView(Group);
+int TParameterList::ParsePascalGroup(const TPascalGroup& Group) {
+    constexpr size_t npos = std::string_view::npos;
+    std::string_view g = Group.Text;
     std::string_view def;
     std::string_view type;
-    if (HasTopLevel(g, '=', Language)) {
-        std::string_view head;
-        def = TrimView(SplitView(g, '=', Language, head));
-        g = TrimView(head);
+    if (Group.Equals != npos) {
+        def = TrimView(g.substr(Group.Equals + 1));
+        g = TrimView(g.substr(0, Group.Equals));
     }
-    if (HasTopLevel(g, ':', Language)) {
-        std::string_view head;
-        type = TrimView(SplitView(g, ':', Language, head));
-        g = TrimView(head);
+    if (Group.Colon != npos) {
+        type = TrimView(g.substr(Group.Colon + 1));
+        g = TrimView(g.substr(0, Group.Colon));
     }
     if (g.empty()) return 0;
     int added = 0;
     std::string_view modifier;
-    std::string_view items = g;
-    bool more = true;
-    while (more) {
-        std::string_view item;
-        more = HasTopLevel(items, ',', Language);
-        items = SplitView(items, ',', Language, item);
-        item = TrimView(item);
+    size_t from = 0;
+    for (size_t k = 0; k <= Group.Commas.size(); ++k) {
+        const size_t to = k < Group.Commas.size() ? Group.Commas[k] : g.size();
+        std::string_view item = TrimView(g.substr(from, to - from));
+        from = to + 1;
         if (item.empty()) continue;
         std::string_view name = item;
         const size_t blank = FindBlank(item);
-        if (blank != std::string_view::npos) {
+        if (blank != npos) {
             modifier = TrimView(item.substr(0, blank));
             name = TrimView(item.substr(blank));
         }
@@ -222,10 +252,10 @@ bool TParameterList::ParseCppParameter(std::string_view Text) {
     std::string_view t = TrimView(Text);
     if (t.empty()) return false;
     std::string_view def;
-    if (HasTopLevel(t, '=', Language)) {
-        std::string_view head;
-        def = TrimView(SplitView(t, '=', Language, head));
-        t = TrimView(head);
+    if (const size_t equals = FindTopLevel(t, 0, Language, [](char c) { return c == '='; });
+        equals != std::string_view::npos) {
+        def = TrimView(t.substr(equals + 1));
+        t = TrimView(t.substr(0, equals));
     }
     size_t end = t.size();
     while (end > 0 && IsIdentChar(t[end - 1])) --end;
@@ -309,19 +339,27 @@ void TMethodDescription::LoadFromStream(TStream* Stream) {
 void TMethodDescription::SaveToStream(TStream* Stream) { WriteMethodRecord(Stream); }
 
 std::string TMethodDescription::GetDisplayText(int Style) const {
-    std::string s = Name;
-    if ((Style & dsWithParams) == 0) return s;
-    bool pascal = Language != 1;
-    bool parens = !(pascal && Parameters->Count() == 0);
+    std::string s;
+    AppendDisplayText(s, Style);
+    return s;
+}
+
+void TMethodDescription::AppendDisplayText(std::string& s, int Style) const {
+    if ((Style & dsWithParams) == 0) {
+        s += Name;
+        return;
+    }
+    const bool pascal = Language != 1;
+    if (!pascal && Kind == mkFunction && !ResultType.empty()) s.append(ResultType).append(" ");
+    s += Name;
+    const bool parens = !(pascal && Parameters->Count() == 0);
     if (parens) s += '(';
     for (int i = 0; i < Parameters->Count(); ++i) {
         if (i > 0) s += pascal ? "; " : ", ";
-        s += Parameters->Items(i)->GetText(Style);
+        Parameters->Items(i)->AppendText(s, Style);
     }
     if (parens) s += ')';
     if (pascal && Kind == mkFunction) s.append(": ").append(ResultType);
-    else if (!pascal && Kind == mkFunction && !ResultType.empty()) s = ResultType + " " + s;
-    return s;
 }
 
 std::string TMethodDescription::GetDeclarationText(int Options) const {

@@ -33,6 +33,8 @@ public:
 
     // Options: dsNamesOnly.
     std::string GetText(int Options) const;
+    // The same text appended to s.
+    void AppendText(std::string& s, int Options) const;
     int CompareType(const TParameter* Other) const { return CompareIdent(Language, ParamType, Other->ParamType); }
 
     uint8_t Language;
@@ -72,7 +74,14 @@ public:
     uint8_t Language;
 
 private:
-    int ParsePascalGroup(std::string_view Group);
+    // One Pascal group of a parameter text ("const A, B: Integer = 0") and
+    // where its top-level separators stand in it.
+    struct TPascalGroup {
+        std::string_view Text;
+        size_t Equals, Colon;          // npos when there is none
+        std::vector<size_t> Commas;    // before Colon and Equals
+    };
+    int ParsePascalGroup(const TPascalGroup& Group);
     bool ParseCppParameter(std::string_view Text);
     TParameter* NewParameter();
 };
@@ -87,6 +96,8 @@ public:
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) override;
     std::string GetDisplayText(int Style) const override;
+    // The display text appended to s.
+    void AppendDisplayText(std::string& s, int Style) const;
     std::string GetDeclarationText(int Options) const override;
     virtual void SetOwner(TClassDescription* AOwner);
     virtual TClassDescription* GetOwner() const;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <sstream>
 #include <string_view>
@@ -230,23 +231,53 @@ std::vector<const TProcDescription*> TModelDump::SortedRoutines() const {
     return InDumpOrder(std::move(routines), *this);
 }
 
+namespace {
+
+void AppendNumber(std::string& Line, int32_t N) {
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, N);
+    Line.append(digits, static_cast<size_t>(end - digits));
+}
+
+// The stream takes a whole line at a time: an insertion per piece cost
+// more than making the pieces.
+void Flush(std::ostream& Out, std::string& Line) {
+    Out.write(Line.data(), static_cast<std::streamsize>(Line.size()));
+    Line.clear();
+}
+
+// The directive words of a member as the dump shows them, behind its text.
+void AppendDirectives(std::string& Line, uint16_t Directives, uint8_t Language) {
+    if (Directives == 0) return;
+    for (const std::string& w : TModelDump::DirectiveWords(Directives, Language)) Line.append(" [").append(w).append("]");
+}
+
+}  // namespace
+
 void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int Depth) const {
     const std::string indent(static_cast<size_t>(Depth) * 4, ' ');
-    Out << indent << Word(ClassKindToStr, C->Kind) << ' ' << C->Name;
-    if (!C->TemplateArgs.empty()) Out << " <" << C->TemplateArgs << '>';
+    std::string& line = FLine;
+    line.append(indent).append(Word(ClassKindToStr, C->Kind)).append(" ").append(C->Name);
+    if (!C->TemplateArgs.empty()) line.append(" <").append(C->TemplateArgs).append(">");
     const std::string ancestors = C->Ancestors->GetText();
-    if (!ancestors.empty()) Out << " : " << ancestors;
-    if (!C->Guid.empty()) Out << " [" << C->Guid << ']';
-    Out << "  " << Shown(C->FileName()) << ':' << C->StartLine << '\n';
+    if (!ancestors.empty()) line.append(" : ").append(ancestors);
+    if (!C->Guid.empty()) line.append(" [").append(C->Guid).append("]");
+    line.append("  ").append(Shown(C->FileName())).append(":");
+    AppendNumber(line, C->StartLine);
+    line += '\n';
+    Flush(Out, line);
     for (const Member& m : MembersOf(C)) {
-        Out << indent << "  " << m.Visibility << ' ' << m.Kind << ' ';
+        line.append(indent).append("  ").append(m.Visibility).append(" ").append(m.Kind).append(" ");
         if (m.Field && m.Field->IsPropertyDeclared())
-            Out << PropertyText(m.Field);
+            line.append(PropertyText(m.Field));
         else
-            Out << m.Text;
-        for (const std::string& w : m.Directives) Out << " [" << w << ']';
-        if (!m.Message.empty()) Out << " (" << m.Message << ')';
-        Out << "  line " << m.Line << '\n';
+            line.append(m.Text);
+        for (const std::string& w : m.Directives) line.append(" [").append(w).append("]");
+        if (!m.Message.empty()) line.append(" (").append(m.Message).append(")");
+        line.append("  line ");
+        AppendNumber(line, m.Line);
+        line += '\n';
+        Flush(Out, line);
     }
     if (C->NestedClasses && Depth < kMaxDepth)
         for (const TClassDescription* n : Sorted(C->NestedClasses.get())) PrintClass(Out, n, Depth + 1);
@@ -254,10 +285,19 @@ void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int D
 
 void TModelDump::PrintText(std::ostream& Out) const {
     for (const TClassDescription* c : Sorted(FModel)) PrintClass(Out, c, 0);
+    // One kind word each, made once.
+    std::string kinds[256];
+    std::string& line = FLine;
     for (const TProcDescription* r : SortedRoutines()) {
-        Out << "routine " << Word(MethodKindToStr, r->Kind) << ' ' << r->GetDisplayText(dsWithParams);
-        for (const std::string& w : DirectiveWords(r->Directives, r->Language)) Out << " [" << w << ']';
-        Out << "  " << Shown(r->FileName()) << ':' << r->StartLine << '\n';
+        std::string& kind = kinds[r->Kind];
+        if (kind.empty()) kind = Word(MethodKindToStr, r->Kind);
+        line.append("routine ").append(kind).append(" ");
+        r->AppendDisplayText(line, dsWithParams);
+        AppendDirectives(line, r->Directives, r->Language);
+        line.append("  ").append(Shown(r->FileName())).append(":");
+        AppendNumber(line, r->StartLine);
+        line += '\n';
+        Flush(Out, line);
     }
 }
 

@@ -73,6 +73,7 @@ private:
     mutable std::string FTextFile;
     mutable std::string FText;
     mutable bool FTextRead = false;
+    mutable std::string FLine;  // the line being printed
 };
 
 }  // namespace mirvane::model

@@ -242,7 +242,8 @@ bool TPascalBaseParser::ReadHeading(std::string& Name, TParameterList& Parameter
         SkipToOneOf(TKindSet{kSemicolon});
         return false;
     }
-    std::string params;
+    std::string& params = FHeadingParams;
+    params.clear();
     if (Kind() == kOpenParen) {
         if (ReadBalanced(kOpenParen, params, true)) Next();
     }

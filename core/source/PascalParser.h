@@ -120,6 +120,9 @@ protected:
 
     TPascalTokenizer* FTokenizer;  // own or the parent's
     std::unique_ptr<TPascalTokenizer> FOwnTokenizer;
+    // A heading's parameter text, kept from heading to heading so that its
+    // room is taken once.
+    std::string FHeadingParams;
 
 private:
     void Reach(const TKindSet& Over);

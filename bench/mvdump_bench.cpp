@@ -2,7 +2,11 @@
 // the same file lists, output to /dev/null:
 //   - C++: every regular file below /usr/include/c++/12;
 //   - Pascal: every ".pas", ".inc" and ".int" file (any letter case) below
-//     /usr/share/fpcsrc (package fpc-source);
+//     /usr/share/fpcsrc (package fpc-source), below the Lazarus component
+//     library /usr/lib/lazarus/VERSION/lcl (package lazarus-src), a class
+//     library dense in classes and in the routines of its widget-set
+//     bindings, and below /usr/src/castle-game-engine-VERSION (package
+//     castle-game-engine-src);
 //   - Qt: every regular file below /usr/include/x86_64-linux-gnu/qt5
 //     (package qtbase5-dev), a class-dense C++ tree;
 //   - wxWidgets: every regular file below /usr/include/wx-3.2 (package
@@ -26,13 +30,17 @@
 //
 // The two programs run alternately, several rounds (MVDUMP_BENCH_ROUNDS,
 // default 5); the best wall time of each counts. Target: mvdump at most
-// half of ctags' wall time on each corpus.
+// half of ctags' wall time on each C++ corpus, at most 0.4 of it on each
+// Pascal one. With MVDUMP_BENCH_CPU=N the benchmark holds itself, and so
+// both programs, to processor N: the figures of one core, where the dump's
+// page helper shares the core with the parser.
 //
 // Beside the times each program's peak memory (resident set) is printed,
 // the largest of all rounds and, for a list split over several runs, of
 // all its processes. Target: the dump's peak at most 3 times the sources'
 // size plus 16 MB.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -67,6 +75,21 @@ struct Corpus {
     // alone; 0 for a corpus timed against ctags.
     double MemoryOnly = 0;
 };
+
+// The first folder ROOT/PREFIX*/SUB in name order (a versioned install);
+// when there is none, a path to nothing, so that the corpus shows as
+// missing.
+std::string Versioned(const char* root, const char* prefix, const char* sub) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && fs::is_directory(it->path() / sub, ec))
+            found.push_back((it->path() / sub).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found.empty() ? std::string(root) + "/" + prefix + "*/" + sub : found.front();
+}
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -280,7 +303,9 @@ void Measure(const Corpus& c, const std::string& mvdump, int rounds, const std::
     }
     std::printf("  ctags -L --language-force=%s: %.3f s wall, %.3f s CPU\n", c.Language, bestCtags.Wall,
                 bestCtags.Cpu);
-    std::printf("  ratio mvdump/ctags wall: %.2f (target <= 0.5)\n", bestDump.Wall / bestCtags.Wall);
+    const bool pascal = std::string(c.Language) == "Pascal";
+    std::printf("  ratio mvdump/ctags wall: %.2f (target <= %s)\n", bestDump.Wall / bestCtags.Wall,
+                pascal ? "0.4" : "0.5");
     const double mb = 1024.0 * 1024.0;
     const double target = 3.0 * static_cast<double>(c.Bytes) / mb + 16.0;
     std::printf("  peak memory: mvdump %.1f MB, ctags %.1f MB (target for mvdump <= 3 x sources + 16 MB = %.1f MB)\n",
@@ -293,6 +318,16 @@ int main() {
     int rounds = 5;
     if (const char* v = std::getenv("MVDUMP_BENCH_ROUNDS")) rounds = std::max(1, std::atoi(v));
     const std::string mvdump = Beside("mvdump");
+    if (const char* v = std::getenv("MVDUMP_BENCH_CPU")) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(std::atoi(v), &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) {
+            std::perror("sched_setaffinity");
+            return 1;
+        }
+        std::printf("held to processor %d\n", std::atoi(v));
+    }
     if (!Installed("ctags")) std::printf("ctags is missing (bench/run-benchmarks.sh installs universal-ctags)\n");
     char dir[] = "/tmp/mirvane-mvdump-bench-XXXXXX";
     if (!mkdtemp(dir)) {
@@ -304,6 +339,8 @@ int main() {
     const Corpus corpora[] = {
         Collect("C++ standard headers", "C++", "/usr/include/c++/12", false),
         Collect("Free Pascal sources", "Pascal", "/usr/share/fpcsrc", true),
+        Collect("Lazarus component library", "Pascal", Versioned("/usr/lib/lazarus", "", "lcl").c_str(), true),
+        Collect("Castle Game Engine sources", "Pascal", Versioned("/usr/src", "castle-game-engine-", "").c_str(), true),
         Collect("Qt 5 headers", "C++", "/usr/include/x86_64-linux-gnu/qt5", false),
         Collect("wxWidgets 3.2 headers", "C++", "/usr/include/wx-3.2", false),
         SmallProjects(dir),

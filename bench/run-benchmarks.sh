@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks read (the Free Pascal sources below
-# /usr/share/fpcsrc/, the Qt 5 headers of qtbase5-dev, the wxWidgets headers
-# of wx3.2-headers, universal-ctags) and
+# /usr/share/fpcsrc/, the Lazarus sources of lazarus-src, the Castle Game
+# Engine sources of castle-game-engine-src, the Qt 5 headers of
+# qtbase5-dev, the wxWidgets headers of wx3.2-headers, universal-ctags) and
 # the benchmark library, builds the release preset and runs every
 # bench/*_bench program it built (walks_bench brings mvhelp and mvdump,
 # whose runs it times). Arguments go to each benchmark program (for example
@@ -9,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(fpc-source qtbase5-dev wx3.2-headers universal-ctags libbenchmark-dev)
+packages=(fpc-source lazarus-src castle-game-engine-src qtbase5-dev wx3.2-headers universal-ctags libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

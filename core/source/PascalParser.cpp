@@ -532,17 +532,32 @@ void TPascalFileParser::ParseRoutine() {
 }
 
 void TPascalFileParser::ReadIncludeDirective() {
-    const std::string text = Text();
-    const std::string upper = UpperCase(text);
+    // Most directives are no include: their text is looked at in place,
+    // and copied only for one.
+    const TPascalTokenizer& t = *FTokenizer;
+    const int32_t index = t.Index;
+    if (index < 0 || index >= t.LastIndex()) return;
+    const std::string_view text(t.Text + t.TokenStart(index),
+                                static_cast<size_t>(t.TokenStart(index + 1) - t.TokenStart(index)));
+    // The word behind "{$", in ASCII letters of either case, and a blank.
+    const auto opens = [&text](std::string_view word) {
+        if (text.size() < word.size() + 3 || text[0] != '{' || text[1] != '$' || text[word.size() + 2] != ' ')
+            return false;
+        for (size_t i = 0; i < word.size(); ++i) {
+            const char c = text[i + 2];
+            if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != word[i]) return false;
+        }
+        return true;
+    };
     size_t from;
-    if (StartsWith(upper, "{$I "))
+    if (opens("I"))
         from = 4;
-    else if (StartsWith(upper, "{$INCLUDE "))
+    else if (opens("INCLUDE"))
         from = 10;
     else
         return;
-    if (upper.back() != '}') return;
-    std::string name = Trim(text.substr(from, text.size() - 1 - from));
+    if (text.back() != '}') return;
+    std::string name = Trim(std::string(text.substr(from, text.size() - 1 - from)));
     if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') name = name.substr(1, name.size() - 2);
     if (!name.empty()) FIncludeNames.push_back(std::move(name));
 }

@@ -60,7 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{1, "const char* t = \"a\\\",b\", int n = 1'000, int m", 3,
                                 "t||const char*|\"a\\\",b\";n||int|1'000;m||int|"},
                       ParseCase{1, "int n = max(1, 2), int v[2] = {1, 2}", 2, "n||int|max(1, 2);||int v[2]|{1, 2}"},
-                      ParseCase{1, "char c = '='", 1, "c||char|'='"}));
+                      ParseCase{1, "char c = '='", 1, "c||char|'='"},
+                      // Several groups in one text: names before the colon,
+                      // a modifier kept for the names behind it, and what
+                      // follows the default's "=" belongs to the default.
+                      ParseCase{0, "a, b: Integer; const x, y: string = 'q'", 2,
+                                "a||Integer|;b||Integer|;x|const|string|'q';y|const|string|'q'"},
+                      ParseCase{0, "A: TRec = (X: 1; Y: 2); B: Byte", 2, "A||TRec|(X: 1; Y: 2);B||Byte|"},
+                      ParseCase{0, "P: TPoint = a, b: c", 1, "P||TPoint|a, b: c"},
+                      ParseCase{0, "var a, b; c", 2, "a|var||;b|var||;c|||"}));
 
 TEST(ParameterText, CppNamesOnlyHaveNoLeadingBlanks) {
     TMethodDescription m(nullptr, 1);

@@ -338,8 +338,9 @@ TEST(PascalParser, Includes) {
     TClasslist model;
     Names includes = Parse(model,
                            "{$I defs.inc}\n{$INCLUDE 'defs.inc'}\n{$i  other.inc }\n{$I+}\n{$I-}\n{$IFDEF X}\n"
+                           "{$Include mixed.inc}\n{$INCLUDEX no.inc}\n{$IX no.inc}\n"
                            "{$I 'quoted name.inc'}\n{$I }\n{$I open.inc");
-    EXPECT_EQ(includes, (Names{"defs.inc", "other.inc", "quoted name.inc"}));
+    EXPECT_EQ(includes, (Names{"defs.inc", "mixed.inc", "other.inc", "quoted name.inc"}));
 }
 
 TEST(PascalParser, ImplementationPart) {

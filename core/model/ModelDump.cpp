@@ -108,16 +108,8 @@ void TModelDump::NoteFieldOrder(const TClassDescription* C) const {
     }
 }
 
-std::vector<TModelDump::Member> TModelDump::MembersOf(const TClassDescription* C) const {
+std::vector<TModelDump::Place> TModelDump::PlacesOf(const TClassDescription* C) const {
     NoteFieldOrder(C);
-    // Sorted by their places first, then made: the texts are not moved
-    // about by the sort.
-    struct Place {
-        int32_t Line, Pos, Order;
-        const std::string* Name;
-        const TFieldDescription* Field;
-        const TMethodDescription* Method;
-    };
     std::vector<Place> places;
     places.reserve(static_cast<size_t>(C->Fields->Count() + C->Methods->Count()));
     for (int i = 0; i < C->Fields->Count(); ++i) {
@@ -136,6 +128,13 @@ std::vector<TModelDump::Member> TModelDump::MembersOf(const TClassDescription* C
         if (a.Order != b.Order) return a.Order < b.Order;
         return *a.Name < *b.Name;
     });
+    return places;
+}
+
+std::vector<TModelDump::Member> TModelDump::MembersOf(const TClassDescription* C) const {
+    // Sorted by their places first, then made: the texts are not moved
+    // about by the sort.
+    const std::vector<Place> places = PlacesOf(C);
     std::vector<Member> out;
     out.reserve(places.size());
     for (const Place& p : places) {
@@ -254,6 +253,18 @@ void AppendDirectives(std::string& Line, uint16_t Directives, uint8_t Language) 
 
 }  // namespace
 
+const std::string& TModelDump::CachedVisibility(uint8_t Visibility, uint8_t Language) const {
+    auto [it, fresh] = FVisibilityWords.try_emplace(static_cast<uint16_t>(Visibility << 8 | Language));
+    if (fresh) it->second = VisibilityText(Visibility, Language);
+    return it->second;
+}
+
+const std::string& TModelDump::CachedMethodKind(uint8_t Kind) const {
+    auto [it, fresh] = FKindWords.try_emplace(Kind);
+    if (fresh) it->second = Word(MethodKindToStr, Kind);
+    return it->second;
+}
+
 void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int Depth) const {
     const std::string indent(static_cast<size_t>(Depth) * 4, ' ');
     std::string& line = FLine;
@@ -266,16 +277,25 @@ void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int D
     AppendNumber(line, C->StartLine);
     line += '\n';
     Flush(Out, line);
-    for (const Member& m : MembersOf(C)) {
-        line.append(indent).append("  ").append(m.Visibility).append(" ").append(m.Kind).append(" ");
-        if (m.Field && m.Field->IsPropertyDeclared())
-            line.append(PropertyText(m.Field));
-        else
-            line.append(m.Text);
-        for (const std::string& w : m.Directives) line.append(" [").append(w).append("]");
-        if (!m.Message.empty()) line.append(" (").append(m.Message).append(")");
+    // The lines MembersOf would give, made in place.
+    for (const Place& p : PlacesOf(C)) {
+        line.append(indent).append("  ");
+        if (const TFieldDescription* f = p.Field) {
+            line.append(CachedVisibility(f->Visibility, f->Language)).append(" ");
+            if (f->IsPropertyDeclared())
+                line.append("property ").append(PropertyText(f));
+            else
+                line.append("field ").append(f->GetDisplayText(dsWithType));
+        } else {
+            const TMethodDescription* md = p.Method;
+            line.append(CachedVisibility(md->Visibility, md->Language)).append(" ");
+            line.append(CachedMethodKind(md->Kind)).append(" ");
+            md->AppendDisplayText(line, dsWithParams);
+            AppendDirectives(line, md->Directives, md->Language);
+            if (!md->MessageName.empty()) line.append(" (").append(md->MessageName).append(")");
+        }
         line.append("  line ");
-        AppendNumber(line, m.Line);
+        AppendNumber(line, p.Line);
         line += '\n';
         Flush(Out, line);
     }
@@ -285,13 +305,9 @@ void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int D
 
 void TModelDump::PrintText(std::ostream& Out) const {
     for (const TClassDescription* c : Sorted(FModel)) PrintClass(Out, c, 0);
-    // One kind word each, made once.
-    std::string kinds[256];
     std::string& line = FLine;
     for (const TProcDescription* r : SortedRoutines()) {
-        std::string& kind = kinds[r->Kind];
-        if (kind.empty()) kind = Word(MethodKindToStr, r->Kind);
-        line.append("routine ").append(kind).append(" ");
+        line.append("routine ").append(CachedMethodKind(r->Kind)).append(" ");
         r->AppendDisplayText(line, dsWithParams);
         AppendDirectives(line, r->Directives, r->Language);
         line.append("  ").append(Shown(r->FileName())).append(":");

@@ -22,6 +22,7 @@ class TClasslist;
 class TCommonClassList;
 class TClassDescription;
 class TFieldDescription;
+class TMethodDescription;
 class TProcDescription;
 
 namespace mirvane::model {
@@ -58,6 +59,17 @@ public:
     const TClasslist* Model() const { return FModel; }
 
 private:
+    // A member's place in its class, for the order of the dump.
+    struct Place {
+        int32_t Line, Pos, Order;
+        const std::string* Name;
+        const TFieldDescription* Field;
+        const TMethodDescription* Method;
+    };
+    std::vector<Place> PlacesOf(const TClassDescription* Class) const;
+    // The words of a visibility and of a method kind, each made once a dump.
+    const std::string& CachedVisibility(uint8_t Visibility, uint8_t Language) const;
+    const std::string& CachedMethodKind(uint8_t Kind) const;
     void PrintClass(std::ostream& Out, const TClassDescription* Class, int Depth) const;
     // Fields of one declaration ("TPoint FTopLeft, FBottomRight;") share
     // their positions; where each name stands in the class's file keeps
@@ -74,6 +86,8 @@ private:
     mutable std::string FText;
     mutable bool FTextRead = false;
     mutable std::string FLine;  // the line being printed
+    mutable std::unordered_map<uint16_t, std::string> FVisibilityWords;
+    mutable std::unordered_map<uint8_t, std::string> FKindWords;
 };
 
 }  // namespace mirvane::model

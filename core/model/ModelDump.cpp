@@ -139,12 +139,12 @@ std::vector<TModelDump::Member> TModelDump::MembersOf(const TClassDescription* C
     out.reserve(places.size());
     for (const Place& p : places) {
         if (const TFieldDescription* f = p.Field) {
-            out.push_back({p.Line, p.Pos, p.Order, f->Name, VisibilityText(f->Visibility, f->Language),
+            out.push_back({p.Line, p.Pos, p.Order, f->Name, CachedVisibility(f->Visibility, f->Language),
                            f->IsPropertyDeclared() ? "property" : "field", f->GetDisplayText(dsWithType), {}, {}, f});
         } else {
             const TMethodDescription* md = p.Method;
-            out.push_back({p.Line, p.Pos, -1, md->Name, VisibilityText(md->Visibility, md->Language),
-                           Word(MethodKindToStr, md->Kind), md->GetDisplayText(dsWithParams),
+            out.push_back({p.Line, p.Pos, -1, md->Name, CachedVisibility(md->Visibility, md->Language),
+                           CachedMethodKind(md->Kind), md->GetDisplayText(dsWithParams),
                            DirectiveWords(md->Directives, md->Language), md->MessageName, nullptr});
         }
     }

@@ -177,12 +177,6 @@ void TCPPBaseParser::Parse() {
     }
 }
 
-std::string_view TCPPBaseParser::TokenView(int32_t I) const {
-    if (I < 0 || I >= FTokenizer->LastIndex()) return {};
-    const int32_t start = FTokenizer->TokenStart(I);
-    return {FTokenizer->Text + start, static_cast<size_t>(FTokenizer->TokenStart(I + 1) - start)};
-}
-
 bool TCPPBaseParser::Advance() {
     const int32_t before = FTokenizer->Index;
     FTokenizer->NextOverComments();

@@ -119,7 +119,7 @@ public:
 
 protected:
     // The text of token I without copying (empty for the end token).
-    std::string_view TokenView(int32_t I) const;
+    std::string_view TokenView(int32_t I) const { return FTokenizer->TokenView(I); }
     std::string_view CurrentView() const { return TokenView(FTokenizer->Index); }
     // NextOverComments; answers whether comments were passed on the way.
     bool Advance();

@@ -154,11 +154,7 @@ void TPascalBaseParser::Reach(const TKindSet& Over) {
     }
 }
 
-void TPascalBaseParser::AppendToken(std::string& Out, int32_t I) const {
-    const int32_t start = FTokenizer->TokenStart(I);
-    const int32_t end = I < FTokenizer->LastIndex() ? FTokenizer->TokenStart(I + 1) : start;
-    Out.append(FTokenizer->Text + start, static_cast<size_t>(end - start));
-}
+void TPascalBaseParser::AppendToken(std::string& Out, int32_t I) const { Out.append(FTokenizer->TokenView(I)); }
 
 bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Collect) {
     const int32_t close = CloserOf(Open);
@@ -534,11 +530,7 @@ void TPascalFileParser::ParseRoutine() {
 void TPascalFileParser::ReadIncludeDirective() {
     // Most directives are no include: their text is looked at in place,
     // and copied only for one.
-    const TPascalTokenizer& t = *FTokenizer;
-    const int32_t index = t.Index;
-    if (index < 0 || index >= t.LastIndex()) return;
-    const std::string_view text(t.Text + t.TokenStart(index),
-                                static_cast<size_t>(t.TokenStart(index + 1) - t.TokenStart(index)));
+    const std::string_view text = FTokenizer->TokenView(FTokenizer->Index);
     // The word behind "{$", in ASCII letters of either case, and a blank.
     const auto opens = [&text](std::string_view word) {
         if (text.size() < word.size() + 3 || text[0] != '{' || text[1] != '$' || text[word.size() + 2] != ' ')

@@ -231,12 +231,6 @@ void TTokenizer::SetText(const char* AText, int32_t ALength) {
     Index = 0;
 }
 
-std::string TTokenizer::TokenText(int32_t I) const {
-    if (I < 0 || I >= LastIndex()) return std::string();
-    const int32_t start = Starts->Items(I);
-    return std::string(Text + start, static_cast<size_t>(Starts->Items(I + 1) - start));
-}
-
 void TTokenizer::VisitSpecial(int32_t I, int32_t Kind) {
     if (Kind == tkLineBreak || LineKinds.Contains(Kind)) {
         MoveLineOver(I);

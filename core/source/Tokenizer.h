@@ -252,7 +252,13 @@ public:
     int32_t TokenKind(int32_t I) const { return Kinds->Items(I); }
     // From token I's start up to token I+1's start; empty for the end token
     // and for an index outside the list.
-    std::string TokenText(int32_t I) const;
+    std::string TokenText(int32_t I) const { return std::string(TokenView(I)); }
+    // The same bytes in place in the text.
+    std::string_view TokenView(int32_t I) const {
+        if (I < 0 || I >= LastIndex()) return {};
+        const int32_t start = Starts->Items(I);
+        return {Text + start, static_cast<size_t>(Starts->Items(I + 1) - start)};
+    }
 
     // The kind of token I (clamped to 0..LastIndex), with line counting.
     int32_t Visit(int32_t I);

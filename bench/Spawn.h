@@ -9,12 +9,33 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
 
 namespace mirvane::bench {
+
+// The program Name in this program's folder, where the build puts the
+// tools beside the benchmarks; Name alone when that folder is unknown.
+inline std::string Beside(const char* Name) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(Name) : (self.parent_path() / Name).string();
+}
+
+// The numbers among the arguments, in order. Options meant for the Google
+// Benchmark programs (run-benchmarks.sh hands its arguments to every
+// program) are not ours.
+inline std::vector<int> NumberArguments(int argc, char** argv) {
+    std::vector<int> numbers;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') numbers.push_back(std::atoi(argv[i]));
+    return numbers;
+}
 
 struct TProcessRun {
     double Wall = -1;  // seconds; -1 when it failed to start or crashed

@@ -42,13 +42,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using mirvane::bench::Beside;
 using mirvane::bench::Clock;
-
-std::string Beside(const char* Name) {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(Name) : (self.parent_path() / Name).string();
-}
 
 std::string ReadAll(const fs::path& File) {
     std::ifstream in(File, std::ios::binary);
@@ -160,9 +155,7 @@ double Dialog(const mirvane::bench::TGeneratedProject& Project, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> numbers;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') numbers.push_back(std::atoi(argv[i]));
+    const std::vector<int> numbers = mirvane::bench::NumberArguments(argc, argv);
     const int rounds = !numbers.empty() ? std::max(1, numbers[0]) : 3;
     std::vector<int> sizes{1000, 16000};
     if (numbers.size() > 1) sizes.assign(numbers.begin() + 1, numbers.end());

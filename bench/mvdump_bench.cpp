@@ -192,6 +192,7 @@ Corpus ExampleProject() {
 }
 
 using Run = mirvane::bench::TProcessRun;
+using mirvane::bench::Beside;
 using mirvane::bench::MonotonicSeconds;
 
 // Runs a program with stdout to /dev/null and stderr to errors (appended).
@@ -219,12 +220,6 @@ std::vector<std::vector<std::string>> CommandLines(const std::string& program, c
         used += size;
     }
     return lines;
-}
-
-std::string Beside(const char* name) {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(name) : (self.parent_path() / name).string();
 }
 
 bool Installed(const char* program) {

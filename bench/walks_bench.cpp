@@ -56,6 +56,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using mirvane::bench::Beside;
 using mirvane::bench::Clock;
 
 double Ms(Clock::time_point From, Clock::time_point To) {
@@ -96,12 +97,6 @@ void WaitFor(TWalkWatch* Watch) {
 
 void Pump() {
     for (int i = 0; i < 3; ++i) Application->ProcessMessages();
-}
-
-std::string Beside(const char* Name) {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(Name) : (self.parent_path() / Name).string();
 }
 
 // A whole process, output to /dev/null; milliseconds, -1 (and the reason
@@ -269,11 +264,7 @@ std::map<std::string, double> Measure(int Units, int Rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Options meant for the Google Benchmark programs (run-benchmarks.sh
-    // hands its arguments to every program) are not ours.
-    std::vector<int> numbers;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') numbers.push_back(std::atoi(argv[i]));
+    const std::vector<int> numbers = mirvane::bench::NumberArguments(argc, argv);
     const int rounds = numbers.size() > 0 ? std::max(1, numbers[0]) : 3;
     // The sizes may be given too (for profiling a walk at other sizes).
     const int small = numbers.size() > 1 ? std::max(10, numbers[1]) : 1000;

@@ -395,9 +395,7 @@ void TMVManager::WaitForRunResults(TClasslist* Model) {
         // A run lets go of the lock before its completion asks for the main
         // thread; one queued behind it takes the lock next and is waited
         // for in turn. No run starts meanwhile: runs start on this thread.
-        {
-            TModelLock wait(Model);
-        }
+        TManagerServices::WaitForRunResults(Model);
         if (Model != ProjectClasses.get() || !Threads || !Threads->MayDeliver()) return;
         // What a completion applies waits for the last hold.
         if (Model->Hold.IsHeld()) return;

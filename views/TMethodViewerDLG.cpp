@@ -179,12 +179,12 @@ std::vector<std::string> RowTexts(TListItem* Item) {
 void TMethodViewerDLG::RememberSelection() {
     TListItems* items = MethodsListView->Items();
     if (items->Count() == 0) return;
-    TListItem* selected = MethodsListView->Selected();
-    FSelectedRow = TSelectedRow{};
-    if (!selected) return;
-    FSelectedRow.Set = true;
-    FSelectedRow.Method = MethodOf(selected);
-    FSelectedRow.Texts = RowTexts(selected);
+    FSelectedRow = SelectionOf(MethodsListView->Selected());
+}
+
+TMethodViewerDLG::TSelectedRow TMethodViewerDLG::SelectionOf(TListItem* Item) const {
+    if (!Item) return {};
+    return {true, MethodOf(Item), RowTexts(Item)};
 }
 
 void TMethodViewerDLG::RestoreSelection() {
@@ -200,13 +200,10 @@ void TMethodViewerDLG::RestoreSelection() {
         if (RowTexts(items->Item(i)) == FSelectedRow.Texts) found = items->Item(i);
     // The row's method was taken by the sweep: nothing is selected, and
     // the object it named is not kept.
-    FSelectedRow = TSelectedRow{};
+    FSelectedRow = SelectionOf(found);
     if (!found) return;
     MethodsListView->SetSelected(found);
     MethodsListView->SetItemFocused(found);
-    FSelectedRow.Set = true;
-    FSelectedRow.Method = MethodOf(found);
-    FSelectedRow.Texts = RowTexts(found);
 }
 
 void TMethodViewerDLG::FillMethods() {

@@ -102,6 +102,8 @@ private:
         TMethodDescription* Method = nullptr;
         std::vector<std::string> Texts;
     } FSelectedRow;
+    // The selection of Item (none for nil).
+    TSelectedRow SelectionOf(TListItem* Item) const;
     // A fill or jump that met a run holding the model waits for the next
     // broadcast of it.
     bool FFillPending = false;

@@ -47,6 +47,16 @@ TMethodDescription* NthOverload(TMethodDescriptionList* List, const std::string&
     return CompareIdent(method->Language, method->Name, List->Items(first)->Name) == 0 ? method : nullptr;
 }
 
+// The line from Pos, trimmed; Pos moves behind its break (CR LF, LF or a
+// lone CR: one line break each).
+std::string NextLine(std::string_view Text, size_t& Pos) {
+    size_t end = Text.find_first_of("\r\n", Pos);
+    if (end == std::string_view::npos) end = Text.size();
+    std::string line = Trim(std::string(Text.substr(Pos, end - Pos)));
+    Pos = end + (end + 1 < Text.size() && Text[end] == '\r' && Text[end + 1] == '\n' ? 2 : 1);
+    return line;
+}
+
 }  // namespace
 
 int32_t ExportCheckState(TCodeObject* Object, int32_t Slot) {
@@ -93,11 +103,7 @@ void ApplyExportSelection(std::string_view Text, TClasslist* View, int32_t Slot)
 
     size_t pos = 0;
     while (pos < Text.size()) {
-        size_t end = Text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = Text.size();
-        const std::string line = Trim(std::string(Text.substr(pos, end - pos)));
-        // CR LF, LF or a lone CR: one line break each.
-        pos = end + (end + 1 < Text.size() && Text[end] == '\r' && Text[end + 1] == '\n' ? 2 : 1);
+        const std::string line = NextLine(Text, pos);
 
         if (section == Header) {
             if (SameText(line, "[CLASSES]")) section = Classes;
@@ -146,12 +152,8 @@ std::string NotASelectionReason(std::string_view Bytes) {
     if (Bytes.empty()) return "it is empty";
     if (Bytes.find('\0') != std::string_view::npos) return "it holds binary data";
     size_t pos = 0;
-    while (pos < Bytes.size()) {
-        size_t end = Bytes.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = Bytes.size();
-        if (SameText(Trim(std::string(Bytes.substr(pos, end - pos))), "[CLASSES]")) return {};
-        pos = end + 1;
-    }
+    while (pos < Bytes.size())
+        if (SameText(NextLine(Bytes, pos), "[CLASSES]")) return {};
     return "it has no [CLASSES] line";
 }
 

@@ -544,7 +544,6 @@ LONG Load(StoreState& s, Hive hive) {
     return ERROR_SUCCESS;
 }
 
-
 bool MakeFolders(const std::string& folder, int& err) {
     std::string part;
     size_t pos = 0;

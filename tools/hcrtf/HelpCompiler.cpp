@@ -74,10 +74,6 @@ bool ReadAll(const std::string& Name, std::string& Bytes, std::string& Reason) {
     return err == 0;
 }
 
-}  // namespace
-
-namespace {
-
 bool IsLetters(std::string_view S) {
     return !S.empty() && std::all_of(S.begin(), S.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
 }

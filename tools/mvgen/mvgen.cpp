@@ -62,7 +62,6 @@
 // class constructor or destructor virtual, dynamic, override or abstract),
 // or a message handler with more than its one message parameter. A message
 // handler without parameters gets the message parameter.
-#include "win/FileIO.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

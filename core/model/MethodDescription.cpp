@@ -461,20 +461,18 @@ TClassDescription* TProcDescription::GetOwner() const { return nullptr; }
 
 void TProcDescription::SetFileName(const std::string& Value) {
     if (RoutineList) RoutineList->ChangeFileName(this, Value);
-    else FFileName = Value;
+    else if (Value != FFileName.str()) FFileName = mirvane::model::SharedString(Value);
 }
 
 void TProcDescription::LoadFromStream(TStream* Stream) {
     TRecordReader in(Stream);
     ReadMethodRecord(in);
-    // Outside a list the name is stored as it is, without a copy.
-    if (RoutineList) SetFileName(in.String());
-    else in.String(FFileName);
+    SetFileName(in.String());
     Valid = 1;
     Changed(-1);
 }
 
 void TProcDescription::SaveToStream(TStream* Stream) {
     WriteMethodRecord(Stream);
-    WriteString(Stream, FFileName);
+    WriteString(Stream, FFileName.str());
 }

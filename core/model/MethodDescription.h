@@ -12,6 +12,7 @@
 #include "core/model/FileIndex.h"
 #include "core/model/ModelNames.h"
 #include "core/model/RareString.h"
+#include "core/model/SharedString.h"
 
 class TClassDescription;
 class TRoutineList;
@@ -133,7 +134,7 @@ public:
     TClassDescription* GetOwner() const override;
 
     // Full path of the declaring source; the routine list indexes it.
-    const std::string& FileName() const { return FFileName; }
+    const std::string& FileName() const { return FFileName.str(); }
     void SetFileName(const std::string& Value);
 
     TRoutineList* RoutineList = nullptr;  // set by the list that holds it
@@ -141,5 +142,5 @@ public:
 
 private:
     friend class TRoutineList;
-    std::string FFileName;
+    mirvane::model::SharedString FFileName;
 };

@@ -317,11 +317,27 @@ void TRoutineList::BuildFileIndex() {
 }
 
 void TRoutineList::ChangeFileName(TProcDescription* Routine, const std::string& FileName) {
-    if (Routine->FFileName == FileName) return;
+    if (Routine->FFileName.str() == FileName) return;
     bool indexed = FFileIndex && Routine->RoutineList == this && Routine->FileLink.Bucket;
     if (indexed) FFileIndex->Remove(Routine);
-    Routine->FFileName = FileName;
+    Routine->FFileName = ShareFileName(FileName);
     if (indexed) FFileIndex->Add(Routine);
+}
+
+mirvane::model::SharedString TRoutineList::ShareFileName(const std::string& FileName) {
+    // A parse names the routines of one file one after another; a load
+    // meets them in name order, and the index knows another of the file
+    // (its first, looked at alone: a file's names in other letter cases
+    // share its entry).
+    if (FileName.empty()) return {};
+    if (FLastFileName.str() != FileName) {
+        const auto* bucket = FFileIndex ? FFileIndex->Find(FileName) : nullptr;
+        if (bucket && !bucket->empty() && bucket->front()->FFileName.str() == FileName)
+            FLastFileName = bucket->front()->FFileName;
+        else
+            FLastFileName = mirvane::model::SharedString(FileName);
+    }
+    return FLastFileName;
 }
 
 void TRoutineList::SetMark(const std::string& FileName, uint8_t Mark) {

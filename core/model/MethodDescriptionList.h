@@ -177,5 +177,9 @@ protected:
 
 private:
     void BuildFileIndex();
+    // The file name a routine is given, shared with the routine named last
+    // or with one of its file when the text is the same.
+    mirvane::model::SharedString ShareFileName(const std::string& FileName);
     std::unique_ptr<mirvane::model::FileIndex<TProcDescription>> FFileIndex;
+    mirvane::model::SharedString FLastFileName;
 };

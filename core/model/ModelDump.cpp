@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <sstream>
 #include <string_view>
 
@@ -179,14 +180,22 @@ namespace {
 // dump has hundreds of thousands of routines in a few thousand files.
 template <class Item>
 std::vector<const Item*> InDumpOrder(std::vector<const Item*> Items, const TModelDump& Dump) {
+    // Routines share the text of their file name: its address is hashed,
+    // and the text itself once per address.
+    std::unordered_map<const char*, size_t> fileAt;
     std::unordered_map<std::string_view, size_t> fileIndex;
     std::vector<std::string> shown;
     std::vector<size_t> itemFile;
     itemFile.reserve(Items.size());
     for (const Item* i : Items) {
-        const auto [it, fresh] = fileIndex.try_emplace(i->FileName(), shown.size());
-        if (fresh) shown.emplace_back(Dump.Shown(i->FileName()));
-        itemFile.push_back(it->second);
+        const std::string& name = i->FileName();
+        const auto [at, new_address] = fileAt.try_emplace(name.data(), 0);
+        if (new_address) {
+            const auto [it, fresh] = fileIndex.try_emplace(name, shown.size());
+            if (fresh) shown.emplace_back(Dump.Shown(name));
+            at->second = it->second;
+        }
+        itemFile.push_back(at->second);
     }
     // Files ranked by their shown names; one shown name, one rank.
     std::vector<size_t> byName(shown.size());
@@ -197,16 +206,20 @@ std::vector<const Item*> InDumpOrder(std::vector<const Item*> Items, const TMode
         if (i > 0 && shown[byName[i]] != shown[byName[i - 1]]) ++r;
         rank[byName[i]] = r;
     }
+    // The line beside the rank: the sort reaches an item itself only for
+    // two of one file and line.
     struct Keyed {
-        size_t File;
+        uint32_t File;
+        int32_t Line;
         const Item* Of;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(Items.size());
-    for (size_t i = 0; i < Items.size(); ++i) keyed.push_back({rank[itemFile[i]], Items[i]});
+    for (size_t i = 0; i < Items.size(); ++i)
+        keyed.push_back({static_cast<uint32_t>(rank[itemFile[i]]), Items[i]->StartLine, Items[i]});
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.File != b.File) return a.File < b.File;
-        if (a.Of->StartLine != b.Of->StartLine) return a.Of->StartLine < b.Of->StartLine;
+        if (a.Line != b.Line) return a.Line < b.Line;
         return a.Of->Name < b.Of->Name;
     });
     for (size_t i = 0; i < keyed.size(); ++i) Items[i] = keyed[i].Of;

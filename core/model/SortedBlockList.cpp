@@ -39,27 +39,39 @@ const TPrefixRanks& PrefixRanks() {
     return ranks;
 }
 
-}  // namespace
-
-uint64_t CollationPrefix(const std::string& S) {
+// The key of the Size (at most eight) elements at P.
+uint64_t KeyAt(const unsigned char* p, size_t Size) {
     static const TPrefixRanks& ranks = PrefixRanks();
-    const auto* p = reinterpret_cast<const unsigned char*>(S.data());
     const std::array<uint8_t, 256>& rank = ranks.Rank;
     uint64_t key;
     uint64_t pad = 0;  // a low byte of 1 for each place behind a short string
-    if (S.size() >= 8) {
+    if (Size >= 8) {
         key = uint64_t{rank[p[0]]} << 56 | uint64_t{rank[p[1]]} << 48 | uint64_t{rank[p[2]]} << 40 |
               uint64_t{rank[p[3]]} << 32 | uint64_t{rank[p[4]]} << 24 | uint64_t{rank[p[5]]} << 16 |
               uint64_t{rank[p[6]]} << 8 | uint64_t{rank[p[7]]};
     } else {
         key = 0;
-        for (size_t i = 0; i < S.size(); ++i) key |= uint64_t{rank[p[i]]} << (56 - 8 * i);
-        pad = kOnes >> (8 * S.size());
+        for (size_t i = 0; i < Size; ++i) key |= uint64_t{rank[p[i]]} << (56 - 8 * i);
+        pad = kOnes >> (8 * Size);
     }
     // Ranks stay below 0x80, so a byte of rank 0 shows in the zero-byte test.
     const uint64_t v = key | pad;
     if (((v - kOnes) & ~v & (kOnes << 7)) != 0) return kNoCollationPrefix;
     return key;
+}
+
+}  // namespace
+
+uint64_t CollationPrefix(const std::string& S) {
+    return KeyAt(reinterpret_cast<const unsigned char*>(S.data()), S.size());
+}
+
+// Two strings of equal prefixes agree, element for element, on their
+// first eight (or are the same length below eight, where both answer 0):
+// the first level is then decided by what follows, in the same way.
+uint64_t CollationSecond(const std::string& S) {
+    if (S.size() <= 8) return 0;
+    return KeyAt(reinterpret_cast<const unsigned char*>(S.data()) + 8, S.size() - 8);
 }
 
 }  // namespace mirvane::model

@@ -11,9 +11,11 @@
 // A long list under the platform's locale-aware rules keeps a prefix key
 // (CollationPrefix) beside each entry of its later blocks: a search then
 // decides most comparisons on integers in the block, without reaching the
-// object or running the collation. Short lists, the many, carry none. A
-// key is taken when the entry goes in, so an entry's sort string must not
-// change while it is listed.
+// object or running the collation. Names of a long list often share their
+// first eight elements (the routines of one library's binding: "gtk_widg"),
+// so a second key of the next eight stands beside the first. Short lists,
+// the many, carry none. A key is taken when the entry goes in, so an
+// entry's sort string must not change while it is listed.
 #pragma once
 
 #include <algorithm>
@@ -34,6 +36,9 @@ namespace mirvane::model {
 // than "-" and "'" (those need the full comparison).
 inline constexpr uint64_t kNoCollationPrefix = ~uint64_t{0};
 uint64_t CollationPrefix(const std::string& S);
+// The same for the elements from the ninth to the sixteenth, for two strings
+// whose prefixes are equal (0 for a string of eight or fewer).
+uint64_t CollationSecond(const std::string& S);
 
 using NameCompare = int (*)(const std::string&, const std::string&);
 
@@ -104,13 +109,13 @@ public:
     void Set(int index, E value) {
         auto [b, o] = Locate(index);
         Block(b)[o] = std::move(value);
-        if (b > 0 && FPrefixed) FTail[b - 1].Prefix[o] = CollationPrefix(FKey(Block(b)[o]));
+        if (b > 0 && FPrefixed) FTail[b - 1].Prefix[o] = KeysOf(FKey(Block(b)[o]));
     }
 
     // First position whose key is not below name; answers whether that
     // position holds an equal key.
     bool Find(const std::string& name, int& index) const {
-        const Probe probe{name, FPrefixed && !FTail.empty() ? CollationPrefix(name) : kNoCollationPrefix};
+        const Probe probe = ProbeOf(name);
         index = Bound(probe, false);
         if (index >= FCount) return false;
         auto [b, o] = Locate(index);
@@ -119,7 +124,7 @@ public:
 
     // The first position whose key is above name (Count when none is).
     int UpperBound(const std::string& name) const {
-        return Bound(Probe{name, FPrefixed && !FTail.empty() ? CollationPrefix(name) : kNoCollationPrefix}, true);
+        return Bound(ProbeOf(name), true);
     }
 
     // The position behind the run of keys equal to name that starts at index:
@@ -150,7 +155,7 @@ public:
         E value = std::move(blk[o]);
         blk.erase(blk.begin() + static_cast<std::ptrdiff_t>(o));
         if (b > 0 && FPrefixed) {
-            std::vector<uint64_t>& pre = FTail[b - 1].Prefix;
+            std::vector<TKey>& pre = FTail[b - 1].Prefix;
             pre.erase(pre.begin() + static_cast<std::ptrdiff_t>(o));
         }
         --FCount;
@@ -236,8 +241,10 @@ private:
             blk.reserve(std::max<size_t>(4, blk.size() + blk.size() / 2));
         }
         if (b > 0 && FPrefixed) {
-            std::vector<uint64_t>& pre = FTail[b - 1].Prefix;
-            pre.insert(pre.begin() + static_cast<std::ptrdiff_t>(o), Key ? *Key : CollationPrefix(FKey(value)));
+            std::vector<TKey>& pre = FTail[b - 1].Prefix;
+            const std::string& name = FKey(value);
+            pre.insert(pre.begin() + static_cast<std::ptrdiff_t>(o),
+                       Key ? TKey{*Key, CollationSecond(name)} : KeysOf(name));
         }
         blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
         ++FCount;
@@ -245,26 +252,40 @@ private:
         if (blk.size() > kMaxBlock) Split(b);
     }
 
+    // The two prefix keys of a name.
+    struct TKey {
+        uint64_t First;
+        uint64_t Second;
+    };
+    static TKey KeysOf(const std::string& name) { return {CollationPrefix(name), CollationSecond(name)}; }
+
     // A block after the first, with the position of its first entry and,
-    // under the locale-aware rules, the prefix of each entry.
+    // under the locale-aware rules, the keys of each entry.
     struct TailBlock {
         std::vector<E> Items;
-        std::vector<uint64_t> Prefix;
+        std::vector<TKey> Prefix;
         int Start = 0;
     };
-    // A name being looked up, with its prefix.
+    // A name being looked up, with its keys.
     struct Probe {
         const std::string& Name;
-        uint64_t Prefix;
+        TKey Key;
     };
+    Probe ProbeOf(const std::string& name) const {
+        if (FPrefixed && !FTail.empty()) return {name, KeysOf(name)};
+        return {name, {kNoCollationPrefix, kNoCollationPrefix}};
+    }
 
     static bool Prefixed(NameCompare compare) { return compare == &AnsiCompareText || compare == &AnsiCompareStr; }
 
     // The rule's answer for entry o of block b against a probe, by the
     // prefixes when both are there, say something and differ.
     int Order(size_t b, size_t o, const Probe& p) const {
-        const uint64_t s = b > 0 && FPrefixed ? FTail[b - 1].Prefix[o] : kNoCollationPrefix;
-        return Decide(FKey(Block(b)[o]), s, p.Name, p.Prefix);
+        if (b == 0 || !FPrefixed) return FCompare(FKey(Block(b)[o]), p.Name);
+        const TKey& k = FTail[b - 1].Prefix[o];
+        if (k.First == p.Key.First && k.First != kNoCollationPrefix)
+            return Decide(FKey(Block(b)[o]), k.Second, p.Name, p.Key.Second);
+        return Decide(FKey(Block(b)[o]), k.First, p.Name, p.Key.First);
     }
 
     // The rule's answer for a against b, decided by their prefix keys where
@@ -323,7 +344,7 @@ private:
         t.Prefix.clear();
         if (!FPrefixed) return;
         t.Prefix.reserve(t.Items.size());
-        for (const E& e : t.Items) t.Prefix.push_back(CollationPrefix(FKey(e)));
+        for (const E& e : t.Items) t.Prefix.push_back(KeysOf(FKey(e)));
     }
 
     void Split(size_t b) {
@@ -334,7 +355,7 @@ private:
                           std::make_move_iterator(blk.end()));
         blk.erase(blk.begin() + static_cast<std::ptrdiff_t>(half), blk.end());
         if (b > 0 && FPrefixed) {
-            std::vector<uint64_t>& pre = FTail[b - 1].Prefix;
+            std::vector<TKey>& pre = FTail[b - 1].Prefix;
             tail.Prefix.assign(pre.begin() + static_cast<std::ptrdiff_t>(half), pre.end());
             pre.erase(pre.begin() + static_cast<std::ptrdiff_t>(half), pre.end());
         } else {

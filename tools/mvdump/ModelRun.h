@@ -16,7 +16,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "ProjectFile.h"
@@ -134,14 +133,28 @@ public:
         if (const auto it = FIsFile.find(name); it != FIsFile.end()) return it->second;
         bool found = false;
         const std::string native = mirvane::NativePath(name);
+        // A folder read before for a missing name answers the next misses
+        // in it without a look at the disk: a tree's units look for their
+        // includes in many folders that do not hold them.
+        if (!native.empty() && KnownMissing(native)) {
+            FIsFile.emplace(name, false);
+            return false;
+        }
         struct stat st {};
         const bool there = !native.empty() && ::stat(native.c_str(), &st) == 0;
         const bool missing = !native.empty() && !there && errno == ENOENT;
+        std::string other;  // the one name of the folder in another case
         if (there && !S_ISDIR(st.st_mode)) {
             found = true;
             if (!FRecords.count(name) && Slashes(name) == name) Keep(name, native, st);
-        } else if (missing && !InAnyCase(native)) {
+        } else if (missing && !InAnyCase(native, &other)) {
             found = false;
+        } else if (!other.empty() && ::stat(other.c_str(), &st) == 0) {
+            // Named in another letter case (sources written on Windows):
+            // the folder's one name of that spelling is the file, looked
+            // at once.
+            found = !S_ISDIR(st.st_mode);
+            if (found && !FRecords.count(name) && Slashes(name) == name) Keep(name, other, st);
         } else {
             found = FileExists(name);
         }
@@ -163,22 +176,47 @@ private:
 
     // Whether the folder of a path that is not there as written may hold
     // its name in another letter case; true when that cannot be told from
-    // the folder's names, so that FileExists decides.
-    bool InAnyCase(const std::string& native) {
+    // the folder's names, so that FileExists decides. Other gets the path
+    // of the folder's one name of that spelling, when it has just one.
+    bool InAnyCase(const std::string& native, std::string* Other = nullptr) {
         const size_t slash = native.rfind('/');
         const std::string leaf = slash == std::string::npos ? native : native.substr(slash + 1);
         if (leaf.empty() || leaf == "." || leaf == "..") return true;
-        const std::string folder = slash == std::string::npos ? "." : native.substr(0, std::max<size_t>(slash, 1));
-        auto [it, fresh] = FFolders.try_emplace(folder);
+        auto [it, fresh] = FFolders.try_emplace(FolderOf(native, slash));
+        TFolderNames& folder = it->second;
         if (fresh) {
-            DIR* d = ::opendir(folder.c_str());
+            DIR* d = ::opendir(it->first.c_str());
             if (d) {
-                it->second.Readable = true;
-                while (const dirent* e = ::readdir(d)) it->second.Names.insert(AnsiUpperCase(e->d_name));
+                folder.Readable = true;
+                while (const dirent* e = ::readdir(d)) {
+                    const auto [name, first] = folder.Names.try_emplace(AnsiUpperCase(e->d_name), e->d_name);
+                    if (!first) name->second.clear();  // two spellings: the class library picks
+                }
                 ::closedir(d);
             }
         }
-        return !it->second.Readable || it->second.Names.count(AnsiUpperCase(leaf)) > 0;
+        if (!folder.Readable) return true;
+        const auto name = folder.Names.find(AnsiUpperCase(leaf));
+        if (name == folder.Names.end()) return false;
+        if (Other && !name->second.empty() && name->second != leaf)
+            *Other = native.substr(0, slash + 1) + name->second;
+        return true;
+    }
+
+    static std::string FolderOf(const std::string& native, size_t slash) {
+        return slash == std::string::npos ? "." : native.substr(0, std::max<size_t>(slash, 1));
+    }
+
+    // Whether a folder already read holds no name of the path's leaf in
+    // any case; false when it was not read or the leaf cannot be told.
+    bool KnownMissing(const std::string& native) const {
+        if (FFolders.empty()) return false;
+        const size_t slash = native.rfind('/');
+        const auto it = FFolders.find(FolderOf(native, slash));
+        if (it == FFolders.end() || !it->second.Readable) return false;
+        const std::string leaf = slash == std::string::npos ? native : native.substr(slash + 1);
+        if (leaf.empty() || leaf == "." || leaf == "..") return false;
+        return it->second.Names.count(AnsiUpperCase(leaf)) == 0;
     }
 
     // ExpandFileName, the working folder asked once.
@@ -196,7 +234,8 @@ private:
     // The names of each folder a missing name was looked for in, folded.
     struct TFolderNames {
         bool Readable = false;
-        std::unordered_set<std::string> Names;
+        // Folded name to the name itself; empty where two fold alike.
+        std::unordered_map<std::string, std::string> Names;
     };
     std::unordered_map<std::string, TFolderNames> FFolders;
     std::string FCurrent;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/model/ClassList.h"
 
 namespace {
@@ -139,6 +141,44 @@ TEST(RoutineList, DeleteMarkedByFileAndAll) {
     EXPECT_EQ(r->Count(), 2);
     r->DeleteMarked(0, "");
     EXPECT_EQ(r->Count(), 0);
+}
+
+TEST(RoutineList, RoutinesOfAFileShareItsNameAndEachKeepsItsOwnText) {
+    TClasslist model;
+    TRoutineList* r = model.Routines.get();
+    r->SetMark("C:\\x\\one.pas", 1);  // with the file index, as a run has it
+    std::vector<TProcDescription*> all;
+    for (const char* name : {"A", "B", "C"}) {
+        all.push_back(r->AddRoutine(name, nullptr, 1, 0, ""));
+        all.back()->SetFileName("C:\\x\\one.pas");
+    }
+    // Named alike, they hold one text; the same file in another letter case
+    // is a text of its own, and the index still finds both.
+    EXPECT_EQ(all[0]->FileName().data(), all[2]->FileName().data());
+    all[1]->SetFileName("C:\\X\\ONE.pas");
+    TProcDescription* d = r->AddRoutine("D", nullptr, 1, 0, "");
+    d->SetFileName("C:\\x\\one.pas");
+    EXPECT_EQ(d->FileName().data(), all[0]->FileName().data());
+    EXPECT_EQ(all[0]->FileName(), "C:\\x\\one.pas");
+    EXPECT_EQ(all[1]->FileName(), "C:\\X\\ONE.pas");
+    // A rename moves one routine alone.
+    all[2]->SetFileName("C:\\x\\two.pas");
+    EXPECT_EQ(all[0]->FileName(), "C:\\x\\one.pas");
+    EXPECT_EQ(d->FileName(), "C:\\x\\one.pas");
+    r->SetMark("c:\\x\\one.PAS", 0);
+    EXPECT_EQ(all[0]->Valid, 0);
+    EXPECT_EQ(all[1]->Valid, 0);
+    EXPECT_EQ(all[2]->Valid, 1);
+    // A routine freed takes none of the text the others hold.
+    r->DeleteMarked(0, "C:\\x\\one.pas");
+    ASSERT_EQ(r->Count(), 1);
+    EXPECT_EQ(r->Items(0)->FileName(), "C:\\x\\two.pas");
+    // Outside a list, a routine's name is its own too.
+    TProcDescription loose(1);
+    loose.SetFileName("C:\\x\\two.pas");
+    loose.SetFileName("");
+    EXPECT_EQ(loose.FileName(), "");
+    EXPECT_EQ(r->Items(0)->FileName(), "C:\\x\\two.pas");
 }
 
 TEST(RoutineList, MergeTakesAFirstOnEqualNames) {

@@ -154,7 +154,8 @@ namespace {
 // Names that share long stems, differ in case, and hold marks, accents and
 // ligatures before and behind the eighth byte.
 std::string RichName(std::mt19937& rng) {
-    static const std::vector<std::string> stems = {"", "TCustom", "TCustomForm", "Get", "get_", "A1", "a-b", "X'y"};
+    static const std::vector<std::string> stems = {"",   "TCustom", "TCustomForm", "Get",        "get_",
+                                                   "A1", "a-b",     "X'y",         "gtk_widget_", "TCustomF"};
     static const std::string tail = "aAbBzZ09_ ~!-'\xE9\xC9\xE6\xDF";
     std::string s = stems[rng() % stems.size()];
     const int extra = static_cast<int>(rng() % 9);
@@ -166,28 +167,50 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 }  // namespace
 
-TEST(CollationPrefix, DifferentPrefixesDecideAsBothRulesDo) {
-    using mirvane::model::CollationPrefix;
+namespace {
+
+// Over every pair of rich names whose keys Key gives (those for which
+// Alike holds): keys of names equal under the rule are equal, and keys
+// that differ order the names as both rules do. Answers how many pairs the
+// keys decided; -1 at the first pair they get wrong.
+template <typename KeyFn, typename AlikeFn>
+int PairsDecidedByKeys(unsigned Seed, KeyFn Key, AlikeFn Alike) {
     using mirvane::model::kNoCollationPrefix;
-    std::mt19937 rng(11);
+    std::mt19937 rng(Seed);
     std::vector<std::string> names;
     for (int i = 0; i < 600; ++i) names.push_back(RichName(rng));
     int decided = 0;
     for (const std::string& a : names) {
         for (const std::string& b : names) {
-            const uint64_t pa = CollationPrefix(a);
-            const uint64_t pb = CollationPrefix(b);
+            if (!Alike(a, b)) continue;
+            const uint64_t ka = Key(a);
+            const uint64_t kb = Key(b);
             const int text = Sign(AnsiCompareText(a, b));
-            if (text == 0 && pa != kNoCollationPrefix && pb != kNoCollationPrefix) {
-                ASSERT_EQ(pa, pb) << a << " / " << b;
+            const bool known = ka != kNoCollationPrefix && kb != kNoCollationPrefix;
+            if (text == 0 && known && ka != kb) {
+                ADD_FAILURE() << "equal names, keys differ: " << a << " / " << b;
+                return -1;
             }
-            if (pa == kNoCollationPrefix || pb == kNoCollationPrefix || pa == pb) continue;
+            if (!known || ka == kb) continue;
             ++decided;
-            const int byPrefix = pa < pb ? -1 : 1;
-            ASSERT_EQ(byPrefix, text) << a << " / " << b;
-            ASSERT_EQ(byPrefix, Sign(AnsiCompareStr(a, b))) << a << " / " << b;
+            const int byKey = ka < kb ? -1 : 1;
+            if (byKey != text || byKey != Sign(AnsiCompareStr(a, b))) {
+                ADD_FAILURE() << "the keys order " << a << " / " << b << " against the rules";
+                return -1;
+            }
         }
     }
+    return decided;
+}
+
+}  // namespace
+
+TEST(CollationPrefix, DifferentPrefixesDecideAsBothRulesDo) {
+    using mirvane::model::CollationPrefix;
+    using mirvane::model::kNoCollationPrefix;
+    const int decided = PairsDecidedByKeys(
+        11, [](const std::string& s) { return CollationPrefix(s); },
+        [](const std::string&, const std::string&) { return true; });
     EXPECT_GT(decided, 20000);  // the prefixes decide a good share of the pairs
     // Only the first eight bytes count; marks and other codes there need the
     // full comparison.
@@ -198,6 +221,25 @@ TEST(CollationPrefix, DifferentPrefixesDecideAsBothRulesDo) {
     EXPECT_EQ(CollationPrefix("ABC"), CollationPrefix("abc"));
     EXPECT_LT(CollationPrefix(""), CollationPrefix("a"));
     EXPECT_LT(CollationPrefix("a"), CollationPrefix("a "));
+}
+
+TEST(CollationPrefix, SecondKeysDecideBetweenEqualPrefixesAsBothRulesDo) {
+    using mirvane::model::CollationPrefix;
+    using mirvane::model::CollationSecond;
+    using mirvane::model::kNoCollationPrefix;
+    const int decided = PairsDecidedByKeys(
+        5, [](const std::string& s) { return CollationSecond(s); },
+        [](const std::string& a, const std::string& b) {
+            return CollationPrefix(a) != kNoCollationPrefix && CollationPrefix(a) == CollationPrefix(b);
+        });
+    EXPECT_GT(decided, 1000);  // pairs the second keys decide, each checked
+    // The elements from the ninth on: a mark there needs the full comparison,
+    // one behind the sixteenth does not count.
+    EXPECT_EQ(CollationSecond("gtk_widg"), 0u);
+    EXPECT_LT(CollationSecond("gtk_widg"), CollationSecond("gtk_widget"));
+    EXPECT_EQ(CollationSecond("gtk_widget_SHOW"), CollationSecond("gtk_widget_show"));
+    EXPECT_EQ(CollationSecond("gtk_widget-show"), kNoCollationPrefix);
+    EXPECT_EQ(CollationSecond("gtk_widget_show_all-x"), CollationSecond("gtk_widget_show_all"));
 }
 
 TEST(SortedBlockList, LongNamesSortAsTheRuleSaysUnderBothRules) {

@@ -798,8 +798,13 @@ void TCPPFileParser::ParseGlobalDeclaration() {
 
 void ParseCPPText(TClasslist* ClassList, const std::string& FileName, const std::string& Text,
                   bool RecordPositions, TStrings* Includes) {
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(Text.size(), INT32_MAX));
-    TCPPFileParser parser(FileName, Text.c_str(), length, ClassList);
+    ParseCPPText(ClassList, FileName, Text.c_str(), Text.size(), RecordPositions, Includes);
+}
+
+void ParseCPPText(TClasslist* ClassList, const std::string& FileName, const char* Text, size_t Length,
+                  bool RecordPositions, TStrings* Includes) {
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(Length, INT32_MAX));
+    TCPPFileParser parser(FileName, Text, length, ClassList);
     parser.RecordPositions = RecordPositions;
     parser.Parse();
     if (Includes)

@@ -210,3 +210,7 @@ private:
 // implementation parts: function bodies are never read.
 void ParseCPPText(TClasslist* ClassList, const std::string& FileName, const std::string& Text,
                   bool RecordPositions, TStrings* Includes);
+// The same for the Length bytes at Text, followed by a NUL (a buffer that
+// a tool reads file after file into, kept at its largest size).
+void ParseCPPText(TClasslist* ClassList, const std::string& FileName, const char* Text, size_t Length,
+                  bool RecordPositions, TStrings* Includes);

@@ -812,8 +812,13 @@ void TPascalClassParser::ParseGuid() {
 
 void ParsePascalText(TClasslist* ClassList, const std::string& FileName, const std::string& Text,
                      bool RecordPositions, bool ParseImplementation, TStrings* Includes) {
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(Text.size(), INT32_MAX));
-    TPascalFileParser parser(FileName, Text.c_str(), length, ClassList);
+    ParsePascalText(ClassList, FileName, Text.c_str(), Text.size(), RecordPositions, ParseImplementation, Includes);
+}
+
+void ParsePascalText(TClasslist* ClassList, const std::string& FileName, const char* Text, size_t Length,
+                     bool RecordPositions, bool ParseImplementation, TStrings* Includes) {
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(Length, INT32_MAX));
+    TPascalFileParser parser(FileName, Text, length, ClassList);
     parser.RecordPositions = RecordPositions;
     parser.ParseImplementation = ParseImplementation;
     parser.Run();

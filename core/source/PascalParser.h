@@ -238,3 +238,6 @@ private:
 // include names to Includes when given.
 void ParsePascalText(TClasslist* ClassList, const std::string& FileName, const std::string& Text,
                      bool RecordPositions, bool ParseImplementation, TStrings* Includes);
+// The same for the Length bytes at Text, followed by a NUL.
+void ParsePascalText(TClasslist* ClassList, const std::string& FileName, const char* Text, size_t Length,
+                     bool RecordPositions, bool ParseImplementation, TStrings* Includes);

@@ -48,31 +48,27 @@ bool GetFileInfo(const std::string& FileName, int& Size, int& Time, int& Attribu
     return true;
 }
 
-TWholeFileRead ReadWholeFile(const std::string& Path, std::string& Text, struct stat& Info) {
-    if (Path.empty() || Path.find('\0') != std::string::npos) {
-        Text.clear();
-        return TWholeFileRead::NotRead;
-    }
+namespace {
+
+// The read of both forms: Fit gets the file's size and answers where its
+// bytes go.
+template <typename FitFn>
+TWholeFileRead ReadWhole(const std::string& Path, struct stat& Info, FitFn Fit) {
+    if (Path.empty() || Path.find('\0') != std::string::npos) return TWholeFileRead::NotRead;
     // Without O_NONBLOCK a named pipe would hold the open until a writer came.
     const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        Text.clear();
-        return TWholeFileRead::NotRead;
-    }
+    if (fd < 0) return TWholeFileRead::NotRead;
     TWholeFileRead result = TWholeFileRead::NotRead;
     if (::fstat(fd, &Info) == 0) {
         if (S_ISDIR(Info.st_mode)) {
             result = TWholeFileRead::Folder;
         } else if (S_ISREG(Info.st_mode) && Info.st_size >= 0 &&
-                   static_cast<unsigned long long>(Info.st_size) < Text.max_size()) {
+                   static_cast<unsigned long long>(Info.st_size) < std::string().max_size()) {
             const size_t size = static_cast<size_t>(Info.st_size);
-            // Sized from what the text held before, not from empty: a caller
-            // reading file after file into one string has the bytes the read
-            // overwrites cleared only where the string grows.
-            Text.resize(size);
+            char* const to = Fit(size);
             size_t done = 0;
             while (done < size) {
-                const ssize_t n = ::read(fd, Text.data() + done, size - done);
+                const ssize_t n = ::read(fd, to + done, size - done);
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) break;
                 done += static_cast<size_t>(n);
@@ -80,7 +76,31 @@ TWholeFileRead ReadWholeFile(const std::string& Path, std::string& Text, struct 
             if (done == size) result = TWholeFileRead::Read;
         }
     }
-    if (result != TWholeFileRead::Read) Text.clear();
     ::close(fd);
+    return result;
+}
+
+}  // namespace
+
+TWholeFileRead ReadWholeFile(const std::string& Path, std::string& Text, struct stat& Info) {
+    const TWholeFileRead result = ReadWhole(Path, Info, [&Text](size_t size) {
+        // Sized from what the text held before, not from empty: a caller
+        // reading file after file into one string has the bytes the read
+        // overwrites cleared only where the string grows.
+        Text.resize(size);
+        return Text.data();
+    });
+    if (result != TWholeFileRead::Read) Text.clear();
+    return result;
+}
+
+TWholeFileRead ReadWholeFileInto(const std::string& Path, std::string& Buffer, size_t& Length, struct stat& Info) {
+    Length = 0;
+    const TWholeFileRead result = ReadWhole(Path, Info, [&Buffer](size_t size) {
+        if (Buffer.size() < size + 1) Buffer.resize(size + 1);
+        return Buffer.data();
+    });
+    if (result == TWholeFileRead::Read) Length = static_cast<size_t>(Info.st_size);
+    if (!Buffer.empty()) Buffer[Length] = '\0';
     return result;
 }

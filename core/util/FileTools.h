@@ -32,3 +32,8 @@ enum class TWholeFileRead { Read, Folder, NotRead };
 // or read, is not a regular file, or ends before the size it had: a caller
 // that needs the reason opens it its own way.
 TWholeFileRead ReadWholeFile(const std::string& Path, std::string& Text, struct stat& Info);
+// The same into a buffer that a caller reading file after file keeps: its
+// size only grows (to the largest text and its NUL), so that its bytes are
+// cleared once, not again for each file larger than the one before. Length
+// gets the text's size, followed by a NUL in Buffer; 0 unless Read.
+TWholeFileRead ReadWholeFileInto(const std::string& Path, std::string& Buffer, size_t& Length, struct stat& Info);

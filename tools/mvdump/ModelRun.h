@@ -15,6 +15,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -249,6 +250,22 @@ public:
     using TCommonClassList::ClassesOfFile;
 };
 
+// A text read into a buffer kept from file to file: a fresh block for each
+// file was written twice (cleared, then read into), in pages often new to
+// the process, and a string sized to each file clears again every time a
+// file is larger than the one before. The Length bytes are followed by a NUL.
+struct TTextBuffer {
+    std::string Bytes;
+    size_t Length = 0;
+    std::string_view View() const { return {Bytes.data(), Length}; }
+    void Assign(std::string_view Text) {
+        if (Bytes.size() < Text.size() + 1) Bytes.resize(Text.size() + 1);
+        std::copy(Text.begin(), Text.end(), Bytes.begin());
+        Length = Text.size();
+        Bytes[Length] = '\0';
+    }
+};
+
 // A file named on the command line or by the project, as it is shown in
 // messages.
 struct TUnit {
@@ -276,10 +293,8 @@ struct Dump {
     std::vector<TDeclarations> Declarations;
     // Called after each unit of the run; may be empty.
     std::function<void()> AfterUnit;
-    // The texts of the unit and of the include being read, kept from file
-    // to file: a fresh block for each file was written twice (cleared,
-    // then read into), in pages often new to the process.
-    std::string FUnitText, FIncludeText;
+    // The texts of the unit and of the include being read.
+    TTextBuffer FUnitText, FIncludeText;
     // Folder and include name to the file found, nil for none; the records
     // live in Files.
     std::unordered_map<std::string, const TFileRecord*> FResolved;
@@ -339,6 +354,16 @@ struct Dump {
         return false;
     }
 
+    // The same into a buffer that keeps its size.
+    static bool Load(const std::string& full, TTextBuffer& text, std::string& reason) {
+        struct stat st {};
+        if (ReadWholeFileInto(full, text.Bytes, text.Length, st) == TWholeFileRead::Read) return true;
+        std::string whole;
+        if (!Load(full, whole, reason)) return false;
+        text.Assign(whole);
+        return true;
+    }
+
     // A C++Builder project: the project source and those of the files it
     // lists that are sources, with the include path of its options.
     void AddProject(const std::string& name) {
@@ -385,7 +410,7 @@ struct Dump {
     void Run() {
         Model.MarkFile("", 0);
         for (const TUnit& unit : Units) {
-            std::string& text = FUnitText;
+            TTextBuffer& text = FUnitText;
             TFileRecord file;
             // Listed twice, or included by a unit before it: parsed already.
             if (!ReadUnit(unit, file, text)) continue;
@@ -404,12 +429,13 @@ struct Dump {
     // The unit's record and text; false when it was parsed already or
     // cannot be read (reported). A unit met for the first time is opened
     // as named, and what the open found names it: one look at the disk.
-    bool ReadUnit(const TUnit& unit, TFileRecord& file, std::string& text) {
+    bool ReadUnit(const TUnit& unit, TFileRecord& file, TTextBuffer& text) {
         const TFileRecord* known = Files.Known(unit.Path);
         if (!known) {
             const std::string native = mirvane::NativePath(Slashes(unit.Path));
             struct stat st {};
-            if (!native.empty() && ReadWholeFile(native, text, st) == TWholeFileRead::Read) {
+            if (!native.empty() &&
+                ReadWholeFileInto(native, text.Bytes, text.Length, st) == TWholeFileRead::Read) {
                 file = Files.Opened(unit.Path, native, st);
                 return !Done.count(file.Identity);
             }
@@ -436,7 +462,7 @@ struct Dump {
 
     // A unit and, in name order, every include that can be found; a file
     // parsed before in the run still counts as an include of the unit.
-    void ParseUnit(const std::string& unit, const std::string& unitIdentity, const std::string& unitText) {
+    void ParseUnit(const std::string& unit, const std::string& unitIdentity, const TTextBuffer& unitText) {
         TStringList queue;
         queue.SetSorted(true);
         queue.SetDuplicates(dupIgnore);
@@ -450,7 +476,7 @@ struct Dump {
             if (!self) included.push_back(file);
             const std::string identity = self ? unitIdentity : Files.Look(file).Identity;
             if (!self && Done.count(identity)) continue;
-            std::string& text = FIncludeText;
+            TTextBuffer& text = FIncludeText;
             std::string reason;
             if (!self) {
                 // An include that cannot be read is passed over, as the
@@ -475,16 +501,17 @@ struct Dump {
         }
     }
 
-    void ParseFile(const std::string& file, const std::string& text, TStrings* includes) {
+    void ParseFile(const std::string& file, const TTextBuffer& buffer, TStrings* includes) {
+        const std::string_view text = buffer.View();
         // The parsers read a text up to its first NUL.
         const size_t nul = text.find('\0');
         if (nul != std::string::npos)
             std::cerr << Program << ": " << Shown(file) << ": a NUL byte at offset " << nul
                       << " ends the text the parsers read; the rest is not parsed\n";
         if (IsCppFile(file))
-            ParseCPPText(&Model, file, text, false, includes);
+            ParseCPPText(&Model, file, text.data(), text.size(), false, includes);
         else
-            ParsePascalText(&Model, file, text, false, kParseImplementation, includes);
+            ParsePascalText(&Model, file, text.data(), text.size(), false, kParseImplementation, includes);
         for (TClassDescription* c : Model.ClassesOfFile(file)) NoteDeclaration(c, file);
     }
 

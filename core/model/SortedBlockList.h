@@ -109,7 +109,10 @@ public:
     void Set(int index, E value) {
         auto [b, o] = Locate(index);
         Block(b)[o] = std::move(value);
-        if (b > 0 && FPrefixed) FTail[b - 1].Prefix[o] = KeysOf(FKey(Block(b)[o]));
+        if (b > 0 && FPrefixed) {
+            FTail[b - 1].Prefix[o] = KeysOf(FKey(Block(b)[o]));
+            Relast(FTail[b - 1]);
+        }
     }
 
     // First position whose key is not below name; answers whether that
@@ -131,16 +134,17 @@ public:
     // a short run is walked, a long one searched.
     int EndOfRun(const std::string& name, int index) const {
         if (index >= FCount) return FCount;
+        const Probe probe = ProbeOf(name);
         auto [b, o] = Locate(index);
         for (int step = 0; step < 8; ++step) {
-            if (FCompare(FKey(Block(b)[o]), name) != 0) return index + step;
+            if (Order(b, o, probe) != 0) return index + step;
             if (index + step + 1 == FCount) return FCount;
             if (++o == Block(b).size()) {
                 ++b;
                 o = 0;
             }
         }
-        return std::max(index, UpperBound(name));
+        return std::max(index, Bound(probe, true));
     }
 
     // Inserts at a position (0..Count); the caller keeps the order.
@@ -157,6 +161,7 @@ public:
         if (b > 0 && FPrefixed) {
             std::vector<TKey>& pre = FTail[b - 1].Prefix;
             pre.erase(pre.begin() + static_cast<std::ptrdiff_t>(o));
+            Relast(FTail[b - 1]);
         }
         --FCount;
         for (size_t i = b; i < FTail.size(); ++i) --FTail[i].Start;
@@ -247,6 +252,7 @@ private:
                        Key ? TKey{*Key, CollationSecond(name)} : KeysOf(name));
         }
         blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
+        if (b > 0 && FPrefixed) Relast(FTail[b - 1]);
         ++FCount;
         for (size_t i = b; i < FTail.size(); ++i) ++FTail[i].Start;
         if (blk.size() > kMaxBlock) Split(b);
@@ -260,12 +266,18 @@ private:
     static TKey KeysOf(const std::string& name) { return {CollationPrefix(name), CollationSecond(name)}; }
 
     // A block after the first, with the position of its first entry and,
-    // under the locale-aware rules, the keys of each entry.
+    // under the locale-aware rules, the keys of each entry and a copy of its
+    // last entry's keys: a search among the blocks reads that copy in the
+    // block list itself, not the block's own keys or entries.
     struct TailBlock {
         std::vector<E> Items;
         std::vector<TKey> Prefix;
+        TKey Last{kNoCollationPrefix, kNoCollationPrefix};
         int Start = 0;
     };
+    static void Relast(TailBlock& t) {
+        if (!t.Prefix.empty()) t.Last = t.Prefix.back();
+    }
     // A name being looked up, with its keys.
     struct Probe {
         const std::string& Name;
@@ -282,10 +294,19 @@ private:
     // prefixes when both are there, say something and differ.
     int Order(size_t b, size_t o, const Probe& p) const {
         if (b == 0 || !FPrefixed) return FCompare(FKey(Block(b)[o]), p.Name);
-        const TKey& k = FTail[b - 1].Prefix[o];
-        if (k.First == p.Key.First && k.First != kNoCollationPrefix)
-            return Decide(FKey(Block(b)[o]), k.Second, p.Name, p.Key.Second);
-        return Decide(FKey(Block(b)[o]), k.First, p.Name, p.Key.First);
+        return OrderByKeys(FTail[b - 1].Prefix[o], b, o, p);
+    }
+    // The same with the entry's keys at hand: the entry itself is reached
+    // only when they cannot decide.
+    int OrderByKeys(const TKey& k, size_t b, size_t o, const Probe& p) const {
+        uint64_t a = k.First;
+        uint64_t q = p.Key.First;
+        if (a == q && a != kNoCollationPrefix) {
+            a = k.Second;
+            q = p.Key.Second;
+        }
+        if (a != q && a != kNoCollationPrefix && q != kNoCollationPrefix) return a < q ? -1 : 1;
+        return FCompare(FKey(Block(b)[o]), p.Name);
     }
 
     // The rule's answer for a against b, decided by their prefix keys where
@@ -308,7 +329,9 @@ private:
         size_t hi = BlockCount();
         while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;
-            if (before(mid, Block(mid).size() - 1)) lo = mid + 1;
+            const size_t last = Block(mid).size() - 1;
+            const int c = mid > 0 && FPrefixed ? OrderByKeys(FTail[mid - 1].Last, mid, last, p) : Order(mid, last, p);
+            if (Upper ? c <= 0 : c < 0) lo = mid + 1;
             else hi = mid;
         }
         if (lo == BlockCount()) return FCount;
@@ -345,6 +368,7 @@ private:
         if (!FPrefixed) return;
         t.Prefix.reserve(t.Items.size());
         for (const E& e : t.Items) t.Prefix.push_back(KeysOf(FKey(e)));
+        Relast(t);
     }
 
     void Split(size_t b) {
@@ -358,6 +382,8 @@ private:
             std::vector<TKey>& pre = FTail[b - 1].Prefix;
             tail.Prefix.assign(pre.begin() + static_cast<std::ptrdiff_t>(half), pre.end());
             pre.erase(pre.begin() + static_cast<std::ptrdiff_t>(half), pre.end());
+            Relast(FTail[b - 1]);
+            Relast(tail);
         } else {
             FillPrefixes(tail);
         }

@@ -153,23 +153,34 @@ std::vector<TModelDump::Member> TModelDump::MembersOf(const TClassDescription* C
 }
 
 std::string TModelDump::PropertyText(const TFieldDescription* F) {
-    const TPropertyDescription* p = F->PropertyInfo.get();
-    std::string name = F->Name;
-    if (!p->Params.empty()) name += "[" + p->Params + "]";
     std::string s;
-    if (Trim(F->FieldType).empty())
-        s = name;
-    else
-        s = F->Language == lgCpp ? F->FieldType + " " + name : name + ": " + F->FieldType;
+    AppendPropertyText(s, F);
+    return s;
+}
+
+void TModelDump::AppendPropertyText(std::string& s, const TFieldDescription* F) {
+    const TPropertyDescription* p = F->PropertyInfo.get();
+    const auto appendName = [&] {
+        s.append(F->Name);
+        if (!p->Params.empty()) s.append("[").append(p->Params).append("]");
+    };
+    if (Trim(F->FieldType).empty()) {
+        appendName();
+    } else if (F->Language == lgCpp) {
+        s.append(F->FieldType).append(" ");
+        appendName();
+    } else {
+        appendName();
+        s.append(": ").append(F->FieldType);
+    }
     for (const auto& [word, value] : {std::pair<const char*, const std::string*>{"index", &p->Index},
                                       {"read", &p->Read}, {"write", &p->Write}, {"stored", &p->Stored}}) {
         if (!value->empty()) s.append(" ").append(word).append(" ").append(*value);
     }
     if (p->Default == "nodefault")
-        s += " nodefault";
+        s.append(" nodefault");
     else if (!p->Default.empty())
-        s += " default " + p->Default;
-    return s;
+        s.append(" default ").append(p->Default);
 }
 
 namespace {
@@ -258,17 +269,19 @@ void Flush(std::ostream& Out, std::string& Line) {
     Line.clear();
 }
 
-// The directive words of a member as the dump shows them, behind its text.
-void AppendDirectives(std::string& Line, uint16_t Directives, uint8_t Language) {
-    if (Directives == 0) return;
-    for (const std::string& w : TModelDump::DirectiveWords(Directives, Language)) Line.append(" [").append(w).append("]");
-}
 
 }  // namespace
 
 const std::string& TModelDump::CachedVisibility(uint8_t Visibility, uint8_t Language) const {
     auto [it, fresh] = FVisibilityWords.try_emplace(static_cast<uint16_t>(Visibility << 8 | Language));
     if (fresh) it->second = VisibilityText(Visibility, Language);
+    return it->second;
+}
+
+const std::string& TModelDump::CachedDirectives(uint16_t Directives, uint8_t Language) const {
+    auto [it, fresh] = FDirectiveTexts.try_emplace(uint32_t{Directives} << 8 | Language);
+    if (fresh)
+        for (const std::string& w : DirectiveWords(Directives, Language)) it->second.append(" [").append(w).append("]");
     return it->second;
 }
 
@@ -295,16 +308,18 @@ void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int D
         line.append(indent).append("  ");
         if (const TFieldDescription* f = p.Field) {
             line.append(CachedVisibility(f->Visibility, f->Language)).append(" ");
-            if (f->IsPropertyDeclared())
-                line.append("property ").append(PropertyText(f));
-            else
+            if (f->IsPropertyDeclared()) {
+                line.append("property ");
+                AppendPropertyText(line, f);
+            } else {
                 line.append("field ").append(f->GetDisplayText(dsWithType));
+            }
         } else {
             const TMethodDescription* md = p.Method;
             line.append(CachedVisibility(md->Visibility, md->Language)).append(" ");
             line.append(CachedMethodKind(md->Kind)).append(" ");
             md->AppendDisplayText(line, dsWithParams);
-            AppendDirectives(line, md->Directives, md->Language);
+            line.append(CachedDirectives(md->Directives, md->Language));
             if (!md->MessageName.empty()) line.append(" (").append(md->MessageName).append(")");
         }
         line.append("  line ");
@@ -322,7 +337,7 @@ void TModelDump::PrintText(std::ostream& Out) const {
     for (const TProcDescription* r : SortedRoutines()) {
         line.append("routine ").append(CachedMethodKind(r->Kind)).append(" ");
         r->AppendDisplayText(line, dsWithParams);
-        AppendDirectives(line, r->Directives, r->Language);
+        line.append(CachedDirectives(r->Directives, r->Language));
         line.append("  ").append(Shown(r->FileName())).append(":");
         AppendNumber(line, r->StartLine);
         line += '\n';

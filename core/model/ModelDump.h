@@ -55,6 +55,8 @@ public:
     // A property as its line shows it: the name with its index parameters
     // and the type as the language writes them, then the specifiers.
     static std::string PropertyText(const TFieldDescription* Field);
+    // The same text appended to Out.
+    static void AppendPropertyText(std::string& Out, const TFieldDescription* Field);
 
     const TClasslist* Model() const { return FModel; }
 
@@ -70,6 +72,9 @@ private:
     // The words of a visibility and of a method kind, each made once a dump.
     const std::string& CachedVisibility(uint8_t Visibility, uint8_t Language) const;
     const std::string& CachedMethodKind(uint8_t Kind) const;
+    // A member's directives as its line shows them behind its text
+    // (" [virtual] [override]"), made once a dump for each set.
+    const std::string& CachedDirectives(uint16_t Directives, uint8_t Language) const;
     void PrintClass(std::ostream& Out, const TClassDescription* Class, int Depth) const;
     // Fields of one declaration ("TPoint FTopLeft, FBottomRight;") share
     // their positions; where each name stands in the class's file keeps
@@ -88,6 +93,7 @@ private:
     mutable std::string FLine;  // the line being printed
     mutable std::unordered_map<uint16_t, std::string> FVisibilityWords;
     mutable std::unordered_map<uint8_t, std::string> FKindWords;
+    mutable std::unordered_map<uint32_t, std::string> FDirectiveTexts;
 };
 
 }  // namespace mirvane::model

@@ -458,15 +458,31 @@ void TPascalFileParser::Run() {
     // in one loop: most of a unit is statements.
     if (!QuickPass) FTokenizer->Finish();
     if (FTokenizer->Starts->Count() == 0) return;
-    for (int k = 0; k < 256; ++k) {
-        uint8_t c = 0;
-        if (FTokenizer->SkipKinds.Contains(k)) c |= kIdleSkip;
-        if (k == tkLineBreak || FTokenizer->LineKinds.Contains(k) || FTokenizer->HookKinds.Contains(k)) c |= kIdleSpecial;
-        if (k == tkEnd || k == kImplementation || k == pasCompilerDirective) c |= kIdleStop;
-        if (k == kFunction || k == kProcedure) c |= kIdleRoutine;
-        if (PascalIdentifierKinds.Contains(k)) c |= kIdleWord;
-        FIdleClasses[static_cast<size_t>(k)] = c;
+    // The table follows from the tokenizer's kind sets alone, the same for
+    // file after file: it is made again only when they differ from the last.
+    struct TIdleTable {
+        bool Made = false;
+        TKindSet Skip, Line, Hook;
+        std::array<uint8_t, 256> Classes{};
+    };
+    static thread_local TIdleTable table;
+    const TPascalTokenizer& t = *FTokenizer;
+    if (!table.Made || !(table.Skip == t.SkipKinds) || !(table.Line == t.LineKinds) || !(table.Hook == t.HookKinds)) {
+        for (int k = 0; k < 256; ++k) {
+            uint8_t c = 0;
+            if (t.SkipKinds.Contains(k)) c |= kIdleSkip;
+            if (k == tkLineBreak || t.LineKinds.Contains(k) || t.HookKinds.Contains(k)) c |= kIdleSpecial;
+            if (k == tkEnd || k == kImplementation || k == pasCompilerDirective) c |= kIdleStop;
+            if (k == kFunction || k == kProcedure) c |= kIdleRoutine;
+            if (PascalIdentifierKinds.Contains(k)) c |= kIdleWord;
+            table.Classes[static_cast<size_t>(k)] = c;
+        }
+        table.Skip = t.SkipKinds;
+        table.Line = t.LineKinds;
+        table.Hook = t.HookKinds;
+        table.Made = true;
     }
+    FIdleClasses = table.Classes;
     // PassIdle's rules as the tokenizer reads them: directives, the end and
     // "Name =" stop it in both parts, the routine words outside the
     // implementation part.

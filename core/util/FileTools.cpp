@@ -94,13 +94,8 @@ TWholeFileRead ReadWholeFile(const std::string& Path, std::string& Text, struct 
     return result;
 }
 
-TWholeFileRead ReadWholeFileInto(const std::string& Path, std::string& Buffer, size_t& Length, struct stat& Info) {
-    Length = 0;
-    const TWholeFileRead result = ReadWhole(Path, Info, [&Buffer](size_t size) {
-        if (Buffer.size() < size + 1) Buffer.resize(size + 1);
-        return Buffer.data();
-    });
-    if (result == TWholeFileRead::Read) Length = static_cast<size_t>(Info.st_size);
-    if (!Buffer.empty()) Buffer[Length] = '\0';
+TWholeFileRead ReadWholeFileInto(const std::string& Path, TTextBuffer& Text, struct stat& Info) {
+    const TWholeFileRead result = ReadWhole(Path, Info, [&Text](size_t size) { return Text.Fit(size); });
+    if (result != TWholeFileRead::Read) Text.Fit(0);
     return result;
 }

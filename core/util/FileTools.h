@@ -1,7 +1,9 @@
 // Small file and string tools shared across the add-in.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 class TStrings;
 struct stat;
@@ -32,8 +34,25 @@ enum class TWholeFileRead { Read, Folder, NotRead };
 // or read, is not a regular file, or ends before the size it had: a caller
 // that needs the reason opens it its own way.
 TWholeFileRead ReadWholeFile(const std::string& Path, std::string& Text, struct stat& Info);
-// The same into a buffer that a caller reading file after file keeps: its
+// A text kept from file to file by a caller reading thousands of them: its
 // size only grows (to the largest text and its NUL), so that its bytes are
-// cleared once, not again for each file larger than the one before. Length
-// gets the text's size, followed by a NUL in Buffer; 0 unless Read.
-TWholeFileRead ReadWholeFileInto(const std::string& Path, std::string& Buffer, size_t& Length, struct stat& Info);
+// cleared once, not again for each file larger than the one before (nor
+// written twice, cleared then read into, in pages new to the process). The
+// Length bytes are followed by a NUL.
+struct TTextBuffer {
+    std::string Bytes;
+    std::size_t Length = 0;
+
+    std::string_view View() const { return {Bytes.data(), Length}; }
+    // Room for Size bytes, which become the text, and the NUL behind them.
+    char* Fit(std::size_t Size) {
+        if (Bytes.size() < Size + 1) Bytes.resize(Size + 1);
+        Length = Size;
+        Bytes[Size] = '\0';
+        return Bytes.data();
+    }
+    void Assign(std::string_view Text) { Text.copy(Fit(Text.size()), Text.size()); }
+};
+
+// ReadWholeFile into such a buffer: an empty text unless Read.
+TWholeFileRead ReadWholeFileInto(const std::string& Path, TTextBuffer& Text, struct stat& Info);

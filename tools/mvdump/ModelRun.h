@@ -250,22 +250,6 @@ public:
     using TCommonClassList::ClassesOfFile;
 };
 
-// A text read into a buffer kept from file to file: a fresh block for each
-// file was written twice (cleared, then read into), in pages often new to
-// the process, and a string sized to each file clears again every time a
-// file is larger than the one before. The Length bytes are followed by a NUL.
-struct TTextBuffer {
-    std::string Bytes;
-    size_t Length = 0;
-    std::string_view View() const { return {Bytes.data(), Length}; }
-    void Assign(std::string_view Text) {
-        if (Bytes.size() < Text.size() + 1) Bytes.resize(Text.size() + 1);
-        std::copy(Text.begin(), Text.end(), Bytes.begin());
-        Length = Text.size();
-        Bytes[Length] = '\0';
-    }
-};
-
 // A file named on the command line or by the project, as it is shown in
 // messages.
 struct TUnit {
@@ -322,7 +306,25 @@ struct Dump {
     // The file's text, or false with the reason.
     static bool Load(const std::string& full, std::string& text, std::string& reason) {
         struct stat st {};
-        switch (ReadWholeFile(full, text, st)) {
+        return Loaded(ReadWholeFile(full, text, st), st, full, text, reason);
+    }
+
+    // The same into a buffer that keeps its size.
+    static bool Load(const std::string& full, TTextBuffer& text, std::string& reason) {
+        struct stat st {};
+        const TWholeFileRead read = ReadWholeFileInto(full, text, st);
+        if (read == TWholeFileRead::Read) return true;
+        std::string whole;
+        if (!Loaded(read, st, full, whole, reason)) return false;
+        text.Assign(whole);
+        return true;
+    }
+
+    // What a direct read of the file came to (st as it left it), and where
+    // it failed, the class library's open, or the reason.
+    static bool Loaded(TWholeFileRead read, const struct stat& st, const std::string& full, std::string& text,
+                       std::string& reason) {
+        switch (read) {
             case TWholeFileRead::Read: return true;
             case TWholeFileRead::Folder: reason = "is a folder, not a file"; return false;
             case TWholeFileRead::NotRead: break;
@@ -352,16 +354,6 @@ struct Dump {
             reason = e.what();
         }
         return false;
-    }
-
-    // The same into a buffer that keeps its size.
-    static bool Load(const std::string& full, TTextBuffer& text, std::string& reason) {
-        struct stat st {};
-        if (ReadWholeFileInto(full, text.Bytes, text.Length, st) == TWholeFileRead::Read) return true;
-        std::string whole;
-        if (!Load(full, whole, reason)) return false;
-        text.Assign(whole);
-        return true;
     }
 
     // A C++Builder project: the project source and those of the files it
@@ -435,7 +427,7 @@ struct Dump {
             const std::string native = mirvane::NativePath(Slashes(unit.Path));
             struct stat st {};
             if (!native.empty() &&
-                ReadWholeFileInto(native, text.Bytes, text.Length, st) == TWholeFileRead::Read) {
+                ReadWholeFileInto(native, text, st) == TWholeFileRead::Read) {
                 file = Files.Opened(unit.Path, native, st);
                 return !Done.count(file.Identity);
             }

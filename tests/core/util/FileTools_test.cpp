@@ -151,27 +151,33 @@ TEST_F(FileToolsFolder, ReadWholeFileIntoKeepsTheBufferAndEndsTheTextWithANul) {
     const std::string bytes("a\0b\r\nc", 6);
     const std::string small = dir.write("small.bin", bytes);
     const std::string large = dir.write("large.bin", std::string(5000, 'L'));
-    std::string buffer;
-    size_t length = 99;
+    TTextBuffer buffer;
+    buffer.Length = 99;
     struct stat info {};
     // Each text read whole behind the buffer's start, a NUL behind it; a
     // smaller file after a larger one leaves the buffer's size as it was.
     for (const auto& [path, text] : {std::pair{large, std::string(5000, 'L')}, std::pair{small, bytes},
                                      std::pair{dir.file("notes.txt"), std::string()}}) {
-        ASSERT_EQ(ReadWholeFileInto(path, buffer, length, info), TWholeFileRead::Read) << path;
-        EXPECT_EQ(std::string(buffer.data(), length), text) << path;
-        EXPECT_EQ(buffer[length], '\0') << path;
-        EXPECT_EQ(buffer.size(), 5001u) << path;
+        ASSERT_EQ(ReadWholeFileInto(path, buffer, info), TWholeFileRead::Read) << path;
+        EXPECT_EQ(std::string(buffer.Bytes.data(), buffer.Length), text) << path;
+        EXPECT_EQ(buffer.View(), text) << path;
+        EXPECT_EQ(buffer.Bytes[buffer.Length], '\0') << path;
+        EXPECT_EQ(buffer.Bytes.size(), 5001u) << path;
     }
     EXPECT_EQ(info.st_size, 0);
     // Not read: no length, and an empty text where one is looked for.
     for (const std::string& path : {dir.file("missing"), dir.file("sub.cpp"), std::string()}) {
-        length = 99;
-        EXPECT_NE(ReadWholeFileInto(path, buffer, length, info), TWholeFileRead::Read) << path;
-        EXPECT_EQ(length, 0u) << path;
-        EXPECT_EQ(buffer[0], '\0') << path;
+        buffer.Length = 99;
+        EXPECT_NE(ReadWholeFileInto(path, buffer, info), TWholeFileRead::Read) << path;
+        EXPECT_EQ(buffer.Length, 0u) << path;
+        EXPECT_EQ(buffer.Bytes[0], '\0') << path;
     }
-    EXPECT_EQ(ReadWholeFileInto(dir.file("sub.cpp"), buffer, length, info), TWholeFileRead::Folder);
+    EXPECT_EQ(ReadWholeFileInto(dir.file("sub.cpp"), buffer, info), TWholeFileRead::Folder);
+    // A text put in by hand keeps the buffer the same way.
+    buffer.Assign("xyz");
+    EXPECT_EQ(buffer.View(), "xyz");
+    EXPECT_EQ(buffer.Bytes[3], '\0');
+    EXPECT_EQ(buffer.Bytes.size(), 5001u);
 }
 
 }  // namespace

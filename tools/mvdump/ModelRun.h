@@ -180,44 +180,42 @@ private:
     // the folder's names, so that FileExists decides. Other gets the path
     // of the folder's one name of that spelling, when it has just one.
     bool InAnyCase(const std::string& native, std::string* Other = nullptr) {
+        return LeafIn(native, true, Other) != TLeaf::Missing;
+    }
+
+    // Whether a folder already read holds no name of the path's leaf in
+    // any case; false when it was not read or the leaf cannot be told.
+    bool KnownMissing(const std::string& native) { return LeafIn(native, false, nullptr) == TLeaf::Missing; }
+
+    enum class TLeaf { Unknown, Missing, Found };
+    // The path's leaf among its folder's names, the folder read first when
+    // Read and it was not (Unknown where the names cannot tell); Other as
+    // for InAnyCase.
+    TLeaf LeafIn(const std::string& native, bool Read, std::string* Other) {
         const size_t slash = native.rfind('/');
         const std::string leaf = slash == std::string::npos ? native : native.substr(slash + 1);
-        if (leaf.empty() || leaf == "." || leaf == "..") return true;
-        auto [it, fresh] = FFolders.try_emplace(FolderOf(native, slash));
-        TFolderNames& folder = it->second;
-        if (fresh) {
-            DIR* d = ::opendir(it->first.c_str());
-            if (d) {
-                folder.Readable = true;
+        if (leaf.empty() || leaf == "." || leaf == "..") return TLeaf::Unknown;
+        const std::string path = slash == std::string::npos ? "." : native.substr(0, std::max<size_t>(slash, 1));
+        auto it = FFolders.find(path);
+        if (it == FFolders.end()) {
+            if (!Read) return TLeaf::Unknown;
+            it = FFolders.try_emplace(path).first;
+            if (DIR* d = ::opendir(path.c_str())) {
+                it->second.Readable = true;
                 while (const dirent* e = ::readdir(d)) {
-                    const auto [name, first] = folder.Names.try_emplace(AnsiUpperCase(e->d_name), e->d_name);
+                    const auto [name, first] = it->second.Names.try_emplace(AnsiUpperCase(e->d_name), e->d_name);
                     if (!first) name->second.clear();  // two spellings: the class library picks
                 }
                 ::closedir(d);
             }
         }
-        if (!folder.Readable) return true;
+        const TFolderNames& folder = it->second;
+        if (!folder.Readable) return TLeaf::Unknown;
         const auto name = folder.Names.find(AnsiUpperCase(leaf));
-        if (name == folder.Names.end()) return false;
+        if (name == folder.Names.end()) return TLeaf::Missing;
         if (Other && !name->second.empty() && name->second != leaf)
             *Other = native.substr(0, slash + 1) + name->second;
-        return true;
-    }
-
-    static std::string FolderOf(const std::string& native, size_t slash) {
-        return slash == std::string::npos ? "." : native.substr(0, std::max<size_t>(slash, 1));
-    }
-
-    // Whether a folder already read holds no name of the path's leaf in
-    // any case; false when it was not read or the leaf cannot be told.
-    bool KnownMissing(const std::string& native) const {
-        if (FFolders.empty()) return false;
-        const size_t slash = native.rfind('/');
-        const auto it = FFolders.find(FolderOf(native, slash));
-        if (it == FFolders.end() || !it->second.Readable) return false;
-        const std::string leaf = slash == std::string::npos ? native : native.substr(slash + 1);
-        if (leaf.empty() || leaf == "." || leaf == "..") return false;
-        return it->second.Names.count(AnsiUpperCase(leaf)) == 0;
+        return TLeaf::Found;
     }
 
     // ExpandFileName, the working folder asked once.

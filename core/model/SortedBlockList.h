@@ -319,10 +319,8 @@ private:
     // The first position whose entry is not below the probe, or (Upper) is
     // above it.
     int Bound(const Probe& p, bool Upper) const {
-        const auto before = [&](size_t b, size_t o) {
-            const int c = Order(b, o, p);
-            return Upper ? c <= 0 : c < 0;
-        };
+        // Whether an entry of that answer lies before the bound.
+        const auto before = [Upper](int c) { return Upper ? c <= 0 : c < 0; };
         if (FCount == 0) return 0;
         // The first block whose last entry is not before the bound.
         size_t lo = 0;
@@ -331,7 +329,7 @@ private:
             const size_t mid = lo + (hi - lo) / 2;
             const size_t last = Block(mid).size() - 1;
             const int c = mid > 0 && FPrefixed ? OrderByKeys(FTail[mid - 1].Last, mid, last, p) : Order(mid, last, p);
-            if (Upper ? c <= 0 : c < 0) lo = mid + 1;
+            if (before(c)) lo = mid + 1;
             else hi = mid;
         }
         if (lo == BlockCount()) return FCount;
@@ -339,7 +337,7 @@ private:
         size_t count = Block(lo).size();
         while (count > 0) {
             const size_t half = count / 2;
-            if (before(lo, first + half)) {
+            if (before(Order(lo, first + half, p))) {
                 first += half + 1;
                 count -= half + 1;
             } else {

@@ -146,7 +146,13 @@ void TNewDialog::FillClassesCombo(TClasslist* ClassList, TClassDescription* Sele
             if (c->HasNestedClasses()) self(self, c->NestedClasses.get(), Depth + 1);
         }
     };
-    if (ClassList != nullptr) add(add, ClassList, 0);
+    // A run changes the classes in place while it holds the model's lock (a
+    // file just written is parsed again): the fill waits for it. The run
+    // lets go before its completion asks for this thread.
+    if (ClassList != nullptr) {
+        TModelLock lock(ClassList);
+        add(add, ClassList, 0);
+    }
     Combo->SetItemIndex(selected);
 }
 

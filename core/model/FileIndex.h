@@ -2,19 +2,59 @@
 // sweeping one file touches that file's objects only instead of scanning
 // the whole model once per file of a parse run. File names match without
 // regard to case (the platform's locale-aware comparison), as everywhere in
-// the model, and either path separator. An object keeps its link into the index, so taking it out costs
-// constant time.
+// the model, and either path separator. An object keeps its link into the
+// index, so taking it out costs constant time.
+//
+// The index needs no order of its files, only which names are one: two
+// names the locale-aware comparison holds equal are those whose bytes
+// match through the case mapping, so the names are hashed that way. A
+// search in a sorted map compared the long folders that paths share again
+// at every step, a few percent of a large run.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <map>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "vcl/SysUtils.h"
 
 namespace mirvane::model {
+
+// Each byte of a file name as the index compares it: through the case
+// mapping, and "/" as "\\".
+inline const unsigned char* FileNameFolding() {
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[c] = mirvane::AnsiUpperChar(static_cast<unsigned char>(c));
+        t[static_cast<unsigned char>('/')] = static_cast<unsigned char>('\\');
+        return t;
+    }();
+    return table.data();
+}
+
+struct FileNameHash {
+    size_t operator()(const std::string& Name) const noexcept {
+        const unsigned char* fold = FileNameFolding();
+        uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : Name) h = (h ^ fold[c]) * 1099511628211ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+struct FileNameEqual {
+    bool operator()(const std::string& a, const std::string& b) const noexcept {
+        if (a.size() != b.size()) return false;
+        if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+        const unsigned char* fold = FileNameFolding();
+        for (size_t i = 0; i < a.size(); ++i)
+            if (fold[static_cast<unsigned char>(a[i])] != fold[static_cast<unsigned char>(b[i])]) return false;
+        return true;
+    }
+};
 
 struct FileIndexLink {
     void* Bucket = nullptr;  // the index's entry of the object's file
@@ -58,7 +98,7 @@ public:
 
     // The objects of a file, or nil when it has none.
     const Bucket* Find(const std::string& FileName) const {
-        auto it = FBuckets.find(Key(FileName));
+        auto it = FBuckets.find(FileName);
         return it == FBuckets.end() || it->second.empty() ? nullptr : &it->second;
     }
 
@@ -80,10 +120,7 @@ public:
     }
 
 private:
-    struct Less {
-        bool operator()(const std::string& a, const std::string& b) const { return AnsiCompareText(a, b) < 0; }
-    };
-    using Map = std::map<std::string, Bucket, Less>;
+    using Map = std::unordered_map<std::string, Bucket, FileNameHash, FileNameEqual>;
     using Entry = typename Map::value_type;
 
     bool IsRecent(const Entry* E) const { return E == FRecent[0] || E == FRecent[1]; }

@@ -1,5 +1,7 @@
 #include "core/model/FileIndex.h"
 
+#include "vcl/SysUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,6 +74,31 @@ TEST(FileIndex, AnEmptiedFileCanBeFilledAgain) {
     EXPECT_EQ(b.FileLink.Bucket, nullptr);
     index.Add(&b);
     EXPECT_EQ(CountOf(index, "/x/TWO.h"), 1u);
+}
+
+// The index holds two names for one file exactly where the model's
+// locale-aware comparison holds them equal (with either separator): beyond
+// ASCII letters too, and never for names that only sort close together.
+TEST(FileIndex, NamesAreOneFileExactlyWhereTheComparisonHoldsThemEqual) {
+    const std::vector<std::string> names = {
+        "/p/Unit.pas", "/P/UNIT.PAS", "\\p\\unit.pas", "/p/unit.pa", "/p/unit.pass", "/p/co-op.pas",
+        "/p/coop.pas", "/p/co'op.pas", "/p/\xE9t\xE9.pas", "/p/\xC9T\xC9.pas", "/p/ete.pas",
+        "/p/stra\xDF" "e.pas", "/p/STRA\xDF" "E.pas", "/p/strasse.pas", "/p/\xFFx.inc", "/p/\x9FX.INC",
+        "/p/yx.inc", "/p/\xE6.h", "/p/ae.h", "/p/\xC6.H", "/p/x86_64.h", "/p/X86-64.h", ""};
+    const auto separatorsAlike = [](std::string s) {
+        for (char& c : s)
+            if (c == '/') c = '\\';
+        return s;
+    };
+    for (const std::string& held : names) {
+        FileIndex<Item> index;
+        Item item{held, {}};
+        index.Add(&item);
+        for (const std::string& asked : names) {
+            const bool same = AnsiCompareText(separatorsAlike(held), separatorsAlike(asked)) == 0;
+            EXPECT_EQ(CountOf(index, asked), same ? 1u : 0u) << held << " / " << asked;
+        }
+    }
 }
 
 }  // namespace

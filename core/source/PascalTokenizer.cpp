@@ -276,6 +276,13 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
     size_t wordLength = 0;  // 0: known to be no reserved word
     uint32_t wordSum = 0;
     bool afterEquals = false;
+    // The line breaks passed, as LineBreaks counts them, and those before
+    // word: the passed token's count, so that no visit counts them again.
+    int32_t breaks = 0;
+    int32_t wordBreaks = 0;
+    const auto breaksIn = [this, text](const unsigned char* from, const unsigned char* to) {
+        return LineBreaks(static_cast<int32_t>(from - text), static_cast<int32_t>(to - text));
+    };
     if (!(StopWords == FStopWords)) {
         FStopWords = StopWords;
         FStopLengths = 0;
@@ -302,6 +309,9 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
             continue;
         case ccBreak:
             p = ScanLineBreak(p, c);
+            // A CR counts once, alone or before its LF; an LF with a CR
+            // behind it counts that CR too unless an LF follows.
+            breaks += 1 + (c == '\n' && p - s == 2 && *p != '\n');
             continue;
         case ccLetter: {
             uint32_t sum;
@@ -315,6 +325,7 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
             word = s;
             wordLength = length;
             wordSum = sum;
+            wordBreaks = breaks;
             continue;
         }
         case ccDigit:
@@ -328,17 +339,21 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
             case '{':
                 if (*p == '$') kind = pasCompilerDirective;
                 p = ScanUpTo(p, end, '}');
-                if (kind == kAny) continue;
-                break;
+                if (kind != kAny) break;  // a stop: its breaks are not passed
+                breaks += breaksIn(s, p);
+                continue;
             case '(':
                 if (*p == '*') {
                     p = ScanParenComment(p + 1, end);
+                    breaks += breaksIn(s, p);
                     continue;
                 }
                 break;
             case '/':
                 if (*p == '/') {
                     p = ScanLineComment(p + 1);
+                    // Only its last two bytes can be a line break.
+                    breaks += breaksIn(p - s > 2 ? p - 2 : s, p);
                     continue;
                 }
                 break;
@@ -369,6 +384,7 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
             // when it starts no declaration; the pass goes on behind it.
             if (kind == tkEnd || DeclarationWords.Contains(kind)) {
                 stop = word;
+                breaks = wordBreaks;
                 break;
             }
             afterEquals = false;
@@ -389,12 +405,14 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
         if (PascalIdentifierKinds.Contains(kind)) {
             word = s;
             wordLength = 0;
+            wordBreaks = breaks;
         }
     }
     if (stop > from) {
         DropProvisionalEnd();
         Starts->Add(FReadTo);
         Kinds->Add(pasBraceComment);
+        KnowBreaks(Starts->Count() - 1, breaks);
         FReadTo = static_cast<int32_t>(stop - text);
         // Read puts the provisional end back before it reads on.
         Starts->Add(FReadTo);

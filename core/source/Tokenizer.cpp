@@ -227,6 +227,7 @@ void TTokenizer::SetText(const char* AText, int32_t ALength) {
     Text = AText ? AText : kEmptyText;
     TextLength = ALength;
     Index = 0;
+    FKnownToken = -1;
     Tokenize();
     Index = 0;
 }

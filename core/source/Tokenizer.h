@@ -296,6 +296,14 @@ protected:
     // The token that holds offset Start, for a comment hook given a token's
     // start + 1: the token being visited is taken without a search.
     int32_t TokenAt(int32_t Start) const;
+    // Token I holds Breaks line breaks, counted as LineBreaks counts them by
+    // the reader that made it as it read its bytes: a visit then does not
+    // count them again (a passed body is most of a unit's text). One token
+    // at a time; a new text forgets it.
+    void KnowBreaks(int32_t I, int32_t Breaks) {
+        FKnownToken = I;
+        FKnownBreaks = Breaks;
+    }
 
     const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(Text); }
 
@@ -308,6 +316,8 @@ private:
     int32_t CountBreaks(int32_t From, int32_t To) const;
 
     int32_t FHooked = -1;  // the token whose hook runs
+    int32_t FKnownToken = -1;  // see KnowBreaks; -1: none
+    int32_t FKnownBreaks = 0;
 };
 
 // Visit and the moves are inline: the parsers call them once or more per
@@ -364,6 +374,7 @@ inline int32_t TTokenizer::LineBreaks(int32_t From, int32_t To) const {
 
 inline int32_t TTokenizer::TokenLineBreaks(int32_t I) const {
     if (I < 0 || I >= LastIndex()) return 0;
+    if (I == FKnownToken) return FKnownBreaks;
     return LineBreaks(Starts->Items(I), Starts->Items(I + 1));
 }
 

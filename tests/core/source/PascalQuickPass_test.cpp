@@ -201,4 +201,38 @@ TEST(PascalQuickPass, PassedTextIsOneToken) {
     EXPECT_EQ(t.TokenText(before + 1), "d");
 }
 
+// The pass counts the line breaks of what it passes as it reads it; the
+// count must be the one the text gives, with every kind of line end (an LF
+// CR is two, unless an LF follows), in comments of each form and up to
+// each kind of stop, and the lines behind the pass those of the full parse.
+TEST(PascalQuickPass, PassedTokenHoldsTheLineBreaksOfItsText) {
+    const std::vector<std::string> bodies = {
+        "a := b;\n{ c\n d }\n(* e\n f *)\n// g\n'h'\n#13\n$0D\nx\n=\n class end;",
+        "a := 1;\n  {$IFDEF X}\n b\n{$ENDIF}\n",
+        "z\n= 2;\n w { \n } = class end;",
+        "a := 1; // no break at the end",
+        "y = 1;\n",
+        "b := c\n\n\n;\n implementation",
+    };
+    // Behind the first stretch of tokens, which the tokenizer reads itself.
+    std::string lead;
+    for (int i = 0; i < 8; ++i) lead += "q := r;\n";
+    for (const std::string& lineEnd : {"\n", "\r\n", "\r", "\n\r", "\n\r\n", "\r\r\n"}) {
+        for (const std::string& body : bodies) {
+            const std::string text = WithLineEnds(lead + body, lineEnd);
+            SCOPED_TRACE(testing::PrintToString(text));
+            TPascalTokenizer t;
+            t.Lazy = true;
+            t.SetText(text.c_str(), static_cast<int32_t>(text.size()));
+            const int32_t before = t.LastIndex();
+            t.PassStatements(TKindSet{PascalKeyword("implementation")},
+                             TKindSet{PascalKeyword("class"), PascalKeyword("interface")});
+            ASSERT_EQ(t.TokenKind(before), pasBraceComment);
+            EXPECT_EQ(t.TokenLineBreaks(before), t.LineBreaks(t.TokenStart(before), t.TokenStart(before + 1)));
+            ExpectSameOutcome(WithLineEnds(kHead + "procedure A;\nbegin\n", lineEnd) + text +
+                              WithLineEnds("\nend;\ntype TAfter = class end;\nprocedure B;\nend.\n", lineEnd));
+        }
+    }
+}
+
 }  // namespace

@@ -1,7 +1,6 @@
 #include "core/source/ParserThread.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/model/ClassList.h"
+#include "core/model/FileIndex.h"
 #include "core/model/IncludeFilesList.h"
 #include "core/source/CPPParser.h"
 #include "core/source/PascalParser.h"
@@ -124,22 +124,8 @@ std::string FileKey(const std::string& Name) {
 using TFileKeySet = std::set<std::string, TFileKeyLess>;
 
 // Equal under AnsiCompareText means equal bytes once upper-cased, so the
-// hash of the upper-cased bytes keeps such names together.
-struct TTextHash {
-    size_t operator()(const std::string& s) const noexcept {
-        static const auto kUpper = [] {
-            std::array<unsigned char, 256> t{};
-            for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = mirvane::AnsiUpperChar(static_cast<unsigned char>(c));
-            return t;
-        }();
-        uint64_t h = 14695981039346656037ull;
-        for (const char c : s) {
-            h ^= kUpper[static_cast<unsigned char>(c)];
-            h *= 1099511628211ull;
-        }
-        return static_cast<size_t>(h);
-    }
-};
+// file index's hash of the folded bytes keeps such names together.
+using TTextHash = mirvane::model::FileNameHash;
 struct TTextEqual {
     bool operator()(const std::string& a, const std::string& b) const { return AnsiCompareText(a, b) == 0; }
 };

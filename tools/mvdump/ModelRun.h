@@ -192,6 +192,7 @@ private:
     // Read and it was not (Unknown where the names cannot tell); Other as
     // for InAnyCase.
     TLeaf LeafIn(const std::string& native, bool Read, std::string* Other) {
+        if (!Read && FFolders.empty()) return TLeaf::Unknown;  // most runs read no folder
         const size_t slash = native.rfind('/');
         const std::string leaf = slash == std::string::npos ? native : native.substr(slash + 1);
         if (leaf.empty() || leaf == "." || leaf == "..") return TLeaf::Unknown;

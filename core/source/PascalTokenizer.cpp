@@ -1,5 +1,6 @@
 #include "core/source/PascalTokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/source/TextSearch.h"
@@ -176,6 +177,191 @@ inline const unsigned char* ScanPascalWord(const unsigned char* s, const unsigne
     return p;
 }
 
+#if defined(__SSE2__)
+// The pass over statements spends most of its time on lines where it only
+// counts line breaks: no comment, directive, stop word or "=" that may
+// start a declaration begins in them. From P, the start of a line (a token
+// boundary behind a line break, with no "=" waiting for its next token),
+// Pass finds such lines sixteen bytes at a time and answers where reading
+// token by token must go on. That is the first byte that may matter when
+// only blanks lie between, or when the last token before it is neither a
+// word nor "=" (NoWord is set then: no word waits for an "="); else the
+// start of the line that holds that token, whose reading again sets the
+// last word as the lines passed would have. Breaks gets the breaks passed,
+// counted as LineBreaks counts them (CountIn, over a stretch before the
+// NUL).
+//
+// A byte that may matter: "{", "(*" and "//" (a comment leaves the last
+// word as it was, and the first two may span lines); an "=" behind none of
+// ":", "<" and ">" (with a symbol before it, never a word) whose next byte,
+// or the one behind a blank there, may start a declaration word (a blank,
+// break, NUL or comment, or such a word's first letter); the first two letters of
+// a stop word with its last one where that word would end; and the last
+// thirty-two bytes before End, the NUL's place. A string needs no look: it
+// ends on its line and is a token like any other. P - 1 is readable.
+// The line breaks among sixteen bytes V, as LineBreaks counts them: 0xFF in
+// each lane that holds an LF, or a CR whose next byte (that lane of Next,
+// the bytes one further on) is no LF.
+inline __m128i BreakLanes(__m128i V, __m128i Next) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    return _mm_or_si128(_mm_cmpeq_epi8(V, lf),
+                        _mm_andnot_si128(_mm_cmpeq_epi8(Next, lf), _mm_cmpeq_epi8(V, _mm_set1_epi8('\r'))));
+}
+// Adds the counts in Lanes (BreakLanes subtracted, at most 255 times) to
+// Sum and clears them.
+inline void AddLanes(__m128i& Lanes, int32_t& Sum) {
+    const __m128i sums = _mm_sad_epu8(Lanes, _mm_setzero_si128());
+    Sum += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    Lanes = _mm_setzero_si128();
+}
+
+class TLinePasser {
+public:
+    template <class Filter>
+    explicit TLinePasser(const Filter& f) : FCount(f.Count), FLeads(f.Leads) {
+        static_assert(Filter::kMax <= kMax && Filter::kMaxLeads <= kMaxLeads);
+        for (int i = 0; i < FCount; ++i) {
+            FLength[i] = f.Length[i];
+            FFirst[i] = _mm_set1_epi8(static_cast<char>(f.First[i]));
+            FSecond[i] = _mm_set1_epi8(static_cast<char>(f.Second[i]));
+            FLast[i] = _mm_set1_epi8(static_cast<char>(f.Last[i]));
+        }
+        for (int i = 0; i < FLeads; ++i) FLead[i] = _mm_set1_epi8(static_cast<char>(f.Lead[i]));
+    }
+
+    template <class CountFn>
+    const unsigned char* Pass(const unsigned char* p, const unsigned char* end, CountFn countIn, int32_t& Breaks,
+                              bool& NoWord) const {
+        const unsigned char* const from = p;
+        // Breaks of whole steps, a byte's count in each lane (at most 255
+        // steps between two sums).
+        __m128i lanes = _mm_setzero_si128();
+        int32_t counted = 0;
+        int steps = 0;
+        const unsigned char* q = p;  // the first byte that may matter
+        bool found = false;          // q is such a byte, not the tail
+        while (end - p >= 32) {
+            const __m128i v = Load(p);
+            const __m128i next = Load(p + 1);
+            const __m128i before = Load(p - 1);
+            __m128i matter = Eq(v, '{');
+            const __m128i symbol = _mm_or_si128(Eq(before, ':'), _mm_or_si128(Eq(before, '<'), Eq(before, '>')));
+            if (const __m128i equal = _mm_andnot_si128(symbol, Eq(v, '=')); _mm_movemask_epi8(equal)) {
+                const __m128i blank = Eq(next, ' ');
+                const __m128i led =
+                    _mm_or_si128(_mm_andnot_si128(blank, MayLead(next)), _mm_and_si128(blank, MayLead(Load(p + 2))));
+                matter = _mm_or_si128(matter, _mm_and_si128(equal, led));
+            }
+            matter = _mm_or_si128(matter, _mm_and_si128(Eq(v, '('), Eq(next, '*')));
+            matter = _mm_or_si128(matter, _mm_and_si128(Eq(v, '/'), Eq(next, '/')));
+            const __m128i folded = Fold(v);
+            const __m128i nextFolded = Fold(next);
+            for (int i = 0; i < FCount; ++i) {
+                const __m128i last = Fold(Load(p + FLength[i] - 1));
+                matter = _mm_or_si128(matter, _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(folded, FFirst[i]),
+                                                                           _mm_cmpeq_epi8(nextFolded, FSecond[i])),
+                                                             _mm_cmpeq_epi8(last, FLast[i])));
+            }
+            if (const int bits = _mm_movemask_epi8(matter)) {
+                q = p + __builtin_ctz(static_cast<unsigned>(bits));
+                found = true;
+                break;
+            }
+            lanes = _mm_sub_epi8(lanes, BreakLanes(v, next));
+            if (++steps == 255) {
+                AddLanes(lanes, counted);
+                steps = 0;
+            }
+            p += 16;
+            q = p;
+        }
+        if (q == from) return from;
+        // Back from q over blanks and breaks to the last token's byte e;
+        // mostly it lies in q's step or the one before (bit i: base[i]).
+        const bool whole = p - from >= 16;  // the step before p lies behind from
+        const unsigned char* const base = p - 16;
+        uint32_t token = 0;
+        uint32_t lineEnd = 0;
+        uint32_t quote = 0;
+        const auto classify = [&](const unsigned char* at, int shift) {
+            const __m128i v = Load(at);
+            const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(33)), v);  // no blank, break or NUL
+            token |= static_cast<uint32_t>(_mm_movemask_epi8(above)) << shift;
+            lineEnd |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(Eq(v, '\n'), Eq(v, '\r')))) << shift;
+            quote |= static_cast<uint32_t>(_mm_movemask_epi8(Eq(v, '\''))) << shift;
+        };
+        classify(p, 16);
+        if (whole) classify(base, 0);
+        const uint32_t beforeQ = (uint32_t{1} << (16 + (q - p))) - 1;
+        const uint32_t tokens = token & beforeQ;
+        const unsigned char* e = nullptr;  // none: only blanks and breaks since from
+        if (tokens) {
+            e = base + (31 - __builtin_clz(tokens));
+        } else if (whole) {
+            const unsigned char* at = base;
+            while (at > from && CharClasses.Class[at[-1]] <= ccBreak) --at;
+            if (at > from) e = at - 1;
+        }
+        // Whether q starts a token: no letter (a stop word's may lie inside
+        // a word) and no quote before it on its line (a string hides what
+        // looks like a comment or "=").
+        const auto startsToken = [&] {
+            if (!found || CharClasses.Class[*q] == ccLetter) return false;
+            if (const uint32_t ends = lineEnd & beforeQ) {
+                const int last = 31 - __builtin_clz(ends);
+                return (quote & beforeQ & ~((uint32_t{2} << last) - 1)) == 0;
+            }
+            return !whole && (quote & beforeQ) == 0;
+        };
+        const unsigned char* r = q;
+        if (!e) {
+        } else if (!CharClasses.Word[*e] && *e != '=' && startsToken()) {
+            // Behind a token that is neither a word nor an "=" that may wait
+            // for one: no word waits for an "=".
+            NoWord = true;
+        } else if (const uint32_t ends = e >= base ? lineEnd & ((uint32_t{1} << (e - base)) - 1) : 0) {
+            // e's line is read again.
+            r = base + (32 - __builtin_clz(ends));
+        } else {
+            r = e;
+            while (r > from && CharClasses.Class[r[-1]] != ccBreak) --r;
+        }
+        if (r == from) return from;
+        AddLanes(lanes, counted);
+        // The steps counted up to p; the bytes between p and r make up.
+        Breaks += counted + (r >= p ? countIn(p, r) : -countIn(r, p));
+        return r;
+    }
+
+private:
+    static __m128i Load(const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+    static __m128i Eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+    static __m128i Fold(__m128i v) { return _mm_or_si128(v, _mm_set1_epi8(0x20)); }
+    // Where v may start a declaration word, or the blanks or comments
+    // before one. An "=" that is not looked at is read again only as the
+    // first token of a line, with the last word of an earlier line unknown;
+    // the token behind it must then be one that no declaration starts with.
+    __m128i MayLead(__m128i v) const {
+        if (FLeads < 0) return _mm_set1_epi8(-1);
+        __m128i may = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);  // up to 32
+        may = _mm_or_si128(may, _mm_or_si128(Eq(v, '{'), _mm_or_si128(Eq(v, '('), Eq(v, '/'))));
+        const __m128i folded = Fold(v);
+        for (int i = 0; i < FLeads; ++i) may = _mm_or_si128(may, _mm_cmpeq_epi8(folded, FLead[i]));
+        return may;
+    }
+
+    static constexpr int kMax = 4;
+    static constexpr int kMaxLeads = 6;
+    int FCount;
+    int FLeads;
+    int FLength[kMax] = {};
+    __m128i FFirst[kMax] = {};
+    __m128i FSecond[kMax] = {};
+    __m128i FLast[kMax] = {};
+    __m128i FLead[kMaxLeads] = {};
+};
+#endif
+
 }  // namespace
 
 // ------------------------------------------------------ TPascalTokenizer
@@ -283,12 +469,48 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
     const auto breaksIn = [this, text](const unsigned char* from, const unsigned char* to) {
         return LineBreaks(static_cast<int32_t>(from - text), static_cast<int32_t>(to - text));
     };
-    if (!(StopWords == FStopWords)) {
+    if (!(StopWords == FStopWords) || !(DeclarationWords == FDeclarationWords)) {
         FStopWords = StopWords;
+        FDeclarationWords = DeclarationWords;
         FStopLengths = 0;
-        for (const TPascalWord& w : kWords)
-            if (StopWords.Contains(w.Kind)) FStopLengths |= uint32_t{1} << w.Text.size();
+        TPlainLines& plain = FPlainLines;
+        plain = TPlainLines{};
+        // A word that is no reserved word stops only when looked up.
+        plain.Count = StopWords.Contains(pasIdentifier) ? -1 : 0;
+        plain.Leads = DeclarationWords.Contains(pasIdentifier) || DeclarationWords.Contains(kEquals) ? -1 : 0;
+        for (const TPascalWord& w : kWords) {
+            if (DeclarationWords.Contains(w.Kind) && plain.Leads >= 0) {
+                const auto lead = static_cast<uint8_t>(w.Text.front());
+                if (std::find(plain.Lead, plain.Lead + plain.Leads, lead) != plain.Lead + plain.Leads) {
+                } else if (plain.Leads == TPlainLines::kMaxLeads) {
+                    plain.Leads = -1;
+                } else {
+                    plain.Lead[plain.Leads++] = lead;
+                }
+            }
+            if (!StopWords.Contains(w.Kind)) continue;
+            FStopLengths |= uint32_t{1} << w.Text.size();
+            if (plain.Count < 0) continue;
+            if (plain.Count == TPlainLines::kMax || w.Text.size() < 2 || w.Text.size() > TPlainLines::kMaxLength) {
+                plain.Count = -1;
+                continue;
+            }
+            plain.Length[plain.Count] = static_cast<uint8_t>(w.Text.size());
+            plain.First[plain.Count] = static_cast<uint8_t>(w.Text[0]);
+            plain.Second[plain.Count] = static_cast<uint8_t>(w.Text[1]);
+            plain.Last[plain.Count] = static_cast<uint8_t>(w.Text.back());
+            ++plain.Count;
+        }
     }
+#if defined(__SSE2__)
+    const bool passLines = FPlainLines.Count >= 0;
+    const TLinePasser passer(FPlainLines);
+    // Where one line after another holds what matters, a look ahead finds
+    // nothing to pass: after each such look, the next waits one line more,
+    // up to eight.
+    int wait = 0;
+    int misses = 0;
+#endif
     const uint32_t stopLengths = FStopLengths;
     const unsigned char* stop;
     // Only what starts a token matters here: where comments, strings and
@@ -312,6 +534,20 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
             // A CR counts once, alone or before its LF; an LF with a CR
             // behind it counts that CR too unless an LF follows.
             breaks += 1 + (c == '\n' && p - s == 2 && *p != '\n');
+#if defined(__SSE2__)
+            if (passLines && !afterEquals && --wait < 0) {
+                const unsigned char* const line = p;
+                bool noWord = false;
+                p = passer.Pass(p, end, breaksIn, breaks, noWord);
+                if (noWord) word = nullptr;
+                if (p != line) {
+                    misses = 0;
+                } else {
+                    misses = std::min(misses + 1, 3);
+                    wait = (1 << misses) - 1;
+                }
+            }
+#endif
             continue;
         case ccLetter: {
             uint32_t sum;
@@ -387,6 +623,8 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
                 breaks = wordBreaks;
                 break;
             }
+            // Passed here, a directive's breaks are the pass's too.
+            if (kind == pasCompilerDirective) breaks += breaksIn(s, p);
             afterEquals = false;
             word = nullptr;
             continue;

@@ -213,11 +213,12 @@ TEST(PascalQuickPass, PassedTokenHoldsTheLineBreaksOfItsText) {
         "a := 1; // no break at the end",
         "y = 1;\n",
         "b := c\n\n\n;\n implementation",
+        "x = {$I a\n b\n} 1;\n y := 2;\n",
     };
     // Behind the first stretch of tokens, which the tokenizer reads itself.
     std::string lead;
     for (int i = 0; i < 8; ++i) lead += "q := r;\n";
-    for (const std::string& lineEnd : {"\n", "\r\n", "\r", "\n\r", "\n\r\n", "\r\r\n"}) {
+    for (const char* lineEnd : {"\n", "\r\n", "\r", "\n\r", "\n\r\n", "\r\r\n"}) {
         for (const std::string& body : bodies) {
             const std::string text = WithLineEnds(lead + body, lineEnd);
             SCOPED_TRACE(testing::PrintToString(text));
@@ -231,6 +232,103 @@ TEST(PascalQuickPass, PassedTokenHoldsTheLineBreaksOfItsText) {
             EXPECT_EQ(t.TokenLineBreaks(before), t.LineBreaks(t.TokenStart(before), t.TokenStart(before + 1)));
             ExpectSameOutcome(WithLineEnds(kHead + "procedure A;\nbegin\n", lineEnd) + text +
                               WithLineEnds("\nend;\ntype TAfter = class end;\nprocedure B;\nend.\n", lineEnd));
+        }
+    }
+}
+
+// Lines in which the pass only counts breaks are passed in wide steps. What
+// may stop it must be found at every place a step can put it, and the lines
+// read again behind the step must leave the pass as token by token: a name
+// on the line before its "=", a stop word in any case, and look-alikes
+// that stop nothing.
+TEST(PascalQuickPass, PlainLinesPassedWholeStopWhereTokensWould) {
+    struct Snippet {
+        const char* Text;
+        const char* StopsAt;  // nullptr: at the "implementation" behind
+    };
+    const std::vector<Snippet> snippets = {
+        {"TFoo = class end;", "TFoo"},
+        {"TFoo =  Packed class end;", "TFoo"},
+        {"TFoo = {c} class end;", "TFoo"},
+        {"TFoo =(* c *)class end;", "TFoo"},
+        {"TFoo = // c\n  Class end;", "TFoo"},
+        {"X = 1; Y = nil; TFoo=class end;", "TFoo"},
+        {"TFoo = DispInterface end;", "TFoo"},
+        {"TFoo\n  = class end;", "TFoo"},
+        {"TFoo\n\n\n   = class end;", "TFoo"},
+        {"TFoo {c} = class end;", "TFoo"},
+        {"TFoo\n  { c }\n  = class end;", "TFoo"},
+        {"TFoo\n  = { c } class end;", "TFoo"},
+        {"TFoo\n  =(* c *)class end;", "TFoo"},
+        {"TFoo\n  = // c\n class end;", "TFoo"},
+        {"TFoo\n  (* c *)\n  = class end;", "TFoo"},
+        {"TFoo\n  // c\n  = class end;", "TFoo"},
+        {"{ c\n TFoo = class end; }", nullptr},
+        {"(* c\n TFoo = class end; *)", nullptr},
+        {"s := 'x';\n  = class end;", nullptr},
+        {"s := '|(*.x3d)|' + t;", nullptr},
+        {"s := ' = ' + t; { c }", nullptr},
+        {"x := 1;\n  { c }\n  TFoo = class end;", "TFoo"},
+        {"x := 1; (* c\n TFoo = class *) y := 2;", nullptr},
+        {"TBar =\n\n   class end;", "TBar"},
+        {"a := b; {$IFDEF X}", "{$"},
+        {"x := y; ImPlementation", "ImPlementation"},
+        {"s := 'TFoo = class'; ", nullptr},
+        {"if a <= b then c := d; e >= class;", nullptr},
+        {"x <>= class; y : = class; z := class;", nullptr},
+        {"(* TFoo = class *) // TFoo = class", nullptr},
+        {"ximplementation := implementations;", nullptr},
+        {"a[1] = class", nullptr},
+    };
+    std::string plain;
+    for (int i = 0; i < 6; ++i) plain += std::string(static_cast<size_t>(3 + 7 * i), ' ') + "a := b + c(d);\n";
+    // Lines of sixteen bytes put their breaks in one lane of a step, more
+    // than its count holds (255).
+    std::string many = plain;
+    for (int i = 0; i < 300; ++i) many += "    a := b + c;\n";
+    const std::string tail = "\n  q := r * (s - t) / u; w := v;\n  p := q;\nimplementation\n";
+    // As the file parser passes the bodies of an implementation part.
+    const TKindSet stops{PascalKeyword("implementation")};
+    const TKindSet declarations{PascalKeyword("class"), PascalKeyword("interface"), PascalKeyword("dispinterface"),
+                                PascalKeyword("packed"), PascalKeyword("implementation")};
+    for (const char* lineEnd : {"\n", "\r\n", "\r", "\n\r"}) {
+        for (const Snippet& snippet : snippets) {
+            for (size_t shift = 0; shift < 35; ++shift) {
+                const std::string& lead = shift == 34 ? many : plain;
+                const std::string body = WithLineEnds(lead + std::string(shift, ' ') + snippet.Text + tail, lineEnd);
+                const std::string text = WithLineEnds("x;\n", lineEnd) + body;
+                SCOPED_TRACE(testing::PrintToString(text));
+                TPascalTokenizer t;
+                t.Lazy = true;
+                t.SetText(text.c_str(), static_cast<int32_t>(text.size()));
+                const int32_t before = t.LastIndex();
+                t.PassStatements(stops, declarations);
+                ASSERT_EQ(t.TokenKind(before), pasBraceComment);
+                const size_t at = snippet.StopsAt ? text.find(snippet.StopsAt) : text.rfind("implementation");
+                EXPECT_EQ(t.TokenStart(before + 1), static_cast<int32_t>(at));
+                EXPECT_EQ(t.TokenLineBreaks(before), t.LineBreaks(t.TokenStart(before), t.TokenStart(before + 1)));
+                if (shift % 5 == 0) ExpectSameOutcome(WithLineEnds(kHead + "procedure A;\nbegin\n", lineEnd) + body);
+            }
+        }
+    }
+}
+
+// Between the interface's routines the pass stops at each routine word.
+TEST(PascalQuickPass, PlainLinesStopAtEachInterfaceStopWord) {
+    const TKindSet stops{PascalKeyword("implementation"), PascalKeyword("function"), PascalKeyword("procedure")};
+    for (const char* word : {"function", "PROCEDURE", "Implementation"}) {
+        for (size_t shift = 0; shift < 20; ++shift) {
+            std::string text = "x;\n";
+            for (int i = 0; i < 4; ++i) text += "  a: Integer; b: array [0..3] of Byte;\n";
+            text += std::string(shift, ' ') + "xfunction; procedures; " + word + " P;\n" + std::string(40, ' ') + "\n";
+            SCOPED_TRACE(text);
+            TPascalTokenizer t;
+            t.Lazy = true;
+            t.SetText(text.c_str(), static_cast<int32_t>(text.size()));
+            const int32_t before = t.LastIndex();
+            t.PassStatements(stops, TKindSet{PascalKeyword("class")});
+            EXPECT_EQ(t.TokenStart(before + 1), static_cast<int32_t>(text.find("; " + std::string(word)) + 2));
+            EXPECT_EQ(t.TokenLineBreaks(before), t.LineBreaks(t.TokenStart(before), t.TokenStart(before + 1)));
         }
     }
 }

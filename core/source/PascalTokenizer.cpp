@@ -1,6 +1,7 @@
 #include "core/source/PascalTokenizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/source/TextSearch.h"
@@ -217,9 +218,7 @@ inline void AddLanes(__m128i& Lanes, int32_t& Sum) {
 
 class TLinePasser {
 public:
-    template <class Filter>
-    explicit TLinePasser(const Filter& f) : FCount(f.Count), FLeads(f.Leads) {
-        static_assert(Filter::kMax <= kMax && Filter::kMaxLeads <= kMaxLeads);
+    explicit TLinePasser(const TPlainLineKeys& f) : FKeys(f), FWide(WidePlainSteps()), FCount(f.Count), FLeads(f.Leads) {
         for (int i = 0; i < FCount; ++i) {
             FLength[i] = f.Length[i];
             FFirst[i] = _mm_set1_epi8(static_cast<char>(f.First[i]));
@@ -238,6 +237,8 @@ public:
         __m128i lanes = _mm_setzero_si128();
         int32_t counted = 0;
         int steps = 0;
+        // Wide steps up to the one where something may matter, then these.
+        if (FWide) p = FWide(p, end, FKeys, counted);
         const unsigned char* q = p;  // the first byte that may matter
         bool found = false;          // q is such a byte, not the tail
         while (end - p >= 32) {
@@ -350,8 +351,10 @@ private:
         return may;
     }
 
-    static constexpr int kMax = 4;
-    static constexpr int kMaxLeads = 6;
+    static constexpr int kMax = TPlainLineKeys::kMax;
+    static constexpr int kMaxLeads = TPlainLineKeys::kMaxLeads;
+    const TPlainLineKeys& FKeys;
+    const TPlainStepsFn FWide;
     int FCount;
     int FLeads;
     int FLength[kMax] = {};
@@ -362,7 +365,23 @@ private:
 };
 #endif
 
+std::atomic<bool> gWideSteps{true};
+
 }  // namespace
+
+namespace mirvane::source {
+
+TPlainStepsFn WidePlainSteps() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool kAvx2 = __builtin_cpu_supports("avx2");
+    if (kAvx2 && gWideSteps.load(std::memory_order_relaxed)) return &PassPlainStepsAvx2;
+#endif
+    return nullptr;
+}
+
+void UseWidePlainSteps(bool Use) { gWideSteps.store(Use, std::memory_order_relaxed); }
+
+}  // namespace mirvane::source
 
 // ------------------------------------------------------ TPascalTokenizer
 
@@ -473,25 +492,23 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
         FStopWords = StopWords;
         FDeclarationWords = DeclarationWords;
         FStopLengths = 0;
-        TPlainLines& plain = FPlainLines;
-        plain = TPlainLines{};
+        TPlainLineKeys& plain = FPlainLines;
+        plain = TPlainLineKeys{};
         // A word that is no reserved word stops only when looked up.
         plain.Count = StopWords.Contains(pasIdentifier) ? -1 : 0;
         plain.Leads = DeclarationWords.Contains(pasIdentifier) || DeclarationWords.Contains(kEquals) ? -1 : 0;
         for (const TPascalWord& w : kWords) {
             if (DeclarationWords.Contains(w.Kind) && plain.Leads >= 0) {
                 const auto lead = static_cast<uint8_t>(w.Text.front());
-                if (std::find(plain.Lead, plain.Lead + plain.Leads, lead) != plain.Lead + plain.Leads) {
-                } else if (plain.Leads == TPlainLines::kMaxLeads) {
-                    plain.Leads = -1;
-                } else {
-                    plain.Lead[plain.Leads++] = lead;
+                if (std::find(plain.Lead, plain.Lead + plain.Leads, lead) == plain.Lead + plain.Leads) {
+                    if (plain.Leads == TPlainLineKeys::kMaxLeads) plain.Leads = -1;
+                    else plain.Lead[plain.Leads++] = lead;
                 }
             }
             if (!StopWords.Contains(w.Kind)) continue;
             FStopLengths |= uint32_t{1} << w.Text.size();
             if (plain.Count < 0) continue;
-            if (plain.Count == TPlainLines::kMax || w.Text.size() < 2 || w.Text.size() > TPlainLines::kMaxLength) {
+            if (plain.Count == TPlainLineKeys::kMax || w.Text.size() < 2 || w.Text.size() > TPlainLineKeys::kMaxLength) {
                 plain.Count = -1;
                 continue;
             }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/source/PlainLineSteps.h"
 #include "core/source/Tokenizer.h"
 
 // Token kinds whose text varies (the fixed texts have PascalKeyword and
@@ -147,22 +148,8 @@ private:
     TKindSet FDeclarationWords;
     uint32_t FStopLengths = 0;
     // What a vector step looks for to pass plain lines whole, for the last
-    // two sets: the stop words' lengths and first, second and last letters
-    // (Count -1 when lines cannot be passed so: more or longer words, or
-    // identifiers), and the first letters of the declaration words (Leads
-    // -1 when every "=" must be read).
-    struct TPlainLines {
-        static constexpr int kMax = 4;
-        static constexpr int kMaxLength = 16;
-        static constexpr int kMaxLeads = 6;
-        int Count = -1;
-        uint8_t Length[kMax] = {};
-        uint8_t First[kMax] = {};
-        uint8_t Second[kMax] = {};
-        uint8_t Last[kMax] = {};
-        int Leads = -1;
-        uint8_t Lead[kMaxLeads] = {};
-    } FPlainLines;
+    // two sets.
+    mirvane::source::TPlainLineKeys FPlainLines;
 };
 
 // Finds a word in a Pascal text without regard to case (Quick Search over

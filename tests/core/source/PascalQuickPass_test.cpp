@@ -241,7 +241,17 @@ TEST(PascalQuickPass, PassedTokenHoldsTheLineBreaksOfItsText) {
 // read again behind the step must leave the pass as token by token: a name
 // on the line before its "=", a stop word in any case, and look-alikes
 // that stop nothing.
-TEST(PascalQuickPass, PlainLinesPassedWholeStopWhereTokensWould) {
+// Each with the processor's wide steps (where it has them) and with the
+// sixteen-byte steps alone.
+class PascalPlainLines : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { mirvane::source::UseWidePlainSteps(GetParam()); }
+    void TearDown() override { mirvane::source::UseWidePlainSteps(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Steps, PascalPlainLines, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
+
+TEST_P(PascalPlainLines, PassedWholeStopWhereTokensWould) {
     struct Snippet {
         const char* Text;
         const char* StopsAt;  // nullptr: at the "implementation" behind
@@ -285,7 +295,7 @@ TEST(PascalQuickPass, PlainLinesPassedWholeStopWhereTokensWould) {
     // Lines of sixteen bytes put their breaks in one lane of a step, more
     // than its count holds (255).
     std::string many = plain;
-    for (int i = 0; i < 300; ++i) many += "    a := b + c;\n";
+    for (int i = 0; i < 600; ++i) many += "    a := b + c;\n";
     const std::string tail = "\n  q := r * (s - t) / u; w := v;\n  p := q;\nimplementation\n";
     // As the file parser passes the bodies of an implementation part.
     const TKindSet stops{PascalKeyword("implementation")};
@@ -314,7 +324,7 @@ TEST(PascalQuickPass, PlainLinesPassedWholeStopWhereTokensWould) {
 }
 
 // Between the interface's routines the pass stops at each routine word.
-TEST(PascalQuickPass, PlainLinesStopAtEachInterfaceStopWord) {
+TEST_P(PascalPlainLines, StopAtEachInterfaceStopWord) {
     const TKindSet stops{PascalKeyword("implementation"), PascalKeyword("function"), PascalKeyword("procedure")};
     for (const char* word : {"function", "PROCEDURE", "Implementation"}) {
         for (size_t shift = 0; shift < 20; ++shift) {

@@ -112,7 +112,7 @@ void TCPPTokenizer::Tokenize() {
                     }
                     kind = cppBlockComment;
                 } else if (*p == '/') {
-                    p = ScanLineComment(p + 1);
+                    p = ScanLineComment(p + 1, end);
                     kind = cppLineComment;
                 } else if (*p == '=') {
                     ++p;

@@ -127,7 +127,7 @@ inline const unsigned char* ScanPascalWord(const unsigned char* s, const unsigne
             break;
         case '/':
             if (*p == '/') {
-                p = ScanLineComment(p + 1);
+                p = ScanLineComment(p + 1, end);
                 kind = pasLineComment;
             } else {
                 kind = PascalSymbol("/");
@@ -604,7 +604,7 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
                 break;
             case '/':
                 if (*p == '/') {
-                    p = ScanLineComment(p + 1);
+                    p = ScanLineComment(p + 1, end);
                     // Only its last two bytes can be a line break.
                     breaks += breaksIn(p - s > 2 ? p - 2 : s, p);
                     continue;

@@ -431,8 +431,22 @@ inline const unsigned char* ScanLineBreak(const unsigned char* p, unsigned char 
     return p;
 }
 // A line comment's rest, to and including the first line break: a CR with
-// one LF behind it, or an LF alone.
-inline const unsigned char* ScanLineComment(const unsigned char* p) {
+// one LF behind it, or an LF alone. End is the NUL's place; sixteen bytes
+// before it are looked at in one step.
+inline const unsigned char* ScanLineComment(const unsigned char* p, const unsigned char* End) {
+#if defined(__SSE2__)
+    for (; End - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int breaks = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        if (breaks != 0) {
+            p += __builtin_ctz(static_cast<unsigned>(breaks));
+            break;
+        }
+    }
+#else
+    (void)End;
+#endif
     while (*p && *p != '\r' && *p != '\n') ++p;
     if (*p == '\r') {
         ++p;

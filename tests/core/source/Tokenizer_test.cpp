@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/source/CPPTokenizer.h"
+#include "core/source/PascalTokenizer.h"
 #include "fuzz/TokenInvariants.h"
 
 namespace {
@@ -444,3 +447,30 @@ TEST(TTokenizer, LineOfPositionAndIndexOfPositionBounds) {
 }
 
 }  // namespace
+
+// A line comment of any length ends at its first line break, found in wide
+// steps wherever it falls, or runs to the end of the text; both languages.
+TEST(TTokenizer, LineCommentsEndAtTheirFirstBreak) {
+    struct Language {
+        std::unique_ptr<TTokenizer> (*Create)();
+        int32_t CommentKind;
+    };
+    for (const Language& language : {Language{&TPascalTokenizer::Create, pasLineComment},
+                                     Language{&TCPPTokenizer::Create, cppLineComment}}) {
+        for (size_t length = 0; length < 40; ++length) {
+            // The break the comment keeps, and what follows it.
+            for (const auto& [kept, rest] : std::vector<std::pair<std::string, std::string>>{
+                     {"\n", "y"}, {"\r\n", "y"}, {"\r", "y"}, {"\n", "\ry"}, {"", ""}}) {
+                const std::string comment = "// " + std::string(length, '/') + "{ c } \t" + kept;
+                // Bytes behind, so that a step finds the break itself.
+                const std::string text = "x " + comment + rest + std::string(rest.empty() ? 0 : 20, ' ');
+                SCOPED_TRACE(testing::PrintToString(text));
+                std::unique_ptr<TTokenizer> t = language.Create();
+                t->SetText(text.c_str(), static_cast<int32_t>(text.size()));
+                ASSERT_GE(t->LastIndex(), 3);
+                EXPECT_EQ(t->TokenKind(2), language.CommentKind);
+                EXPECT_EQ(t->TokenText(2), comment);
+            }
+        }
+    }
+}

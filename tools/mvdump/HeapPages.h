@@ -6,9 +6,10 @@
 // large steps, each advised for huge pages while most of it is untouched.
 // Even so, the system clears every page the run takes, and on a virtual
 // machine whose host backs memory only when it is first touched, that was
-// a seventh of a run. A helper thread takes those pages ahead of the
-// parser: each step the heap grew by, and a few regions of the pool, so
-// that the parser mostly writes pages already there. Only hints: where the
+// a seventh of a run. Where the process may run on a second processor, a
+// helper thread takes those pages ahead of the parser: each step the heap
+// grew by, and a few regions of the pool, so that the parser mostly writes
+// pages already there. Only hints: where the
 // system has no transparent huge pages or cannot page in ahead, the heap
 // and the pool work as before.
 //
@@ -23,6 +24,7 @@
 // asks for them): a huge page is 2 MB cleared at its first write, where a
 // small run writes a few kilobytes of it.
 #include <malloc.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -103,6 +105,11 @@ private:
         prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
         Pace(Break());
         FAdvised = Break();
+        // Held to one processor, a helper would take its pages in the
+        // parser's own time, and the pages ahead that the run never writes
+        // as well: the parser takes its pages as it writes them.
+        cpu_set_t cpus;
+        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 2) return;
         try {
             FHelper = std::thread([this] { Help(); });
         } catch (const std::system_error&) {

@@ -6,10 +6,6 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
 #include "tools/mvdump/HeapPages.h"
 
 namespace {
@@ -24,25 +20,23 @@ int ThreadCount() {
     return count;
 }
 
-// Grows the heap well past the size from which a run counts as large (the
-// blocks kept in Blocks, so that the next run grows it again; freed blocks
-// of the process serve first), advising the pages at each step; answers
-// the threads the process then has.
-int ThreadsOfALargeRun(const cpu_set_t& cpus, std::vector<void*>& blocks) {
+// Grows the heap (its break, as the allocator does) well past the size
+// from which a run counts as large, advising the pages at each step, and
+// answers the threads the process then has. The break stays where it is:
+// the allocator may have grown the heap behind it.
+int ThreadsOfALargeRun(const cpu_set_t& cpus) {
     cpu_set_t saved;
     EXPECT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
     EXPECT_EQ(sched_setaffinity(0, sizeof cpus, &cpus), 0);
-    int threads = 0;
+    int threads = -1;
     {
-        const char* const start = static_cast<const char*>(sbrk(0));
         mvdump::THeapPages heap;
-        for (int i = 0; i < 100000 && static_cast<const char*>(sbrk(0)) - start < (16 << 20); ++i) {
-            blocks.push_back(std::malloc(32 << 10));  // below the mmap threshold: from the heap
-            std::memset(blocks.back(), 1, 32 << 10);
+        bool grown = true;
+        for (int i = 0; i < 16 && grown; ++i) {
+            grown = sbrk(1 << 20) != reinterpret_cast<void*>(-1);
             heap.Advise();
         }
-        EXPECT_GE(static_cast<const char*>(sbrk(0)) - start, 16 << 20);
-        threads = ThreadCount();
+        if (grown) threads = ThreadCount();
     }
     EXPECT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
     return threads;
@@ -57,10 +51,8 @@ TEST(HeapPages, NoHelperWhereTheProcessHoldsOneProcessor) {
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     const int before = ThreadCount();
-    std::vector<void*> blocks;
-    EXPECT_EQ(ThreadsOfALargeRun(one, blocks), before);
-    if (CPU_COUNT(&all) >= 2) EXPECT_EQ(ThreadsOfALargeRun(all, blocks), before + 1);
-    for (void* b : blocks) std::free(b);
+    EXPECT_EQ(ThreadsOfALargeRun(one), before);
+    if (CPU_COUNT(&all) >= 2) EXPECT_EQ(ThreadsOfALargeRun(all), before + 1);
 }
 
 }  // namespace

@@ -179,6 +179,22 @@ inline const unsigned char* ScanPascalWord(const unsigned char* s, const unsigne
 }
 
 #if defined(__SSE2__)
+// The line breaks among sixteen bytes V, as LineBreaks counts them: 0xFF in
+// each lane that holds an LF, or a CR whose next byte (that lane of Next,
+// the bytes one further on) is no LF.
+inline __m128i BreakLanes(__m128i V, __m128i Next) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    return _mm_or_si128(_mm_cmpeq_epi8(V, lf),
+                        _mm_andnot_si128(_mm_cmpeq_epi8(Next, lf), _mm_cmpeq_epi8(V, _mm_set1_epi8('\r'))));
+}
+// Adds the counts in Lanes (BreakLanes subtracted, at most 255 times) to
+// Sum and clears them.
+inline void AddLanes(__m128i& Lanes, int32_t& Sum) {
+    const __m128i sums = _mm_sad_epu8(Lanes, _mm_setzero_si128());
+    Sum += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    Lanes = _mm_setzero_si128();
+}
+
 // The pass over statements spends most of its time on lines where it only
 // counts line breaks: no comment, directive, stop word or "=" that may
 // start a declaration begins in them. From P, the start of a line (a token
@@ -196,26 +212,11 @@ inline const unsigned char* ScanPascalWord(const unsigned char* s, const unsigne
 // word as it was, and the first two may span lines); an "=" behind none of
 // ":", "<" and ">" (with a symbol before it, never a word) whose next byte,
 // or the one behind a blank there, may start a declaration word (a blank,
-// break, NUL or comment, or such a word's first letter); the first two letters of
-// a stop word with its last one where that word would end; and the last
-// thirty-two bytes before End, the NUL's place. A string needs no look: it
-// ends on its line and is a token like any other. P - 1 is readable.
-// The line breaks among sixteen bytes V, as LineBreaks counts them: 0xFF in
-// each lane that holds an LF, or a CR whose next byte (that lane of Next,
-// the bytes one further on) is no LF.
-inline __m128i BreakLanes(__m128i V, __m128i Next) {
-    const __m128i lf = _mm_set1_epi8('\n');
-    return _mm_or_si128(_mm_cmpeq_epi8(V, lf),
-                        _mm_andnot_si128(_mm_cmpeq_epi8(Next, lf), _mm_cmpeq_epi8(V, _mm_set1_epi8('\r'))));
-}
-// Adds the counts in Lanes (BreakLanes subtracted, at most 255 times) to
-// Sum and clears them.
-inline void AddLanes(__m128i& Lanes, int32_t& Sum) {
-    const __m128i sums = _mm_sad_epu8(Lanes, _mm_setzero_si128());
-    Sum += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
-    Lanes = _mm_setzero_si128();
-}
-
+// break, NUL or comment, or such a word's first letter); the first two
+// letters of a stop word with its last one where that word would end; and
+// the last thirty-two bytes before End, the NUL's place. A string needs
+// no look: it ends on its line and is a token like any other. P - 1 is
+// readable.
 class TLinePasser {
 public:
     explicit TLinePasser(const TPlainLineKeys& f) : FKeys(f), FWide(WidePlainSteps()), FCount(f.Count), FLeads(f.Leads) {
@@ -316,6 +317,7 @@ public:
         };
         const unsigned char* r = q;
         if (!e) {
+            // Only blanks and breaks since from: reading goes on at q.
         } else if (!CharClasses.Word[*e] && *e != '=' && startsToken()) {
             // Behind a token that is neither a word nor an "=" that may wait
             // for one: no word waits for an "=".

@@ -126,9 +126,11 @@ TMethodDescription* TMethodDescriptionList::AddFound(const std::string& Name, co
     TMethodDescription* found = nullptr;
     int index;
     int end = -1;  // behind the run of the name, once known
-    const bool hit = FNames.Find(Name, index);
+    // The name's keys, taken once for the search, the run and the insert.
+    const Index::Probe probe = FNames.ProbeOf(Name);
+    const bool hit = FNames.Find(probe, index);
     if (hit && !Params) found = FNames[index];
-    else if (hit) found = FindOverload(Name, *Params, index, end);
+    else if (hit) found = FindOverload(probe, *Params, index, end);
     if (!found) {
         if (hit && !FAcceptDuplicates) {
             // A list that ignores duplicates answers the entry it has.
@@ -139,7 +141,7 @@ TMethodDescription* TMethodDescriptionList::AddFound(const std::string& Name, co
             else if (Params) m->Parameters->Assign(Params);
             found = m.release();
             // Behind the equal names.
-            FNames.Insert(!hit ? index : end >= 0 ? end : FNames.EndOfRun(Name, index), found);
+            FNames.Insert(!hit ? index : end >= 0 ? end : FNames.EndOfRun(probe, index), found, probe);
             IndexInserted(found);
             MemberInserted(found);
         }
@@ -151,14 +153,15 @@ TMethodDescription* TMethodDescriptionList::AddFound(const std::string& Name, co
     return found;
 }
 
-TMethodDescription* TMethodDescriptionList::FindOverload(const std::string& Name, const TParameterList& Params,
+TMethodDescription* TMethodDescriptionList::FindOverload(const Index::Probe& Probe, const TParameterList& Params,
                                                          int First, int& End) {
     // Among the entries of that name (byte for byte, case counts even in
     // Pascal), the first with equal parameter types.
+    const std::string& Name = Probe.Name;
     const auto matches = [&](const TMethodDescription* m) {
         return m->Name == Name && m->Parameters->Compare(&Params) == 0;
     };
-    const int end = FNames.EndOfRun(Name, First);
+    const int end = FNames.EndOfRun(Probe, First);
     End = end;
     const auto walk = [&]() -> TMethodDescription* {
         for (int i = First; i < end; ++i)

@@ -108,10 +108,10 @@ private:
     // given, else a copy of Params.
     TMethodDescription* AddFound(const std::string& Name, const TParameterList* Params, TParameterList* Taken,
                                  uint8_t Kind, uint8_t Visibility, const std::string& ResultType);
-    // The first member from First on whose name equals Name byte for byte
+    // The first member from First on whose name equals the probe's byte for byte
     // and whose parameters compare equal to Params, or nil; End gets the
     // position behind the run of the name.
-    TMethodDescription* FindOverload(const std::string& Name, const TParameterList& Params, int First, int& End);
+    TMethodDescription* FindOverload(const Index::Probe& Probe, const TParameterList& Params, int First, int& End);
 
     // Members of the names whose runs grew long, by name and parameter
     // types with ASCII letters folded (which every language's type rule

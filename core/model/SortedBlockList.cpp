@@ -74,4 +74,11 @@ uint64_t CollationSecond(const std::string& S) {
     return KeyAt(reinterpret_cast<const unsigned char*>(S.data()) + 8, S.size() - 8);
 }
 
+// Two strings of equal first and second keys agree on their first sixteen
+// elements in the same way.
+uint64_t CollationThird(const std::string& S) {
+    if (S.size() <= 16) return 0;
+    return KeyAt(reinterpret_cast<const unsigned char*>(S.data()) + 16, S.size() - 16);
+}
+
 }  // namespace mirvane::model

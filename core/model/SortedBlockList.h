@@ -13,9 +13,10 @@
 // decides most comparisons on integers in the block, without reaching the
 // object or running the collation. Names of a long list often share their
 // first eight elements (the routines of one library's binding: "gtk_widg"),
-// so a second key of the next eight stands beside the first. Short lists,
-// the many, carry none. A key is taken when the entry goes in, so an
-// entry's sort string must not change while it is listed.
+// or sixteen ("webkit_dom_html_"), so keys of the next eight and the eight
+// behind those stand beside the first. Short lists, the many, carry none. A
+// key is taken when the entry goes in, so an entry's sort string must not
+// change while it is listed.
 #pragma once
 
 #include <algorithm>
@@ -39,6 +40,9 @@ uint64_t CollationPrefix(const std::string& S);
 // The same for the elements from the ninth to the sixteenth, for two strings
 // whose prefixes are equal (0 for a string of eight or fewer).
 uint64_t CollationSecond(const std::string& S);
+// And for the seventeenth to the twenty-fourth, for two strings whose first
+// two keys are equal (0 for a string of sixteen or fewer).
+uint64_t CollationThird(const std::string& S);
 
 using NameCompare = int (*)(const std::string&, const std::string&);
 
@@ -115,10 +119,28 @@ public:
         }
     }
 
+    // A name being looked up, with its keys where the list has them: a Find,
+    // the EndOfRun behind it and the Insert that follows take it from one
+    // ProbeOf. It holds a reference to the name.
+    struct TKey {
+        uint64_t First;
+        uint64_t Second;
+        uint64_t Third;
+    };
+    struct Probe {
+        const std::string& Name;
+        TKey Key;
+        bool Keyed;  // Key holds the name's keys
+    };
+    Probe ProbeOf(const std::string& name) const {
+        if (FPrefixed && !FTail.empty()) return {name, KeysOf(name), true};
+        return {name, {kNoCollationPrefix, kNoCollationPrefix, kNoCollationPrefix}, false};
+    }
+
     // First position whose key is not below name; answers whether that
     // position holds an equal key.
-    bool Find(const std::string& name, int& index) const {
-        const Probe probe = ProbeOf(name);
+    bool Find(const std::string& name, int& index) const { return Find(ProbeOf(name), index); }
+    bool Find(const Probe& probe, int& index) const {
         index = Bound(probe, false);
         if (index >= FCount) return false;
         auto [b, o] = Locate(index);
@@ -132,9 +154,9 @@ public:
 
     // The position behind the run of keys equal to name that starts at index:
     // a short run is walked, a long one searched.
-    int EndOfRun(const std::string& name, int index) const {
+    int EndOfRun(const std::string& name, int index) const { return EndOfRun(ProbeOf(name), index); }
+    int EndOfRun(const Probe& probe, int index) const {
         if (index >= FCount) return FCount;
-        const Probe probe = ProbeOf(name);
         auto [b, o] = Locate(index);
         for (int step = 0; step < 8; ++step) {
             if (Order(b, o, probe) != 0) return index + step;
@@ -151,6 +173,11 @@ public:
     void Insert(int index, E value) { Put(index, std::move(value), nullptr); }
     // The same with the entry's prefix key as PrefixOf gave it.
     void Insert(int index, E value, uint64_t Key) { Put(index, std::move(value), &Key); }
+    // The same for the entry whose name the probe holds.
+    void Insert(int index, E value, const Probe& probe) {
+        if (probe.Keyed) Put(index, std::move(value), nullptr, &probe.Key);
+        else Put(index, std::move(value), nullptr);
+    }
 
     // Removes the entry at a position and hands it back.
     E Take(int index) {
@@ -229,8 +256,9 @@ public:
 private:
     static constexpr size_t kMaxBlock = 512;
 
-    // Insert's work; Key, when given, is the entry's prefix key.
-    void Put(int index, E value, const uint64_t* Key) {
+    // Insert's work; Key, when given, is the entry's prefix key, Keys all
+    // of its keys.
+    void Put(int index, E value, const uint64_t* Key, const TKey* Keys = nullptr) {
         size_t b;
         size_t o;
         if (index >= FCount) {
@@ -249,7 +277,7 @@ private:
             std::vector<TKey>& pre = FTail[b - 1].Prefix;
             const std::string& name = FKey(value);
             pre.insert(pre.begin() + static_cast<std::ptrdiff_t>(o),
-                       Key ? TKey{*Key, CollationSecond(name)} : KeysOf(name));
+                       Keys ? *Keys : Key ? TKey{*Key, CollationSecond(name), CollationThird(name)} : KeysOf(name));
         }
         blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
         if (b > 0 && FPrefixed) Relast(FTail[b - 1]);
@@ -258,12 +286,10 @@ private:
         if (blk.size() > kMaxBlock) Split(b);
     }
 
-    // The two prefix keys of a name.
-    struct TKey {
-        uint64_t First;
-        uint64_t Second;
-    };
-    static TKey KeysOf(const std::string& name) { return {CollationPrefix(name), CollationSecond(name)}; }
+    // The three prefix keys of a name.
+    static TKey KeysOf(const std::string& name) {
+        return {CollationPrefix(name), CollationSecond(name), CollationThird(name)};
+    }
 
     // A block after the first, with the position of its first entry and,
     // under the locale-aware rules, the keys of each entry and a copy of its
@@ -272,22 +298,12 @@ private:
     struct TailBlock {
         std::vector<E> Items;
         std::vector<TKey> Prefix;
-        TKey Last{kNoCollationPrefix, kNoCollationPrefix};
+        TKey Last{kNoCollationPrefix, kNoCollationPrefix, kNoCollationPrefix};
         int Start = 0;
     };
     static void Relast(TailBlock& t) {
         if (!t.Prefix.empty()) t.Last = t.Prefix.back();
     }
-    // A name being looked up, with its keys.
-    struct Probe {
-        const std::string& Name;
-        TKey Key;
-    };
-    Probe ProbeOf(const std::string& name) const {
-        if (FPrefixed && !FTail.empty()) return {name, KeysOf(name)};
-        return {name, {kNoCollationPrefix, kNoCollationPrefix}};
-    }
-
     static bool Prefixed(NameCompare compare) { return compare == &AnsiCompareText || compare == &AnsiCompareStr; }
 
     // The rule's answer for entry o of block b against a probe, by the
@@ -297,16 +313,23 @@ private:
         return OrderByKeys(FTail[b - 1].Prefix[o], b, o, p);
     }
     // The same with the entry's keys at hand: the entry itself is reached
-    // only when they cannot decide.
+    // only when they cannot decide, and the same bytes are equal under any
+    // rule (a name found again, the common case, runs no collation).
     int OrderByKeys(const TKey& k, size_t b, size_t o, const Probe& p) const {
         uint64_t a = k.First;
         uint64_t q = p.Key.First;
         if (a == q && a != kNoCollationPrefix) {
             a = k.Second;
             q = p.Key.Second;
+            if (a == q && a != kNoCollationPrefix) {
+                a = k.Third;
+                q = p.Key.Third;
+            }
         }
         if (a != q && a != kNoCollationPrefix && q != kNoCollationPrefix) return a < q ? -1 : 1;
-        return FCompare(FKey(Block(b)[o]), p.Name);
+        const std::string& name = FKey(Block(b)[o]);
+        if (name == p.Name) return 0;
+        return FCompare(name, p.Name);
     }
 
     // The rule's answer for a against b, decided by their prefix keys where

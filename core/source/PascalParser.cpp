@@ -159,22 +159,64 @@ void TPascalBaseParser::AppendToken(std::string& Out, int32_t I) const { Out.app
 bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Collect) {
     const int32_t close = CloserOf(Open);
     if (close < 0) return false;
+    // NextOverComments and Visit token by token, in one loop over the kind
+    // list: a heading's parameters are much of what a library's parse
+    // reads. Tokens with nothing between them are one piece of the text,
+    // appended at once; a run of blanks and line breaks is one blank.
+    TPascalTokenizer& t = *FTokenizer;
+    const int32_t* kinds = t.Kinds->Data();
+    const int32_t* starts = t.Starts->Data();
+    int32_t last = t.LastIndex();
+    int32_t i = std::min(t.Index, last);
+    t.Forward = true;
+    if (t.Visit(i) == tkEnd) return false;
     int64_t depth = 1;
     bool blank = false;
+    int32_t piece = -1;  // the first token of the piece not yet appended
+    const auto flush = [&](int32_t to) {
+        if (piece < 0) return;
+        Text.append(t.Text + starts[piece], static_cast<size_t>(starts[to] - starts[piece]));
+        piece = -1;
+    };
     for (;;) {
-        NextOverComments();
-        const int32_t k = Kind();
-        if (k == tkEnd) return false;
+        ++i;
+        while (i == last && t.Partial()) {
+            // The provisional end gives way to the tokens read next.
+            t.Index = i;
+            if (t.LastVisited >= i) t.LastVisited = i - 1;
+            t.More();
+            kinds = t.Kinds->Data();
+            starts = t.Starts->Data();
+            last = t.LastIndex();
+        }
+        const int32_t k = kinds[i];
+        if (i != t.LastVisited) {
+            if (k == tkLineBreak || t.LineKinds.Contains(k) || t.HookKinds.Contains(k))
+                t.Visit(i);
+            else
+                t.LastVisited = i;
+        }
+        if (t.HookKinds.Contains(k)) {
+            // A comment is left out of the text.
+            if (Collect) flush(i);
+            continue;
+        }
+        if (k == tkEnd || (k == close && depth == 1)) {
+            if (Collect) flush(i);
+            t.Index = i;
+            return k != tkEnd;
+        }
         if (k == Open)
             ++depth;
-        else if (k == close && --depth == 0)
-            return true;
+        else if (k == close)
+            --depth;
         if (!Collect) continue;
         if (k == tkBlanks || k == tkLineBreak) {
+            flush(i);
             if (!blank) Text += ' ';
             blank = true;
         } else {
-            AppendToken(Text, FTokenizer->Index);
+            if (piece < 0) piece = i;
             blank = false;
         }
     }

@@ -138,7 +138,7 @@ public:
     void PassStatements(const TKindSet& StopWords, const TKindSet& DeclarationWords);
 
 private:
-    static constexpr int32_t kStretch = 16;  // tokens per read on demand
+    static constexpr int32_t kStretch = 32;  // tokens per read on demand
     void Read(int32_t MaxTokens);
     void DropProvisionalEnd();
     int32_t FReadTo = -1;  // the provisional end's offset, or -1

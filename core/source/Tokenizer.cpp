@@ -127,7 +127,7 @@ void TIList::Grow() {
     FCapacity = wanted;
 }
 
-void TIList::AddBlock(const int32_t* Values, int32_t N) {
+void TIList::AddBlockGrowing(const int32_t* Values, int32_t N) {
     if (N <= 0) return;
     if (FCount > std::numeric_limits<int32_t>::max() - N) throw EOutOfMemory("Out of memory");
     const int64_t count = static_cast<int64_t>(FCount) + N;
@@ -158,7 +158,7 @@ void TIList::SetCapacity(int32_t N) {
     FCapacity = N;
 }
 
-void TIList::SetCount(int32_t N) {
+void TIList::SetCountGrowing(int32_t N) {
     N = std::max<int32_t>(N, 0);
     if (N > FCapacity) {
         if (N > FAllocated) Reallocate(N);

@@ -115,8 +115,16 @@ public:
         return FCount++;
     }
     // Stores N values at Count; Count and Capacity end as N calls of Add
-    // leave them.
-    void AddBlock(const int32_t* Values, int32_t N);
+    // leave them. Inline where they fit below Capacity: a text read on
+    // demand adds a few dozen tokens at a time.
+    void AddBlock(const int32_t* Values, int32_t N) {
+        if (N > 0 && static_cast<int64_t>(FCount) + N < FCapacity) {
+            std::memcpy(FItems.get() + FCount, Values, static_cast<size_t>(N) * sizeof(int32_t));
+            FCount += N;
+            return;
+        }
+        AddBlockGrowing(Values, N);
+    }
     // The value at an index in 0..Count-1; the range is the caller's to keep.
     int32_t Items(int32_t Index) const { return FItems.get()[Index]; }
     // The entries 0..Count-1 in one block (nil before the first add).
@@ -125,7 +133,10 @@ public:
     void SetCapacity(int32_t N);
     // Grows the block to N entries when N exceeds Capacity (new entries are
     // 0), then sets Count to N.
-    void SetCount(int32_t N);
+    void SetCount(int32_t N) {
+        if (N >= 0 && N <= FCount) FCount = N;  // a cut: nothing to clear or grow
+        else SetCountGrowing(N);
+    }
     // Count 0, Capacity 0, block released.
     void Clear();
     // Sizes the block for at least N entries ahead of the adds that will
@@ -142,6 +153,8 @@ private:
         void operator()(int32_t* p) const { std::free(p); }
     };
     void Grow();
+    void AddBlockGrowing(const int32_t* Values, int32_t N);
+    void SetCountGrowing(int32_t N);
     void Reallocate(int64_t Entries);
     // A block of at least N entries for a list that has none; false when
     // there is no memory.

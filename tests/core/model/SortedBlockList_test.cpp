@@ -155,7 +155,8 @@ namespace {
 // ligatures before and behind the eighth byte.
 std::string RichName(std::mt19937& rng) {
     static const std::vector<std::string> stems = {"",   "TCustom", "TCustomForm", "Get",        "get_",
-                                                   "A1", "a-b",     "X'y",         "gtk_widget_", "TCustomF"};
+                                                   "A1", "a-b",     "X'y",         "gtk_widget_", "TCustomF",
+                                                   "webkit_dom_html_", "webkit_dom_htmlX"};
     static const std::string tail = "aAbBzZ09_ ~!-'\xE9\xC9\xE6\xDF";
     std::string s = stems[rng() % stems.size()];
     const int extra = static_cast<int>(rng() % 9);
@@ -240,6 +241,26 @@ TEST(CollationPrefix, SecondKeysDecideBetweenEqualPrefixesAsBothRulesDo) {
     EXPECT_EQ(CollationSecond("gtk_widget_SHOW"), CollationSecond("gtk_widget_show"));
     EXPECT_EQ(CollationSecond("gtk_widget-show"), kNoCollationPrefix);
     EXPECT_EQ(CollationSecond("gtk_widget_show_all-x"), CollationSecond("gtk_widget_show_all"));
+}
+
+TEST(CollationPrefix, ThirdKeysDecideBetweenEqualFirstTwoAsBothRulesDo) {
+    using mirvane::model::CollationPrefix;
+    using mirvane::model::CollationSecond;
+    using mirvane::model::CollationThird;
+    using mirvane::model::kNoCollationPrefix;
+    const int decided = PairsDecidedByKeys(
+        7, [](const std::string& s) { return CollationThird(s); },
+        [](const std::string& a, const std::string& b) {
+            return CollationPrefix(a) != kNoCollationPrefix && CollationPrefix(a) == CollationPrefix(b) &&
+                   CollationSecond(a) != kNoCollationPrefix && CollationSecond(a) == CollationSecond(b);
+        });
+    EXPECT_GT(decided, 500);  // pairs the third keys decide, each checked
+    EXPECT_EQ(CollationThird("webkit_dom_html_"), 0u);
+    EXPECT_LT(CollationThird("webkit_dom_html_"), CollationThird("webkit_dom_html_a"));
+    EXPECT_LT(CollationThird("webkit_dom_html_a"), CollationThird("webkit_dom_html_B"));
+    EXPECT_EQ(CollationThird("webkit_dom_html_ELEMENT"), CollationThird("webkit_dom_html_element"));
+    EXPECT_EQ(CollationThird("webkit_dom_html_el-ment"), kNoCollationPrefix);
+    EXPECT_EQ(CollationThird("webkit_dom_html_element_x-y"), CollationThird("webkit_dom_html_element_x"));
 }
 
 TEST(SortedBlockList, LongNamesSortAsTheRuleSaysUnderBothRules) {

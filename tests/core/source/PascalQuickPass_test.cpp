@@ -343,4 +343,44 @@ TEST_P(PascalPlainLines, StopAtEachInterfaceStopWord) {
     }
 }
 
+// A heading's parameter list is read in one loop over the kinds, its
+// tokens joined a piece at a time. Wherever the provisional end cuts it,
+// the parameters are those of the parse that reads every token, and what
+// they hold is the list's text with its comments left out and each run of
+// blanks and line breaks one blank.
+TEST(PascalQuickPass, HeadingParametersAcrossTheProvisionalEnd) {
+    const std::string heading =
+        "procedure P(const A, B: Integer; var C {why}: array of\n  string; D: TRec = (x: 1; y: (2));\n"
+        "  E: Byte {$IFDEF X} = 1 {$ENDIF}; F(*c*)G: T);\n";
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        for (int filler = 0; filler < 80; ++filler) {
+            const std::string text =
+                WithLineEnds("unit U;\ninterface\n" + std::string(static_cast<size_t>(filler), ';') + heading +
+                                 "implementation\nend.\n",
+                             lineEnd);
+            SCOPED_TRACE(testing::PrintToString(text));
+            ExpectSameOutcome(text);
+            TClasslist model;
+            TPascalFileParser p("/src/Unit1.pas", text.c_str(), static_cast<int32_t>(text.size()), &model);
+            p.Run();
+            const TProcDescription* r = model.Routines->FindRoutine("P");
+            ASSERT_NE(r, nullptr);
+            const TParameterList& list = *r->Parameters;
+            ASSERT_EQ(list.Count(), 6);
+            const std::vector<std::vector<std::string>> expected = {
+                {"A", "const", "Integer", ""},          {"B", "const", "Integer", ""},
+                {"C", "var", "array of string", ""},    {"D", "", "TRec", "(x: 1; y: (2))"},
+                {"E", "", "Byte {$IFDEF X}", "1 {$ENDIF}"}, {"FG", "", "T", ""},
+            };
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const TParameter* q = list.Items(static_cast<int>(i));
+                EXPECT_EQ(q->Name, expected[i][0]) << i;
+                EXPECT_EQ(std::string(q->Modifier), expected[i][1]) << i;
+                EXPECT_EQ(q->ParamType, expected[i][2]) << i;
+                EXPECT_EQ(std::string(q->DefaultValue), expected[i][3]) << i;
+            }
+        }
+    }
+}
+
 }  // namespace

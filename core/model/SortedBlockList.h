@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -114,8 +115,8 @@ public:
         auto [b, o] = Locate(index);
         Block(b)[o] = std::move(value);
         if (b > 0 && FPrefixed) {
-            FTail[b - 1].Prefix[o] = KeysOf(FKey(Block(b)[o]));
-            Relast(FTail[b - 1]);
+            TailAt(b).Prefix[o] = KeysOf(FKey(Block(b)[o]));
+            Relast(TailAt(b));
         }
     }
 
@@ -133,7 +134,7 @@ public:
         bool Keyed;  // Key holds the name's keys
     };
     Probe ProbeOf(const std::string& name) const {
-        if (FPrefixed && !FTail.empty()) return {name, KeysOf(name), true};
+        if (FPrefixed && FTail) return {name, KeysOf(name), true};
         return {name, {kNoCollationPrefix, kNoCollationPrefix, kNoCollationPrefix}, false};
     }
 
@@ -186,12 +187,13 @@ public:
         E value = std::move(blk[o]);
         blk.erase(blk.begin() + static_cast<std::ptrdiff_t>(o));
         if (b > 0 && FPrefixed) {
-            std::vector<TKey>& pre = FTail[b - 1].Prefix;
+            std::vector<TKey>& pre = TailAt(b).Prefix;
             pre.erase(pre.begin() + static_cast<std::ptrdiff_t>(o));
-            Relast(FTail[b - 1]);
+            Relast(TailAt(b));
         }
         --FCount;
-        for (size_t i = b; i < FTail.size(); ++i) --FTail[i].Start;
+        if (FTail)
+            for (size_t i = b; i < FTail->Starts.size(); ++i) --FTail->Starts[i];
         if (blk.empty()) DropBlock(b);
         return value;
     }
@@ -209,7 +211,7 @@ public:
         }
         if (removed == 0) return 0;
         FCount -= removed;
-        if (FTail.empty()) {
+        if (!FTail) {
             if (FCount == 0) FHead.shrink_to_fit();
             return removed;
         }
@@ -233,16 +235,16 @@ public:
     void Clear() {
         FHead.clear();
         FHead.shrink_to_fit();
-        FTail.clear();
-        FTail.shrink_to_fit();
+        FTail.reset();
         FCount = 0;
     }
 
     template <typename F>
     void ForEach(F f) const {
         for (const auto& e : FHead) f(e);
-        for (const auto& t : FTail)
-            for (const auto& e : t.Items) f(e);
+        if (FTail)
+            for (const auto& t : FTail->Blocks)
+                for (const auto& e : t.Items) f(e);
     }
 
     // The entries in order (copies).
@@ -254,7 +256,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxBlock = 512;
+    static constexpr size_t kMaxBlock = 256;
 
     // Insert's work; Key, when given, is the entry's prefix key, Keys all
     // of its keys.
@@ -274,15 +276,16 @@ private:
             blk.reserve(std::max<size_t>(4, blk.size() + blk.size() / 2));
         }
         if (b > 0 && FPrefixed) {
-            std::vector<TKey>& pre = FTail[b - 1].Prefix;
+            std::vector<TKey>& pre = TailAt(b).Prefix;
             const std::string& name = FKey(value);
             pre.insert(pre.begin() + static_cast<std::ptrdiff_t>(o),
                        Keys ? *Keys : Key ? TKey{*Key, CollationSecond(name), CollationThird(name)} : KeysOf(name));
         }
         blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
-        if (b > 0 && FPrefixed) Relast(FTail[b - 1]);
+        if (b > 0 && FPrefixed) Relast(TailAt(b));
         ++FCount;
-        for (size_t i = b; i < FTail.size(); ++i) ++FTail[i].Start;
+        if (FTail)
+            for (size_t i = b; i < FTail->Starts.size(); ++i) ++FTail->Starts[i];
         if (blk.size() > kMaxBlock) Split(b);
     }
 
@@ -299,7 +302,6 @@ private:
         std::vector<E> Items;
         std::vector<TKey> Prefix;
         TKey Last{kNoCollationPrefix, kNoCollationPrefix, kNoCollationPrefix};
-        int Start = 0;
     };
     static void Relast(TailBlock& t) {
         if (!t.Prefix.empty()) t.Last = t.Prefix.back();
@@ -310,7 +312,7 @@ private:
     // prefixes when both are there, say something and differ.
     int Order(size_t b, size_t o, const Probe& p) const {
         if (b == 0 || !FPrefixed) return FCompare(FKey(Block(b)[o]), p.Name);
-        return OrderByKeys(FTail[b - 1].Prefix[o], b, o, p);
+        return OrderByKeys(TailAt(b).Prefix[o], b, o, p);
     }
     // The same with the entry's keys at hand: the entry itself is reached
     // only when they cannot decide, and the same bytes are equal under any
@@ -351,7 +353,7 @@ private:
         while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;
             const size_t last = Block(mid).size() - 1;
-            const int c = mid > 0 && FPrefixed ? OrderByKeys(FTail[mid - 1].Last, mid, last, p) : Order(mid, last, p);
+            const int c = mid > 0 && FPrefixed ? OrderByKeys(TailAt(mid).Last, mid, last, p) : Order(mid, last, p);
             if (before(c)) lo = mid + 1;
             else hi = mid;
         }
@@ -370,18 +372,21 @@ private:
         return Start(lo) + static_cast<int>(first);
     }
 
-    // Block 0 is FHead (empty only when the list is); blocks 1.. are FTail.
-    size_t BlockCount() const { return 1 + FTail.size(); }
-    std::vector<E>& Block(size_t b) { return b == 0 ? FHead : FTail[b - 1].Items; }
-    const std::vector<E>& Block(size_t b) const { return b == 0 ? FHead : FTail[b - 1].Items; }
-    int Start(size_t b) const { return b == 0 ? 0 : FTail[b - 1].Start; }
+    // Block 0 is FHead (empty only when the list is); blocks 1.. are the
+    // tail's, block b its Blocks[b - 1].
+    size_t BlockCount() const { return 1 + (FTail ? FTail->Blocks.size() : 0); }
+    TailBlock& TailAt(size_t b) { return FTail->Blocks[b - 1]; }
+    const TailBlock& TailAt(size_t b) const { return FTail->Blocks[b - 1]; }
+    std::vector<E>& Block(size_t b) { return b == 0 ? FHead : TailAt(b).Items; }
+    const std::vector<E>& Block(size_t b) const { return b == 0 ? FHead : TailAt(b).Items; }
+    int Start(size_t b) const { return b == 0 ? 0 : FTail->Starts[b - 1]; }
 
     std::pair<size_t, size_t> Locate(int index) const {
-        if (FTail.empty() || index < FTail.front().Start) return {0, static_cast<size_t>(index)};
-        auto it = std::upper_bound(FTail.begin(), FTail.end(), index,
-                                   [](int i, const TailBlock& t) { return i < t.Start; });
-        size_t b = static_cast<size_t>(it - FTail.begin());  // a tail block, counted from 1
-        return {b, static_cast<size_t>(index - FTail[b - 1].Start)};
+        if (!FTail || index < FTail->Starts.front()) return {0, static_cast<size_t>(index)};
+        const std::vector<int>& starts = FTail->Starts;
+        auto it = std::upper_bound(starts.begin(), starts.end(), index);
+        size_t b = static_cast<size_t>(it - starts.begin());  // a tail block, counted from 1
+        return {b, static_cast<size_t>(index - starts[b - 1])};
     }
 
     void FillPrefixes(TailBlock& t) const {
@@ -400,31 +405,35 @@ private:
                           std::make_move_iterator(blk.end()));
         blk.erase(blk.begin() + static_cast<std::ptrdiff_t>(half), blk.end());
         if (b > 0 && FPrefixed) {
-            std::vector<TKey>& pre = FTail[b - 1].Prefix;
+            std::vector<TKey>& pre = TailAt(b).Prefix;
             tail.Prefix.assign(pre.begin() + static_cast<std::ptrdiff_t>(half), pre.end());
             pre.erase(pre.begin() + static_cast<std::ptrdiff_t>(half), pre.end());
-            Relast(FTail[b - 1]);
+            Relast(TailAt(b));
             Relast(tail);
         } else {
             FillPrefixes(tail);
         }
-        tail.Start = Start(b) + static_cast<int>(half);
-        // The new block is block b + 1, which is FTail[b].
-        FTail.insert(FTail.begin() + static_cast<std::ptrdiff_t>(b), std::move(tail));
+        const int start = Start(b) + static_cast<int>(half);
+        if (!FTail) FTail = std::make_unique<TTail>();
+        // The new block is block b + 1, which is Blocks[b].
+        FTail->Starts.insert(FTail->Starts.begin() + static_cast<std::ptrdiff_t>(b), start);
+        FTail->Blocks.insert(FTail->Blocks.begin() + static_cast<std::ptrdiff_t>(b), std::move(tail));
     }
 
     // Removes an empty block; the first block is replaced by the next one.
     void DropBlock(size_t b) {
         if (b == 0) {
-            if (FTail.empty()) {
+            if (!FTail) {
                 FHead.shrink_to_fit();
                 return;
             }
-            FHead = std::move(FTail.front().Items);
-            FTail.erase(FTail.begin());
-        } else {
-            FTail.erase(FTail.begin() + static_cast<std::ptrdiff_t>(b - 1));
+            FHead = std::move(FTail->Blocks.front().Items);
         }
+        // Block b, or for the first the one that took its place.
+        const size_t t = b == 0 ? 0 : b - 1;
+        FTail->Blocks.erase(FTail->Blocks.begin() + static_cast<std::ptrdiff_t>(t));
+        FTail->Starts.erase(FTail->Starts.begin() + static_cast<std::ptrdiff_t>(t));
+        if (FTail->Blocks.empty()) FTail.reset();
     }
 
     std::vector<E> TakeAll() {
@@ -447,7 +456,7 @@ private:
 
     // Takes non-empty blocks in order and recounts the positions.
     void SetBlocks(std::vector<std::vector<E>> blocks) {
-        FTail.clear();
+        FTail.reset();
         if (blocks.empty()) {
             FHead.clear();
             FCount = 0;
@@ -455,20 +464,31 @@ private:
         }
         FHead = std::move(blocks.front());
         int start = static_cast<int>(FHead.size());
-        FTail.reserve(blocks.size() - 1);
+        if (blocks.size() > 1) {
+            FTail = std::make_unique<TTail>();
+            FTail->Blocks.reserve(blocks.size() - 1);
+            FTail->Starts.reserve(blocks.size() - 1);
+        }
         for (size_t i = 1; i < blocks.size(); ++i) {
             TailBlock t;
-            t.Start = start;
+            FTail->Starts.push_back(start);
             start += static_cast<int>(blocks[i].size());
             t.Items = std::move(blocks[i]);
             FillPrefixes(t);
-            FTail.push_back(std::move(t));
+            FTail->Blocks.push_back(std::move(t));
         }
         FCount = start;
     }
 
     std::vector<E> FHead;
-    std::vector<TailBlock> FTail;
+    // The blocks after the first with the position of each one's first
+    // entry, beside them so that an insert or a take recounts them in one
+    // short array; only a list that outgrew its first block has them.
+    struct TTail {
+        std::vector<TailBlock> Blocks;
+        std::vector<int> Starts;
+    };
+    std::unique_ptr<TTail> FTail;
     int FCount = 0;
     bool FPrefixed;  // fills the padding behind FCount
     NameCompare FCompare;

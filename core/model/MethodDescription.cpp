@@ -26,6 +26,23 @@ struct TopLevelMarks {
 };
 constexpr TopLevelMarks kTopLevelMarks;
 
+// The marks and the separators of one kind of scan in one table per
+// language, so that most bytes cost a single look.
+template <typename IsSeparator>
+struct TopLevelStops {
+    bool Cpp[256] = {};
+    bool Pascal[256] = {};
+    constexpr TopLevelStops() {
+        for (int c = 0; c < 256; ++c) {
+            const bool separator = IsSeparator{}(static_cast<char>(c));
+            Cpp[c] = kTopLevelMarks.Cpp[c] || separator;
+            Pascal[c] = kTopLevelMarks.Pascal[c] || separator;
+        }
+    }
+};
+template <typename IsSeparator>
+constexpr TopLevelStops<IsSeparator> kTopLevelStops;
+
 // Where the first separator (a byte IsSeparator takes) of an argument text
 // at or behind From stands outside string and character literals, comments
 // (Pascal) and brackets, parentheses or braces, so that a default value
@@ -37,9 +54,11 @@ template <typename IsSeparator>
 size_t FindTopLevel(std::string_view Text, size_t From, uint8_t Language, IsSeparator isSeparator) {
     const bool cpp = Language == 1;
     const bool* marks = cpp ? kTopLevelMarks.Cpp : kTopLevelMarks.Pascal;
+    const bool* stops = cpp ? kTopLevelStops<IsSeparator>.Cpp : kTopLevelStops<IsSeparator>.Pascal;
     int depth = 0;
     for (size_t i = From; i < Text.size(); ++i) {
         const char c = Text[i];
+        if (!stops[static_cast<unsigned char>(c)]) continue;
         if (depth == 0 && isSeparator(c)) return i;
         if (!marks[static_cast<unsigned char>(c)]) continue;
         if (c == '\'' || c == '"') {

@@ -171,6 +171,7 @@ TMethodDescription* TMethodDescriptionList::FindOverload(const Index::Probe& Pro
     if (end - First <= kShortRun) return walk();
     if (!FOverloads) FOverloads = std::make_unique<TOverloadIndex>();
     if (FOverloads->Names.insert(Name).second) {
+        FOverloads->Lengths |= uint64_t{1} << (Name.size() & 63);
         for (int i = First; i < end; ++i)
             if (FNames[i]->Name == Name) FOverloads->Insert(FNames[i]);
     }
@@ -194,7 +195,9 @@ void TMethodDescriptionList::TOverloadIndex::Insert(TMethodDescription* Member) 
 }
 
 void TMethodDescriptionList::IndexInserted(TMethodDescription* Member) {
-    if (FOverloads && FOverloads->Names.count(Member->Name) != 0) FOverloads->Insert(Member);
+    if (FOverloads && ((FOverloads->Lengths >> (Member->Name.size() & 63)) & 1) != 0 &&
+        FOverloads->Names.count(Member->Name) != 0)
+        FOverloads->Insert(Member);
 }
 
 void TMethodDescriptionList::IndexRemoving(TMethodDescription* Member) {
@@ -293,8 +296,23 @@ void TRoutineList::Clear() {
 TMethodDescription* TRoutineList::CreateMember(const std::string& Name) {
     auto* r = new TProcDescription(1);
     r->Name = Name;
+    if (FNewFileName) r->FFileName = ShareFileName(*FNewFileName);
     r->RoutineList = this;
     return r;
+}
+
+TProcDescription* TRoutineList::AddRoutine(const std::string& Name, TParameterList&& Params, uint8_t Kind,
+                                           uint8_t Visibility, const std::string& ResultType,
+                                           const std::string& FileName) {
+    struct TNewFile {
+        const std::string*& Slot;
+        ~TNewFile() { Slot = nullptr; }
+    } newFile{FNewFileName};
+    FNewFileName = &FileName;
+    TProcDescription* routine = AddRoutine(Name, std::move(Params), Kind, Visibility, ResultType);
+    // One found again may come from another file.
+    routine->SetFileName(FileName);
+    return routine;
 }
 
 void TRoutineList::MemberInserted(TMethodDescription* Member) {

@@ -118,6 +118,9 @@ private:
     // respects); only those names are indexed.
     struct TOverloadIndex {
         std::unordered_set<std::string> Names;
+        // A bit for the length of each of Names (modulo 64): most members
+        // that go in are of no indexed name, told so without hashing theirs.
+        uint64_t Lengths = 0;
         std::unordered_map<std::string, std::vector<TMethodDescription*>> ByKey;
         std::unordered_map<TMethodDescription*, std::string> KeyOf;
         void Insert(TMethodDescription* Member);
@@ -148,6 +151,11 @@ public:
                                  uint8_t Visibility, const std::string& ResultType) {
         return static_cast<TProcDescription*>(AddMethod(Name, std::move(Params), Kind, Visibility, ResultType));
     }
+    // The same for a routine of a file, which it takes as SetFileName gives
+    // it: a new one is listed under that file at once, not moved there from
+    // no file.
+    TProcDescription* AddRoutine(const std::string& Name, TParameterList&& Params, uint8_t Kind,
+                                 uint8_t Visibility, const std::string& ResultType, const std::string& FileName);
     // Takes a finished routine over (replacing one of that name).
     TProcDescription* Add(std::unique_ptr<TProcDescription> Routine);
 
@@ -182,4 +190,6 @@ private:
     mirvane::model::SharedString ShareFileName(const std::string& FileName);
     std::unique_ptr<mirvane::model::FileIndex<TProcDescription>> FFileIndex;
     mirvane::model::SharedString FLastFileName;
+    // The file a routine made by CreateMember starts in; nil: none.
+    const std::string* FNewFileName = nullptr;
 };

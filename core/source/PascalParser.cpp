@@ -575,11 +575,10 @@ void TPascalFileParser::ParseRoutine() {
     TParameterList parameters(lgPascal);
     if (!ReadHeading(name, parameters, result)) return;
     TProcDescription* routine =
-        ClassList->Routines->AddRoutine(name, std::move(parameters), routineKind, vsPublic, result);
+        ClassList->Routines->AddRoutine(name, std::move(parameters), routineKind, vsPublic, result, FileName);
     // The routine list is shared by both languages; the texts of a routine
     // follow its own.
     routine->Language = lgPascal;
-    routine->SetFileName(FileName);
     routine->Directives = 0;
     routine->SetPositions(startOffset, startLine, Offset(), Line());
     if (Kind() != kSemicolon) LeaveToken();

@@ -339,8 +339,8 @@ private:
 inline int32_t TTokenizer::Visit(int32_t I) {
     const int32_t last = Starts->Count() - 1;
     if (last < 0) return tkEnd;  // nothing tokenized yet
-    if (I > last) I = last;
-    if (I < 0) I = 0;
+    // One test for an index in range, the common case.
+    if (static_cast<uint32_t>(I) > static_cast<uint32_t>(last)) I = I < 0 ? 0 : last;
     const int32_t kind = Kinds->Items(I);
     if (I == LastVisited) return kind;
     if (kind == tkLineBreak || LineKinds.Contains(kind) || HookKinds.Contains(kind))

@@ -181,6 +181,36 @@ TEST(RoutineList, RoutinesOfAFileShareItsNameAndEachKeepsItsOwnText) {
     EXPECT_EQ(r->Items(0)->FileName(), "C:\\x\\two.pas");
 }
 
+// A parser adds a routine with its file: a new one is listed under that
+// file from the start, one found again from another file moves to it.
+TEST(RoutineList, AddedWithItsFileARoutineIsFoundByThatFile) {
+    TClasslist model;
+    TRoutineList* r = model.Routines.get();
+    r->SetMark("C:\\x\\one.pas", 1);  // with the file index, as a run has it
+    const auto add = [r](const char* name, const char* type, const std::string& file) {
+        TParameterList params(lgPascal);
+        params.ParseText(std::string("a: ") + type);
+        return r->AddRoutine(name, std::move(params), mkProcedure, vsPublic, "", file);
+    };
+    TProcDescription* a = add("A", "Integer", "C:\\x\\one.pas");
+    TProcDescription* b = add("B", "Integer", "C:\\x\\one.pas");
+    TProcDescription* c = add("A", "string", "C:\\x\\two.pas");  // an overload of its own
+    EXPECT_EQ(a->FileName(), "C:\\x\\one.pas");
+    EXPECT_EQ(a->FileName().data(), b->FileName().data());
+    EXPECT_EQ(c->FileName(), "C:\\x\\two.pas");
+    EXPECT_EQ(add("B", "integer", "C:\\x\\two.pas"), b);  // found again, and moved
+    EXPECT_EQ(b->FileName(), "C:\\x\\two.pas");
+    r->SetMark("c:\\X\\one.pas", 0);
+    EXPECT_EQ(a->Valid, 0);
+    EXPECT_EQ(b->Valid, 1);
+    EXPECT_EQ(c->Valid, 1);
+    r->DeleteMarked(1, "C:\\x\\two.pas");
+    ASSERT_EQ(r->Count(), 1);
+    EXPECT_EQ(r->Items(0), a);
+    // The next routine made without a file has none.
+    EXPECT_EQ(r->AddRoutine("Z", nullptr, mkProcedure, vsPublic, "")->FileName(), "");
+}
+
 TEST(RoutineList, MergeTakesAFirstOnEqualNames) {
     TClasslist a, b, view;
     a.Routines->AddRoutine("a", nullptr, 1, 0, "");

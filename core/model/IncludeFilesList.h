@@ -3,11 +3,12 @@
 // only when no other file includes it.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "core/model/FileIndex.h"
 #include "core/model/SortedBlockList.h"
 #include "vcl/Classes.h"
 
@@ -68,11 +69,16 @@ public:
 
 private:
     friend class TIncludeUnit;
-    struct Less {
-        bool operator()(const std::string& a, const std::string& b) const { return AnsiCompareText(a, b) < 0; }
+    // File names as the model matches them (any case), looked up without
+    // an order: names equal under that rule match through the case mapping,
+    // so the file index's hash (which folds the separators too) hashes
+    // them alike.
+    using Hash = mirvane::model::FileNameHash;
+    struct Equal {
+        bool operator()(const std::string& a, const std::string& b) const { return AnsiCompareText(a, b) == 0; }
     };
     std::vector<std::unique_ptr<TIncludeUnit>> FUnits;
-    std::map<std::string, TIncludeUnit*, Less> FByName;
+    std::unordered_map<std::string, TIncludeUnit*, Hash, Equal> FByName;
     // How many units hold each entry.
-    std::map<std::string, int, Less> FHolders;
+    std::unordered_map<std::string, int, Hash, Equal> FHolders;
 };

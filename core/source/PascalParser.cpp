@@ -1,6 +1,7 @@
 #include "core/source/PascalParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -156,13 +157,46 @@ void TPascalBaseParser::Reach(const TKindSet& Over) {
 
 void TPascalBaseParser::AppendToken(std::string& Out, int32_t I) const { Out.append(FTokenizer->TokenView(I)); }
 
+namespace {
+
+// What ReadBalanced does with a token of each kind, for the tokenizer's
+// kind sets: visited by Visit (its lines or its hook), a comment left out
+// of the text, a blank or line break that joins a run of them.
+enum : uint8_t { kBalancedSpecial = 1, kBalancedHook = 2, kBalancedBlank = 4 };
+struct TBalancedTable {
+    bool Made = false;
+    TKindSet Line, Hook;
+    std::array<uint8_t, 256> Classes{};
+};
+
+const std::array<uint8_t, 256>& BalancedClasses(const TPascalTokenizer& t) {
+    // Made again only when the sets differ from the last ones.
+    static thread_local TBalancedTable table;
+    if (!table.Made || !(table.Line == t.LineKinds) || !(table.Hook == t.HookKinds)) {
+        for (int k = 0; k < 256; ++k) {
+            uint8_t c = 0;
+            if (k == tkLineBreak || t.LineKinds.Contains(k) || t.HookKinds.Contains(k)) c |= kBalancedSpecial;
+            if (t.HookKinds.Contains(k)) c |= kBalancedHook;
+            if (k == tkBlanks || k == tkLineBreak) c |= kBalancedBlank;
+            table.Classes[static_cast<size_t>(k)] = c;
+        }
+        table.Line = t.LineKinds;
+        table.Hook = t.HookKinds;
+        table.Made = true;
+    }
+    return table.Classes;
+}
+
+}  // namespace
+
 bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Collect) {
     const int32_t close = CloserOf(Open);
     if (close < 0) return false;
     // NextOverComments and Visit token by token, in one loop over the kind
-    // list: a heading's parameters are much of what a library's parse
-    // reads. Tokens with nothing between them are one piece of the text,
-    // appended at once; a run of blanks and line breaks is one blank.
+    // list with the kind tests in one table and the last visit in a local:
+    // a heading's parameters are much of what a library's parse reads.
+    // Tokens with nothing between them are one piece of the text, appended
+    // at once; a run of blanks and line breaks is one blank.
     TPascalTokenizer& t = *FTokenizer;
     const int32_t* kinds = t.Kinds->Data();
     const int32_t* starts = t.Starts->Data();
@@ -170,6 +204,9 @@ bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Colle
     int32_t i = std::min(t.Index, last);
     t.Forward = true;
     if (t.Visit(i) == tkEnd) return false;
+    const uint8_t* const cls = BalancedClasses(t).data();
+    const auto classOf = [cls](int32_t k) -> uint8_t { return static_cast<unsigned>(k) < 256u ? cls[k] : 0; };
+    int32_t visited = t.LastVisited;
     int64_t depth = 1;
     bool blank = false;
     int32_t piece = -1;  // the first token of the piece not yet appended
@@ -183,20 +220,25 @@ bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Colle
         while (i == last && t.Partial()) {
             // The provisional end gives way to the tokens read next.
             t.Index = i;
-            if (t.LastVisited >= i) t.LastVisited = i - 1;
+            if (visited >= i) visited = i - 1;
+            t.LastVisited = visited;
             t.More();
             kinds = t.Kinds->Data();
             starts = t.Starts->Data();
             last = t.LastIndex();
         }
         const int32_t k = kinds[i];
-        if (i != t.LastVisited) {
-            if (k == tkLineBreak || t.LineKinds.Contains(k) || t.HookKinds.Contains(k))
+        const uint8_t c = classOf(k);
+        if (i != visited) {
+            if (c & kBalancedSpecial) {
+                t.LastVisited = visited;
                 t.Visit(i);
-            else
-                t.LastVisited = i;
+                visited = t.LastVisited;
+            } else {
+                visited = i;
+            }
         }
-        if (t.HookKinds.Contains(k)) {
+        if (c & kBalancedHook) {
             // A comment is left out of the text.
             if (Collect) flush(i);
             continue;
@@ -204,6 +246,7 @@ bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Colle
         if (k == tkEnd || (k == close && depth == 1)) {
             if (Collect) flush(i);
             t.Index = i;
+            t.LastVisited = visited;
             return k != tkEnd;
         }
         if (k == Open)
@@ -211,7 +254,7 @@ bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Colle
         else if (k == close)
             --depth;
         if (!Collect) continue;
-        if (k == tkBlanks || k == tkLineBreak) {
+        if (c & kBalancedBlank) {
             flush(i);
             if (!blank) Text += ' ';
             blank = true;

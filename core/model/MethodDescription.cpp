@@ -109,6 +109,8 @@ std::string TParameter::GetText(int Options) const {
 }
 
 void TParameter::AppendText(std::string& s, int Options) const {
+    // The separators as views: a dump appends a few for every parameter.
+    using namespace std::string_view_literals;
     const bool namesOnly = (Options & dsNamesOnly) != 0;
     const size_t start = s.size();
     if (Language == 1) {
@@ -119,14 +121,14 @@ void TParameter::AppendText(std::string& s, int Options) const {
         }
         if (!namesOnly) {
             s += Modifier;
-            if (!DefaultValue.empty()) s.append(" = ").append(DefaultValue);
+            if (!DefaultValue.empty()) s.append(" = "sv).append(DefaultValue);
         }
     } else {
-        if (!namesOnly && !Modifier.empty()) s.append(Modifier).append(" ");
+        if (!namesOnly && !Modifier.empty()) s.append(Modifier).append(" "sv);
         s += Name;
         if (!namesOnly) {
-            if (!ParamType.empty()) s.append(": ").append(ParamType);
-            if (!DefaultValue.empty()) s.append(" = ").append(DefaultValue);
+            if (!ParamType.empty()) s.append(": "sv).append(ParamType);
+            if (!DefaultValue.empty()) s.append(" = "sv).append(DefaultValue);
         }
     }
 }
@@ -373,12 +375,13 @@ void TMethodDescription::AppendDisplayText(std::string& s, int Style) const {
     s += Name;
     const bool parens = !(pascal && Parameters->Count() == 0);
     if (parens) s += '(';
+    const std::string_view separator = pascal ? std::string_view("; ") : std::string_view(", ");
     for (int i = 0; i < Parameters->Count(); ++i) {
-        if (i > 0) s += pascal ? "; " : ", ";
+        if (i > 0) s += separator;
         Parameters->Items(i)->AppendText(s, Style);
     }
     if (parens) s += ')';
-    if (pascal && Kind == mkFunction) s.append(": ").append(ResultType);
+    if (pascal && Kind == mkFunction) s.append(std::string_view(": ")).append(ResultType);
 }
 
 std::string TMethodDescription::GetDeclarationText(int Options) const {

@@ -187,30 +187,53 @@ std::string TParameterList::GetText(bool Full) const {
 
 TParameter* TParameterList::NewParameter() { return Add(std::make_unique<TParameter>(Language)); }
 
+int TParameterList::ParseText(const std::string& Text) {
+    constexpr size_t npos = std::string_view::npos;
+    if (Language != 1) {
+        return ParsePascalText(Text, [this](std::string_view rest, size_t at) {
+            return FindTopLevel(rest, at, Language, [](char c) { return c == ';' || c == '=' || c == ':' || c == ','; });
+        });
+    }
+    int count = 0;
+    std::string_view rest = TrimView(Text);
+    while (!rest.empty()) {
+        const size_t end = FindTopLevel(rest, 0, Language, [](char c) { return c == ','; });
+        if (ParseCppParameter(TrimView(rest.substr(0, end)))) ++count;
+        rest = end == npos ? std::string_view{} : TrimView(rest.substr(end + 1));
+    }
+    return count;
+}
+
+int TParameterList::ParseText(const std::string& Text, const std::vector<uint32_t>& TopLevel) {
+    if (Language == 1) return ParseText(Text);
+    // The separators come in order and each scan starts behind the last
+    // one found, so one cursor walks the list once.
+    size_t known = 0;
+    return ParsePascalText(Text, [&Text, &TopLevel, &known](std::string_view rest, size_t at) {
+        const size_t base = static_cast<size_t>(rest.data() - Text.data());
+        while (known < TopLevel.size() && TopLevel[known] < base + at) ++known;
+        if (known == TopLevel.size() || TopLevel[known] >= base + rest.size()) return std::string_view::npos;
+        return TopLevel[known] - base;
+    });
+}
+
 // The pieces are views into the one text: copying "the rest" at every
 // separator would make a list of many parameters quadratic. A Pascal text
 // is read once: the scan for a group's end notes where the group's first
-// "=", its first ":" before that and its "," before both stand.
-int TParameterList::ParseText(const std::string& Text) {
+// "=", its first ":" before that and its "," before both stand. Next(rest,
+// at) answers the first top-level separator of rest at or behind at.
+template <typename NextSeparator>
+int TParameterList::ParsePascalText(const std::string& Text, NextSeparator Next) {
     constexpr size_t npos = std::string_view::npos;
     int count = 0;
     std::string_view rest = TrimView(Text);
-    if (Language == 1) {
-        while (!rest.empty()) {
-            const size_t end = FindTopLevel(rest, 0, Language, [](char c) { return c == ','; });
-            if (ParseCppParameter(TrimView(rest.substr(0, end)))) ++count;
-            rest = end == npos ? std::string_view{} : TrimView(rest.substr(end + 1));
-        }
-        return count;
-    }
     TPascalGroup group;
     while (!rest.empty()) {
         group.Equals = group.Colon = npos;
         group.Commas.clear();
         size_t end = npos;
         for (size_t at = 0;; ++at) {
-            at = FindTopLevel(rest, at, Language,
-                              [](char c) { return c == ';' || c == '=' || c == ':' || c == ','; });
+            at = Next(rest, at);
             if (at == npos) break;
             const char c = rest[at];
             if (c == ';') {

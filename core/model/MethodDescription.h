@@ -66,6 +66,11 @@ public:
     // Appends the parameters of an argument-list text; answers how many
     // pieces gave parameters.
     int ParseText(const std::string& Text);
+    // The same for a Pascal text whose top-level separators (";", "=", ":"
+    // and ",", outside literals, comments and brackets) a reader already
+    // knows: TopLevel holds the offset of each of them in Text, in order,
+    // and none else. The text is then not scanned for them.
+    int ParseText(const std::string& Text, const std::vector<uint32_t>& TopLevel);
 
 private:
     // Two parameters live in the list itself; Language fills its padding.
@@ -83,6 +88,8 @@ private:
         std::vector<size_t> Commas;    // before Colon and Equals
     };
     int ParsePascalGroup(const TPascalGroup& Group);
+    template <typename NextSeparator>
+    int ParsePascalText(const std::string& Text, NextSeparator Next);
     bool ParseCppParameter(std::string_view Text);
     TParameter* NewParameter();
 };

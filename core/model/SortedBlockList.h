@@ -284,8 +284,10 @@ private:
         blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
         if (b > 0 && FPrefixed) Relast(TailAt(b));
         ++FCount;
-        if (FTail)
+        if (FTail) {
             for (size_t i = b; i < FTail->Starts.size(); ++i) ++FTail->Starts[i];
+            FTail->Finger = b;
+        }
         if (blk.size() > kMaxBlock) Split(b);
     }
 
@@ -350,11 +352,22 @@ private:
         // The first block whose last entry is not before the bound.
         size_t lo = 0;
         size_t hi = BlockCount();
+        const auto lastOrder = [&](size_t b) {
+            const size_t last = Block(b).size() - 1;
+            return b > 0 && FPrefixed ? OrderByKeys(TailAt(b).Last, b, last, p) : Order(b, last, p);
+        };
+        if (FTail && FTail->Finger > 0 && FTail->Finger < hi) {
+            const size_t f = FTail->Finger;
+            if (before(lastOrder(f))) {
+                lo = f + 1;
+            } else {
+                hi = f;
+                if (before(lastOrder(f - 1))) lo = f;
+            }
+        }
         while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;
-            const size_t last = Block(mid).size() - 1;
-            const int c = mid > 0 && FPrefixed ? OrderByKeys(TailAt(mid).Last, mid, last, p) : Order(mid, last, p);
-            if (before(c)) lo = mid + 1;
+            if (before(lastOrder(mid))) lo = mid + 1;
             else hi = mid;
         }
         if (lo == BlockCount()) return FCount;
@@ -487,6 +500,10 @@ private:
     struct TTail {
         std::vector<TailBlock> Blocks;
         std::vector<int> Starts;
+        // The block of the last insert: names added one after another
+        // often sort near each other (a unit declares a library's routines
+        // by their common prefix), and a search tries that block first.
+        size_t Finger = 0;
     };
     std::unique_ptr<TTail> FTail;
     int FCount = 0;

@@ -65,7 +65,7 @@ void TCPPTokenizer::Tokenize() {
         case ccLetter: {
             uint32_t sum;
             p = ScanWordAt<false>(s, end, sum);
-            kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, cppIdentifier);
+            kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, cppIdentifier, end - s >= 16);
             break;
         }
         case ccDigit:

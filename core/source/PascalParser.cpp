@@ -162,7 +162,43 @@ namespace {
 // What ReadBalanced does with a token of each kind, for the tokenizer's
 // kind sets: visited by Visit (its lines or its hook), a comment left out
 // of the text, a blank or line break that joins a run of them.
-enum : uint8_t { kBalancedSpecial = 1, kBalancedHook = 2, kBalancedBlank = 4 };
+// For the marks of a text's separators: a kind whose text a scan of the
+// collected text may read otherwise than this loop reads the token, a
+// separator, an opening and a closing bracket. Most tokens of a heading
+// are words, which have none of the four.
+enum : uint8_t {
+    kBalancedSpecial = 1,
+    kBalancedHook = 2,
+    kBalancedBlank = 4,
+    kBalancedOdd = 8,
+    kBalancedSeparator = 16,
+    kBalancedOpener = 32,
+    kBalancedCloser = 64,
+    kBalancedMarked = kBalancedOdd | kBalancedSeparator | kBalancedOpener | kBalancedCloser,
+};
+// Words (the reserved ones and the directives are 10-112), identifiers,
+// numbers and character codes, and the symbols that hold no quote, brace,
+// "*" or second character a scan would take for a separator.
+uint8_t MarkClassOf(int32_t k) {
+    if ((k >= 10 && k <= 112) || k == pasIdentifier || k == pasNumber || k == pasHexNumber || k == pasCharCode)
+        return 0;
+    switch (k) {
+        case PascalSymbol(":"):
+        case PascalSymbol(","):
+        case PascalSymbol("="):
+        case PascalSymbol(";"): return kBalancedSeparator;
+        case PascalSymbol("("):
+        case PascalSymbol("["): return kBalancedOpener;  // "(." too
+        case PascalSymbol(")"):
+        case PascalSymbol("]"): return kBalancedCloser;  // ".)" too
+        case PascalSymbol(".."):
+        case PascalSymbol("-"):
+        case PascalSymbol("+"):
+        case PascalSymbol("."):
+        case PascalSymbol("^"): return 0;
+        default: return kBalancedOdd;
+    }
+}
 struct TBalancedTable {
     bool Made = false;
     TKindSet Line, Hook;
@@ -178,6 +214,7 @@ const std::array<uint8_t, 256>& BalancedClasses(const TPascalTokenizer& t) {
             if (k == tkLineBreak || t.LineKinds.Contains(k) || t.HookKinds.Contains(k)) c |= kBalancedSpecial;
             if (t.HookKinds.Contains(k)) c |= kBalancedHook;
             if (k == tkBlanks || k == tkLineBreak) c |= kBalancedBlank;
+            if (!(c & (kBalancedHook | kBalancedBlank))) c |= MarkClassOf(k);
             table.Classes[static_cast<size_t>(k)] = c;
         }
         table.Line = t.LineKinds;
@@ -190,6 +227,10 @@ const std::array<uint8_t, 256>& BalancedClasses(const TPascalTokenizer& t) {
 }  // namespace
 
 bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Collect) {
+    return ReadBalanced(Open, Text, Collect, nullptr);
+}
+
+bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Collect, TTopLevelMarks* Marks) {
     const int32_t close = CloserOf(Open);
     if (close < 0) return false;
     // NextOverComments and Visit token by token, in one loop over the kind
@@ -210,6 +251,8 @@ bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Colle
     int64_t depth = 1;
     bool blank = false;
     int32_t piece = -1;  // the first token of the piece not yet appended
+    int32_t inner = 0;   // brackets open inside the group, as a scan counts them
+    bool marking = Collect && Marks && Marks->Plain;
     const auto flush = [&](int32_t to) {
         if (piece < 0) return;
         Text.append(t.Text + starts[piece], static_cast<size_t>(starts[to] - starts[piece]));
@@ -259,6 +302,20 @@ bool TPascalBaseParser::ReadBalanced(int32_t Open, std::string& Text, bool Colle
             if (!blank) Text += ' ';
             blank = true;
         } else {
+            if (marking && (c & kBalancedMarked)) {
+                if (c & kBalancedOdd) {
+                    Marks->Plain = false;
+                    marking = false;
+                } else if (c & kBalancedSeparator) {
+                    if (inner == 0)
+                        Marks->At.push_back(static_cast<uint32_t>(Text.size()) +
+                                            static_cast<uint32_t>(piece < 0 ? 0 : starts[i] - starts[piece]));
+                } else if (c & kBalancedOpener) {
+                    ++inner;
+                } else if ((c & kBalancedCloser) && inner > 0) {
+                    --inner;
+                }
+            }
             if (piece < 0) piece = i;
             blank = false;
         }
@@ -325,8 +382,11 @@ bool TPascalBaseParser::ReadHeading(std::string& Name, TParameterList& Parameter
     }
     std::string& params = FHeadingParams;
     params.clear();
+    TTopLevelMarks& marks = FHeadingMarks;
+    marks.At.clear();
+    marks.Plain = true;
     if (Kind() == kOpenParen) {
-        if (ReadBalanced(kOpenParen, params, true)) Next();
+        if (ReadBalanced(kOpenParen, params, true, &marks)) Next();
     }
     if (Kind() == kColon) {
         Next();
@@ -335,7 +395,12 @@ bool TPascalBaseParser::ReadHeading(std::string& Name, TParameterList& Parameter
             Next();
         }
     }
-    Parameters.ParseText(params);
+    // Most parameter lists are plain: their separators are known from the
+    // tokens, and the text is not scanned again for them.
+    if (marks.Plain)
+        Parameters.ParseText(params, marks.At);
+    else
+        Parameters.ParseText(params);
     return true;
 }
 

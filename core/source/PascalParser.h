@@ -69,6 +69,17 @@ public:
     // comments dropped. True when the group closed; the cursor is then on
     // the closer. Any other Open returns False at once.
     bool ReadBalanced(int32_t Open, std::string& Text, bool Collect);
+    // Where the top-level separators of a collected text stand (";", "=",
+    // ":" and ",", outside brackets): Plain while the text holds only
+    // words, numbers, blanks and the brackets and symbols that no scan of
+    // the text reads otherwise (no literal, directive or operator of two
+    // characters), and then At holds each separator's offset in the text.
+    struct TTopLevelMarks {
+        std::vector<uint32_t> At;
+        bool Plain = true;
+    };
+    // The same, noting the separators of the collected text in Marks.
+    bool ReadBalanced(int32_t Open, std::string& Text, bool Collect, TTopLevelMarks* Marks);
     bool SkipBalanced(int32_t Open);
     // The first kind of Kinds met, groups passed whole (a group's closer
     // counts when it is in Kinds); 145 at the end of the text.
@@ -123,6 +134,7 @@ protected:
     // A heading's parameter text, kept from heading to heading so that its
     // room is taken once.
     std::string FHeadingParams;
+    TTopLevelMarks FHeadingMarks;
 
 private:
     void Reach(const TKindSet& Over);

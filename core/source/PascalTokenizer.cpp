@@ -71,7 +71,7 @@ inline const unsigned char* ScanString(const unsigned char* p) {
 inline const unsigned char* ScanPascalWord(const unsigned char* s, const unsigned char* end, int32_t& kind) {
     uint32_t sum;
     const unsigned char* p = ScanWordAt<true>(s, end, sum);
-    kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, pasIdentifier);
+    kind = kKeywords.Find(s, static_cast<size_t>(p - s), sum, pasIdentifier, end - s >= 16);
     return p;
 }
 
@@ -573,7 +573,7 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
             p = ScanWordAt<true>(s, end, sum);
             const size_t length = static_cast<size_t>(p - s);
             if (afterEquals || (length < 32 && ((stopLengths >> length) & 1u))) {
-                kind = kKeywords.Find(s, length, sum, pasIdentifier);
+                kind = kKeywords.Find(s, length, sum, pasIdentifier, end - s >= 16);
                 break;
             }
             // A word of no stopping length: its kind waits for a "=".
@@ -654,7 +654,7 @@ void TPascalTokenizer::PassStatements(const TKindSet& StopWords, const TKindSet&
         }
         if (kind == kEquals && word &&
             (wordLength == 0 ||
-             PascalIdentifierKinds.Contains(kKeywords.Find(word, wordLength, wordSum, pasIdentifier)))) {
+             PascalIdentifierKinds.Contains(kKeywords.Find(word, wordLength, wordSum, pasIdentifier, end - word >= 16)))) {
             afterEquals = true;
             continue;
         }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -528,7 +529,7 @@ class TWordLookup {
 public:
     static constexpr uint32_t kMaxSum = MaxLength * 255u;
 
-    explicit constexpr TWordLookup(const std::array<Word, N>& Table) : FQuick(), FFirst(), FEntries() {
+    explicit constexpr TWordLookup(const std::array<Word, N>& Table) : FQuick(), FFirst(), FEntries(), FBytes() {
         // Counting sort by sum: FFirst[s] .. FFirst[s + 1] are the words of sum s.
         uint16_t count[kMaxSum + 2] = {};
         for (const Word& w : Table) {
@@ -545,17 +546,38 @@ public:
         uint16_t fill[kMaxSum + 1] = {};
         for (const Word& w : Table) {
             const uint32_t s = Sum(w.Text);
-            FEntries[FFirst[s] + fill[s]++] = w;
+            const uint32_t at = FFirst[s] + fill[s]++;
+            FEntries[at] = w;
+            if constexpr (kWide)
+                for (size_t k = 0; k < w.Text.size(); ++k)
+                    FBytes[at][k / 8] |= uint64_t{static_cast<unsigned char>(w.Text[k])} << (8 * (k % 8));
         }
     }
 
     // The kind of the word of Length codes at Text whose sum is Sum, or
-    // Default when it is none of the table's.
-    int32_t Find(const unsigned char* Text, size_t Length, uint32_t Sum, int32_t Default) const {
+    // Default when it is none of the table's. With Room, the sixteen bytes
+    // from Text may be read (they lie before the text's end), and a word is
+    // compared in two steps of eight bytes.
+    int32_t Find(const unsigned char* Text, size_t Length, uint32_t Sum, int32_t Default, bool Room = false) const {
         if (Length == 0 || Length > static_cast<size_t>(MaxLength) || Sum > kMaxSum) return Default;
         // Most words are no table word: their length, first and last code
         // already tell.
         if (((FQuick[Length][Low5(Text[0])] >> Low5(Text[Length - 1])) & 1u) == 0) return Default;
+        if constexpr (kWide) {
+            if (Room) {
+                constexpr uint64_t fold = FoldCase ? 0x2020202020202020u : 0;
+                uint64_t low, high;
+                std::memcpy(&low, Text, 8);
+                std::memcpy(&high, Text + 8, 8);
+                low = (low | fold) & (Length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * Length)) - 1);
+                high = Length <= 8 ? 0
+                       : (high | fold) & (Length >= 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (Length - 8))) - 1);
+                for (uint32_t i = FFirst[Sum]; i < FFirst[Sum + 1]; ++i)
+                    if (FEntries[i].Text.size() == Length && FBytes[i][0] == low && FBytes[i][1] == high)
+                        return FEntries[i].Kind;
+                return Default;
+            }
+        }
         for (uint32_t i = FFirst[Sum]; i < FFirst[Sum + 1]; ++i) {
             const Word& w = FEntries[i];
             if (w.Text.size() == Length && Same(w.Text, Text)) return w.Kind;
@@ -586,9 +608,14 @@ private:
 
     // By length and first code's low bits: a bit for each last code's low
     // bits that some table word of that length and start has.
+    // Words of up to sixteen codes, in the order of the bytes in memory.
+    static constexpr bool kWide = MaxLength <= 16 && std::endian::native == std::endian::little;
+
     uint32_t FQuick[MaxLength + 1][32];
     uint16_t FFirst[kMaxSum + 2];
     Word FEntries[N];
+    // Each entry's codes as two words of eight bytes, unused bytes 0.
+    uint64_t FBytes[N][2];
 };
 
 // Every entry of a word table is filled: no empty text, no kind 0.

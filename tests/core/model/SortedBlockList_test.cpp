@@ -372,3 +372,50 @@ TEST(SortedBlockList, EntriesInsertedWithTheirKeysAreFoundAsTheRuleSays) {
         }
     }
 }
+
+// Names added one after another that sort near each other (a unit's
+// routines of one prefix) and names far from the last one, with takes that
+// drop blocks between them: every search answers as the vector's, before
+// and behind the block of the last insert, under both rules.
+TEST(SortedBlockList, SearchesNearAndFarFromTheLastInsertAnswerAsTheVector) {
+    for (auto rule : {&AnsiCompareStr, &AnsiCompareText}) {
+        std::mt19937 rng(7);
+        List list(rule);
+        Reference ref{rule, {}};
+        const auto check = [&](const std::string& probe) {
+            int index;
+            const bool found = list.Find(probe, index);
+            const int lower = ref.LowerBound(probe);
+            ASSERT_EQ(index, lower) << probe;
+            ASSERT_EQ(found, lower < static_cast<int>(ref.Items.size()) &&
+                                 rule(ref.Items[static_cast<size_t>(lower)], probe) == 0)
+                << probe;
+            ASSERT_EQ(list.UpperBound(probe), ref.UpperBound(probe)) << probe;
+        };
+        const auto add = [&](const std::string& name) {
+            check(name);
+            const int at = ref.UpperBound(name);
+            list.Insert(at, name);
+            ref.Items.insert(ref.Items.begin() + at, name);
+        };
+        for (int round = 0; round < 3; ++round) {
+            // A run in order, a run backwards, then names anywhere.
+            const std::string stem = std::string(1, static_cast<char>('a' + rng() % 26)) + "lib_widget_";
+            for (int i = 0; i < 400; ++i) add(stem + std::to_string(1000 + i));
+            for (int i = 400; i > 0; --i) add(stem + "x" + std::to_string(1000 + i));
+            for (int i = 0; i < 300; ++i) {
+                add(RichName(rng));
+                check(RichName(rng));
+                check(stem + std::to_string(1000 + static_cast<int>(rng() % 400)));
+            }
+            // Empty the front blocks and some behind the last insert.
+            for (int i = 0; i < 700 && list.Count() > 0; ++i) {
+                const int at = i % 2 == 0 ? 0 : list.Count() - 1;
+                ASSERT_EQ(list.Take(at), ref.Items[static_cast<size_t>(at)]);
+                ref.Items.erase(ref.Items.begin() + at);
+                if (i % 50 == 0) check(stem + "x1001");
+            }
+            ExpectSame(list, ref);
+        }
+    }
+}

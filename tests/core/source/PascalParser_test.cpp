@@ -691,6 +691,86 @@ TEST(PascalParserScanning, BalancedGroupsAndText) {
     EXPECT_EQ(p.SkipToOneOf(TKindSet{PascalSymbol(";")}), 145);
 }
 
+// A heading's parameters come out as the text collected from its list
+// says, whether the separators are taken from the tokens (a plain list) or
+// the text is scanned for them (a list with literals, directives or
+// operators of two characters).
+TEST(PascalParserScanning, HeadingParametersAsTheirCollectedTextSays) {
+    struct Case {
+        std::string Params;
+        bool Plain;
+    };
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += (i ? "; " : "") + std::string("A") + std::to_string(i) + ": T";
+    const std::vector<Case> cases = {
+        {"A, B: Integer; const S: string", true},
+        {"A, B: Integer; const S: string = 'x;y'; T: Char", false},
+        {"A: Integer; var C: array[0..1, 2..3] of Byte; D: Integer = 1", true},
+        {"A: Integer = (1 + 2, 3); B: Char", true},
+        {"out X {c: d}; Y (* e; f *): Word // g; h\n ; Z: T", true},
+        {"A: T {$IFDEF X}; B: U{$ENDIF}", false},
+        {"A: Integer = -1; B: Real = 1.5; P: ^Byte; Q: TArr = (.0.); R: Integer", true},
+        {"A: array[0..1 of X; B: Y", true},
+        {"A: T = [1, 2; 3]; B: U", true},
+        {"A := 1; B: T", false},
+        {"A: T = B <= C; D: E", false},
+        {"A: T = #13#$0A; B, C, : U", true},
+        {"a{c}b: Integer;; ; c", true},
+        {"", true},
+        {"   ", true},
+        {"const A; B", true},
+        {"Q: (R); S: T", true},
+        {"A: T = B(C, D; E); F: G", true},
+        {"A: T = 'unclosed; B: U\\n", false},
+        {"A\r\n, B\r: Integer;\r\n\r\n C: Word", true},
+        {many, true},
+    };
+    const auto unescape = [](std::string s) {
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 'n' || s[i + 1] == 'r')) {
+                out += s[i + 1] == 'n' ? '\n' : '\r';
+                ++i;
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        const std::string params = unescape(c.Params);
+        SCOPED_TRACE(params);
+        // The text the list collects and what its scan makes of it.
+        auto stream = StreamOf("(" + params + ")");
+        TClasslist scratch;
+        TPascalFileParser reader("/x.pas", stream.get(), &scratch);
+        std::string text;
+        TPascalFileParser::TTopLevelMarks marks;
+        ASSERT_TRUE(reader.ReadBalanced(PascalSymbol("("), text, true, &marks));
+        EXPECT_EQ(marks.Plain, c.Plain);
+        TParameterList expected(lgPascal);
+        expected.ParseText(text);
+        // A heading with that list, at the file level and in a class.
+        TClasslist model;
+        Parse(model, "procedure P(" + params + ");\ntype TFoo = class\n  procedure M(" + params + ");\nend;\n");
+        ASSERT_NE(model.Routines->FindRoutine("P"), nullptr);
+        ASSERT_NE(model.FindClass("TFoo"), nullptr);
+        ASSERT_NE(model.FindClass("TFoo")->Methods->FindMethod("M"), nullptr);
+        for (const TParameterList* got : {model.Routines->FindRoutine("P")->Parameters.get(),
+                                          model.FindClass("TFoo")->Methods->FindMethod("M")->Parameters.get()}) {
+            ASSERT_EQ(got->Count(), expected.Count());
+            for (int i = 0; i < got->Count(); ++i) {
+                const TParameter* a = got->Items(i);
+                const TParameter* b = expected.Items(i);
+                EXPECT_EQ(a->Name, b->Name) << i;
+                EXPECT_EQ(a->Modifier.str(), b->Modifier.str()) << i;
+                EXPECT_EQ(a->ParamType, b->ParamType) << i;
+                EXPECT_EQ(a->DefaultValue.str(), b->DefaultValue.str()) << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

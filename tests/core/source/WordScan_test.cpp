@@ -92,4 +92,66 @@ TEST(WordScan, TableWordsInsideLongTexts) {
     }
 }
 
+// Each word of the tables and every word one byte off it (a letter or a
+// digit in its place, or "_"), with room behind it and right before the
+// end of the text, so that the word is compared eight bytes at a time and
+// byte by byte: a table word keeps its kind, in either case in Pascal and
+// only in its own in C++, and no other word takes one.
+TEST(WordScan, TableWordsAndWordsOneByteOffThemAtEveryDistanceToTheEnd) {
+    TPascalTokenizer p;
+    TCPPTokenizer c;
+    const auto kindIn = [](const auto& table, const std::string& w, bool fold) -> int32_t {
+        for (const auto& entry : table) {
+            if (entry.Text.size() != w.size()) continue;
+            bool same = true;
+            for (size_t k = 0; k < w.size() && same; ++k) {
+                const char a = fold ? static_cast<char>(std::tolower(static_cast<unsigned char>(w[k]))) : w[k];
+                same = a == entry.Text[k];
+            }
+            if (same) return entry.Kind;
+        }
+        return -1;
+    };
+    const auto expectKind = [](TTokenizer& t, const std::string& w, int32_t kind) {
+        for (const std::string& tail : {std::string(), std::string(";"), std::string(" (x);                      ")}) {
+            const std::vector<Token> tokens = TokensOf(t, " " + w + tail);
+            ASSERT_GE(tokens.size(), 2u) << w << tail.size();
+            ASSERT_EQ(tokens[1], (Token{1, kind})) << w << " with " << tail.size() << " bytes behind";
+        }
+    };
+    const std::string swaps = "aqZ9_";
+    for (const auto& w : PascalReservedWords) {
+        for (bool upper : {false, true}) {
+            std::string word(w.Text);
+            if (upper)
+                for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            expectKind(p, word, w.Kind);
+            for (size_t k = 1; k < word.size(); ++k) {
+                for (char swap : swaps) {
+                    std::string off = word;
+                    if (std::tolower(static_cast<unsigned char>(off[k])) == std::tolower(static_cast<unsigned char>(swap))) continue;
+                    off[k] = swap;
+                    int32_t kind = kindIn(PascalReservedWords, off, true);
+                    if (kind < 0) kind = kindIn(PascalDirectiveWords, off, true);
+                    expectKind(p, off, kind < 0 ? pasIdentifier : kind);
+                }
+            }
+        }
+    }
+    for (const auto& w : PascalDirectiveWords) expectKind(p, std::string(w.Text), w.Kind);
+    for (const auto& w : CPPKeywords) {
+        const std::string word(w.Text);
+        expectKind(c, word, w.Kind);
+        for (size_t k = 1; k < word.size(); ++k) {
+            for (char swap : swaps) {
+                std::string off = word;
+                if (off[k] == swap) continue;
+                off[k] = swap;
+                const int32_t kind = kindIn(CPPKeywords, off, false);
+                expectKind(c, off, kind < 0 ? cppIdentifier : kind);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -578,8 +578,31 @@ std::string GetCurrentDir() {
     }
 }
 
+namespace {
+
+// Whether an absolute path is its own expansion: "/" and names of no
+// backslash, no empty part before the last and no "." or ".." part. A
+// dump expands the name of every file it reads, most of them already so.
+bool IsExpandedForm(const std::string& fileName) {
+    if (fileName.empty() || fileName[0] != '/') return false;
+    size_t part = 1;  // where the current part starts
+    for (size_t i = 1; i <= fileName.size(); ++i) {
+        const char c = i < fileName.size() ? fileName[i] : '/';
+        if (c == '\\') return false;
+        if (c != '/') continue;
+        const size_t length = i - part;
+        if (length == 0 && i < fileName.size()) return false;
+        if (fileName[part] == '.' && (length == 1 || (length == 2 && fileName[part + 1] == '.'))) return false;
+        part = i + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string ExpandFileName(const std::string& fileName) {
     if (fileName.empty()) return std::string();
+    if (IsExpandedForm(fileName)) return fileName;
     std::string prefix, rest;
     char sep = '/';
     if (mirvane::HasDriveLetter(fileName)) {

@@ -73,6 +73,20 @@ TEST(SysUtilsNames, ExpandFileNameResolvesDots) {
         {"/..", "/"},
         {"\\x\\y\\", "/x/y/"},
         {"/x/y/", "/x/y/"},
+        // Paths that may already be their own expansion, and look-alikes.
+        {"/", "/"},
+        {"//", "/"},
+        {"/x", "/x"},
+        {"/x//y", "/x/y"},
+        {"/x/y//", "/x/y/"},
+        {"/x/.", "/x"},
+        {"/x/..", "/"},
+        {"/x/./", "/x/"},
+        {"/.x/..y/...", "/.x/..y/..."},
+        {"/x/.hidden/a.b", "/x/.hidden/a.b"},
+        {"/x\\y", "/x/y"},
+        {"/x/y\\", "/x/y/"},
+        {"/usr/share/fpcsrc/3.2.2/rtl/unix/sysutils.pp", "/usr/share/fpcsrc/3.2.2/rtl/unix/sysutils.pp"},
     };
     for (const Case& c : cases) EXPECT_EQ(ExpandFileName(c.in), c.out) << c.in;
     EXPECT_EQ(ExpandFileName("a/../b\\c.cpp"), GetCurrentDir() + "/b/c.cpp");

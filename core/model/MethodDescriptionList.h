@@ -46,6 +46,11 @@ public:
     int Count() const { return FNames.Count(); }
     // Raises EStringListError for an index outside 0..Count-1.
     TMethodDescription* Items(int Index) const;
+    // Calls f with each method in list order, without a search per item.
+    template <typename F>
+    void ForEach(F f) const {
+        FNames.ForEach([&f](TMethodDescription* m) { f(m); });
+    }
     // The first index of that name, or the insertion point.
     bool Find(const std::string& Name, int& Index) const;
     TMethodDescription* FindMethod(const std::string& Name) const;

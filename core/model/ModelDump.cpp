@@ -217,22 +217,32 @@ std::vector<const Item*> InDumpOrder(std::vector<const Item*> Items, const TMode
         if (i > 0 && shown[byName[i]] != shown[byName[i - 1]]) ++r;
         rank[byName[i]] = r;
     }
-    // The line beside the rank: the sort reaches an item itself only for
-    // two of one file and line.
+    // The items of each rank together in list order (a counting sort, which
+    // keeps the order among equals), then each file's by line and name: a
+    // tree's files hold a few dozen items each, and those sorts are short.
+    // The line beside the item: the sort reaches an item itself only for
+    // two of one line.
     struct Keyed {
-        uint32_t File;
         int32_t Line;
         const Item* Of;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(Items.size());
-    for (size_t i = 0; i < Items.size(); ++i)
-        keyed.push_back({static_cast<uint32_t>(rank[itemFile[i]]), Items[i]->StartLine, Items[i]});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.File != b.File) return a.File < b.File;
-        if (a.Line != b.Line) return a.Line < b.Line;
-        return a.Of->Name < b.Of->Name;
-    });
+    std::vector<size_t> first(shown.size() + 1, 0);
+    for (size_t i = 0; i < Items.size(); ++i) ++first[rank[itemFile[i]] + 1];
+    for (size_t r = 1; r < first.size(); ++r) first[r] += first[r - 1];
+    std::vector<Keyed> keyed(Items.size());
+    {
+        std::vector<size_t> next(first.begin(), first.end() - 1);
+        for (size_t i = 0; i < Items.size(); ++i) keyed[next[rank[itemFile[i]]]++] = {Items[i]->StartLine, Items[i]};
+    }
+    for (size_t r = 0; r + 1 < first.size(); ++r) {
+        const auto from = keyed.begin() + static_cast<std::ptrdiff_t>(first[r]);
+        const auto to = keyed.begin() + static_cast<std::ptrdiff_t>(first[r + 1]);
+        if (to - from < 2) continue;
+        std::stable_sort(from, to, [](const Keyed& a, const Keyed& b) {
+            if (a.Line != b.Line) return a.Line < b.Line;
+            return a.Of->Name < b.Of->Name;
+        });
+    }
     for (size_t i = 0; i < keyed.size(); ++i) Items[i] = keyed[i].Of;
     return Items;
 }
@@ -250,21 +260,36 @@ std::vector<const TProcDescription*> TModelDump::SortedRoutines() const {
     const TRoutineList* r = FModel->Routines.get();
     std::vector<const TProcDescription*> routines;
     routines.reserve(static_cast<size_t>(r->Count()));
-    for (int i = 0; i < r->Count(); ++i) routines.push_back(r->Items(i));
+    r->ForEach([&routines](const TMethodDescription* m) { routines.push_back(static_cast<const TProcDescription*>(m)); });
     return InDumpOrder(std::move(routines), *this);
 }
 
 namespace {
 
 void AppendNumber(std::string& Line, int32_t N) {
+    // A line number: written from the back, without a call.
+    if (N >= 0) {
+        char digits[10];
+        char* at = digits + sizeof digits;
+        uint32_t n = static_cast<uint32_t>(N);
+        do {
+            *--at = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        Line.append(at, static_cast<size_t>(digits + sizeof digits - at));
+        return;
+    }
     char digits[16];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, N);
     Line.append(digits, static_cast<size_t>(end - digits));
 }
 
-// The stream takes a whole line at a time: an insertion per piece cost
-// more than making the pieces.
-void Flush(std::ostream& Out, std::string& Line) {
+// The stream takes the lines some tens of kilobytes at a time: an
+// insertion per piece, and then one per line, cost more than making them.
+// Last, everything left.
+constexpr size_t kFlushAt = 64 * 1024;
+void Flush(std::ostream& Out, std::string& Line, bool Last = false) {
+    if (Line.size() < kFlushAt && !Last) return;
     Out.write(Line.data(), static_cast<std::streamsize>(Line.size()));
     Line.clear();
 }
@@ -292,37 +317,39 @@ const std::string& TModelDump::CachedMethodKind(uint8_t Kind) const {
 }
 
 void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int Depth) const {
+    // The separators as views: a dump appends several for every member.
+    using namespace std::string_view_literals;
     const std::string indent(static_cast<size_t>(Depth) * 4, ' ');
     std::string& line = FLine;
-    line.append(indent).append(Word(ClassKindToStr, C->Kind)).append(" ").append(C->Name);
-    if (!C->TemplateArgs.empty()) line.append(" <").append(C->TemplateArgs).append(">");
+    line.append(indent).append(Word(ClassKindToStr, C->Kind)).append(" "sv).append(C->Name);
+    if (!C->TemplateArgs.empty()) line.append(" <"sv).append(C->TemplateArgs).append(">"sv);
     const std::string ancestors = C->Ancestors->GetText();
-    if (!ancestors.empty()) line.append(" : ").append(ancestors);
-    if (!C->Guid.empty()) line.append(" [").append(C->Guid).append("]");
-    line.append("  ").append(Shown(C->FileName())).append(":");
+    if (!ancestors.empty()) line.append(" : "sv).append(ancestors);
+    if (!C->Guid.empty()) line.append(" ["sv).append(C->Guid).append("]"sv);
+    line.append("  "sv).append(Shown(C->FileName())).append(":"sv);
     AppendNumber(line, C->StartLine);
     line += '\n';
     Flush(Out, line);
     // The lines MembersOf would give, made in place.
     for (const Place& p : PlacesOf(C)) {
-        line.append(indent).append("  ");
+        line.append(indent).append("  "sv);
         if (const TFieldDescription* f = p.Field) {
-            line.append(CachedVisibility(f->Visibility, f->Language)).append(" ");
+            line.append(CachedVisibility(f->Visibility, f->Language)).append(" "sv);
             if (f->IsPropertyDeclared()) {
-                line.append("property ");
+                line.append("property "sv);
                 AppendPropertyText(line, f);
             } else {
-                line.append("field ").append(f->GetDisplayText(dsWithType));
+                line.append("field "sv).append(f->GetDisplayText(dsWithType));
             }
         } else {
             const TMethodDescription* md = p.Method;
-            line.append(CachedVisibility(md->Visibility, md->Language)).append(" ");
-            line.append(CachedMethodKind(md->Kind)).append(" ");
+            line.append(CachedVisibility(md->Visibility, md->Language)).append(" "sv);
+            line.append(CachedMethodKind(md->Kind)).append(" "sv);
             md->AppendDisplayText(line, dsWithParams);
             line.append(CachedDirectives(md->Directives, md->Language));
-            if (!md->MessageName.empty()) line.append(" (").append(md->MessageName).append(")");
+            if (!md->MessageName.empty()) line.append(" ("sv).append(md->MessageName).append(")"sv);
         }
-        line.append("  line ");
+        line.append("  line "sv);
         AppendNumber(line, p.Line);
         line += '\n';
         Flush(Out, line);
@@ -332,17 +359,20 @@ void TModelDump::PrintClass(std::ostream& Out, const TClassDescription* C, int D
 }
 
 void TModelDump::PrintText(std::ostream& Out) const {
-    for (const TClassDescription* c : Sorted(FModel)) PrintClass(Out, c, 0);
+    using namespace std::string_view_literals;
     std::string& line = FLine;
+    line.clear();
+    for (const TClassDescription* c : Sorted(FModel)) PrintClass(Out, c, 0);
     for (const TProcDescription* r : SortedRoutines()) {
-        line.append("routine ").append(CachedMethodKind(r->Kind)).append(" ");
+        line.append("routine "sv).append(CachedMethodKind(r->Kind)).append(" "sv);
         r->AppendDisplayText(line, dsWithParams);
         line.append(CachedDirectives(r->Directives, r->Language));
-        line.append("  ").append(Shown(r->FileName())).append(":");
+        line.append("  "sv).append(Shown(r->FileName())).append(":"sv);
         AppendNumber(line, r->StartLine);
         line += '\n';
         Flush(Out, line);
     }
+    Flush(Out, line, true);
 }
 
 std::string TModelDump::Text() const {

@@ -139,6 +139,18 @@ TEST(NormalizePath, ResolvesDotsAndJoinsWithBackslashes) {
         {"", ""},
         {"/home/me/src/../inc/x.h", "/home/me/inc/x.h"},  // this system's root stays
         {"/", "/"},
+        // Paths from this system's root that may already be normal, and
+        // look-alikes.
+        {"/home/me/src/x.h", "/home/me/src/x.h"},
+        {"/home//me/x.h", "/home//me/x.h"},
+        {"//home/x.h", "/home/x.h"},
+        {"/home/x/", "/home/x"},
+        {"/home/./x.h", "/home/x.h"},
+        {"/home/..", "/"},
+        {"/home/x/..", "/home"},
+        {"/.x/..y/.../a.b", "/.x/..y/.../a.b"},
+        {"/home\\x.h", "/home/x.h"},
+        {"/x", "/x"},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(NormalizePath(path), expected) << path;
 }

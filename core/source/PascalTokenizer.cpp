@@ -381,6 +381,14 @@ TPlainStepsFn WidePlainSteps() {
     return nullptr;
 }
 
+TBreakStepsFn WideBreakSteps() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool kAvx2 = __builtin_cpu_supports("avx2");
+    if (kAvx2 && gWideSteps.load(std::memory_order_relaxed)) return &CountBreakStepsAvx2;
+#endif
+    return nullptr;
+}
+
 void UseWidePlainSteps(bool Use) { gWideSteps.store(Use, std::memory_order_relaxed); }
 
 }  // namespace mirvane::source

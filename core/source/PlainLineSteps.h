@@ -36,9 +36,17 @@ using TPlainStepsFn = const unsigned char* (*)(const unsigned char* P, const uns
 const unsigned char* PassPlainStepsAvx2(const unsigned char* P, const unsigned char* End, const TPlainLineKeys& Keys,
                                         int32_t& Breaks);
 
+// The line breaks of P[From, To), as the tokenizer counts them (each LF,
+// and each CR with no LF behind it), thirty-two bytes at a time while
+// thirty-two are left; From ends where the steps stopped. P[To] is
+// readable.
+using TBreakStepsFn = int32_t (*)(const unsigned char* P, int32_t& From, int32_t To);
+int32_t CountBreakStepsAvx2(const unsigned char* P, int32_t& From, int32_t To);
+
 // The wide steps this processor can take, or nullptr. Tests turn them off
-// to read the sixteen-byte steps alone.
+// to read the sixteen-byte steps (and the byte by byte counts) alone.
 TPlainStepsFn WidePlainSteps();
+TBreakStepsFn WideBreakSteps();
 void UseWidePlainSteps(bool Use);
 
 }  // namespace mirvane::source

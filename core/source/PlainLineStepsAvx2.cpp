@@ -85,12 +85,37 @@ const unsigned char* PassPlainStepsAvx2(const unsigned char* p, const unsigned c
     Breaks += counted;
     return p;
 }
+
+int32_t CountBreakStepsAvx2(const unsigned char* p, int32_t& From, int32_t To) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    int32_t counted = 0;
+    int32_t i = From;
+    while (To - i >= 32) {
+        // At most 255 steps per byte lane before the lanes are summed.
+        __m256i lanes = _mm256_setzero_si256();
+        for (int steps = 0; steps < 255 && To - i >= 32; ++steps, i += 32) {
+            const __m256i v = Load(p + i);
+            const __m256i next = Load(p + i + 1);
+            const __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(v, lf),
+                                                   _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf),
+                                                                       _mm256_cmpeq_epi8(v, cr)));
+            lanes = _mm256_sub_epi8(lanes, breaks);
+        }
+        const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        counted += _mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(half, half));
+    }
+    From = i;
+    return counted;
+}
 #else
 // Built without AVX2: WidePlainSteps never answers these steps.
 const unsigned char* PassPlainStepsAvx2(const unsigned char* p, const unsigned char*, const TPlainLineKeys&,
                                         int32_t&) {
     return p;
 }
+int32_t CountBreakStepsAvx2(const unsigned char*, int32_t&, int32_t) { return 0; }
 #endif
 
 }  // namespace mirvane::source

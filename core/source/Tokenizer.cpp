@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/source/PlainLineSteps.h"
 #include "vcl/SysUtils.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -252,8 +253,12 @@ int32_t TTokenizer::TokenAt(int32_t Start) const {
 int32_t TTokenizer::CountBreaks(int32_t From, int32_t To) const {
     const unsigned char* p = Bytes();
     int32_t breaks = 0;
-    // Without branches, so that long comments and strings count in wide
-    // steps; p[i + 1] is readable: To is at most the NUL's offset.
+    // A long comment in steps of thirty-two bytes where the processor has
+    // them; the rest without branches, which the compiler counts in wide
+    // steps too. p[i + 1] is readable: To is at most the NUL's offset.
+    if (To - From >= 64)
+        if (const mirvane::source::TBreakStepsFn wide = mirvane::source::WideBreakSteps())
+            breaks = wide(p, From, To);
     for (int32_t i = From; i < To; ++i)
         breaks += (p[i] == '\n') | ((p[i] == '\r') & (p[i + 1] != '\n'));
     return breaks;

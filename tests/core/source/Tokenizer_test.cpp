@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/source/CPPTokenizer.h"
 #include "core/source/PascalTokenizer.h"
+#include "core/source/PlainLineSteps.h"
 #include "fuzz/TokenInvariants.h"
 
 namespace {
@@ -423,6 +425,37 @@ TEST(TTokenizer, LongTokensCountEveryLineEnd) {
         while (t.Index > 0) t.Prev();
         EXPECT_EQ(t.GetLine(), 1) << pad;
     }
+}
+
+// Counted in steps of thirty-two bytes where the processor has them or
+// byte by byte, the breaks before every position of a text are each LF and
+// each CR with no LF behind it, wherever a step ends (a CR as a step's
+// last byte with its LF the next step's first included).
+TEST(TTokenizer, LineBreaksAgreeInWideStepsAndByteByByte) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 120; ++round) {
+        std::string text;
+        const int length = static_cast<int>(rng() % 700);
+        // Mostly letters, with runs of line ends of every kind; every
+        // thirty-second byte a CR now and then.
+        for (int i = 0; i < length; ++i) {
+            const unsigned r = rng() % 16;
+            text += (i % 32 == 31 && r < 8) ? '\r' : r < 10 ? 'x' : r < 12 ? '\n' : r < 14 ? '\r' : ' ';
+        }
+        ListTokenizer t({{0, 10}});
+        t.SetText(text.c_str(), static_cast<int32_t>(text.size()));
+        int32_t breaks = 0;
+        for (int32_t at = 0; at <= length; ++at) {
+            for (bool wide : {true, false}) {
+                mirvane::source::UseWidePlainSteps(wide);
+                ASSERT_EQ(t.LineOfPosition(at), 1 + breaks) << "round " << round << " at " << at << " wide " << wide;
+            }
+            if (at < length)
+                breaks += text[static_cast<size_t>(at)] == '\n' ||
+                          (text[static_cast<size_t>(at)] == '\r' && (at + 1 == length || text[static_cast<size_t>(at) + 1] != '\n'));
+        }
+    }
+    mirvane::source::UseWidePlainSteps(true);
 }
 
 TEST(TTokenizer, LineOfPositionAndIndexOfPositionBounds) {

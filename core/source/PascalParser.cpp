@@ -119,9 +119,12 @@ bool StartsWith(const std::string& s, const char* prefix) {
 TPascalBaseParser::TPascalBaseParser(TPascalBaseParser* Parent) {
     if (Parent) {
         FTokenizer = Parent->FTokenizer;
+        FHeading = Parent->FHeading;
     } else {
         FOwnTokenizer = std::make_unique<TPascalTokenizer>();
         FTokenizer = FOwnTokenizer.get();
+        FOwnHeading = std::make_unique<THeadingScratch>();
+        FHeading = FOwnHeading.get();
     }
 }
 
@@ -372,7 +375,7 @@ bool TPascalBaseParser::ReadHeading(std::string& Name, TParameterList& Parameter
         LeaveToken();
         return false;
     }
-    Name = Text();
+    Name.assign(FTokenizer->TokenView(FTokenizer->Index));
     Next();
     if (Kind() == kDot) {
         // "procedure TFoo.Bar" (a method's implementation) or, in a body,
@@ -380,9 +383,9 @@ bool TPascalBaseParser::ReadHeading(std::string& Name, TParameterList& Parameter
         SkipToOneOf(TKindSet{kSemicolon});
         return false;
     }
-    std::string& params = FHeadingParams;
+    std::string& params = FHeading->Params;
     params.clear();
-    TTopLevelMarks& marks = FHeadingMarks;
+    TTopLevelMarks& marks = FHeading->Marks;
     marks.At.clear();
     marks.Plain = true;
     if (Kind() == kOpenParen) {
@@ -391,7 +394,7 @@ bool TPascalBaseParser::ReadHeading(std::string& Name, TParameterList& Parameter
     if (Kind() == kColon) {
         Next();
         if (Kind() != tkEnd) {
-            Result = Text();
+            Result.assign(FTokenizer->TokenView(FTokenizer->Index));
             Next();
         }
     }
@@ -679,7 +682,9 @@ void TPascalFileParser::ParseRoutine() {
     const uint8_t routineKind = Kind() == kFunction ? mkFunction : mkProcedure;
     const int32_t startOffset = Offset();
     const int32_t startLine = Line();
-    std::string name, result;
+    std::string& name = FHeading->Name;
+    std::string& result = FHeading->Result;
+    result.clear();
     TParameterList parameters(lgPascal);
     if (!ReadHeading(name, parameters, result)) return;
     TProcDescription* routine =
@@ -786,7 +791,9 @@ void TPascalClassParser::ParseMethod() {
             LeaveToken();
             return;
     }
-    std::string name, result;
+    std::string& name = FHeading->Name;
+    std::string& result = FHeading->Result;
+    result.clear();
     TParameterList parameters(lgPascal);
     if (!ReadHeading(name, parameters, result)) return;
     TMethodDescription* method =

@@ -131,10 +131,16 @@ protected:
 
     TPascalTokenizer* FTokenizer;  // own or the parent's
     std::unique_ptr<TPascalTokenizer> FOwnTokenizer;
-    // A heading's parameter text, kept from heading to heading so that its
-    // room is taken once.
-    std::string FHeadingParams;
-    TTopLevelMarks FHeadingMarks;
+    // A heading's texts, kept from heading to heading so that their room is
+    // taken once: the parsers of a file's class bodies share their root's.
+    struct THeadingScratch {
+        std::string Params;
+        TTopLevelMarks Marks;
+        std::string Name;
+        std::string Result;
+    };
+    THeadingScratch* FHeading;  // own or the parent's
+    std::unique_ptr<THeadingScratch> FOwnHeading;
 
 private:
     void Reach(const TKindSet& Over);

@@ -37,3 +37,16 @@ function(mirvane_resources target folder)
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# The standard headers that the units of the libraries with many units
+# include, compiled once a library: parsing them took about a third of a
+# unit's time at -O0. Never the project's own headers, which a unit must
+# still name.
+set(MIRVANE_STD_PCH
+  <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib>
+  <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex>
+  <optional> <set> <sstream> <string> <string_view> <thread>
+  <unordered_map> <utility> <vector>)
+function(mirvane_std_pch target)
+  target_precompile_headers(${target} PRIVATE ${MIRVANE_STD_PCH})
+endfunction()

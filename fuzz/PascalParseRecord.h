@@ -3,7 +3,8 @@
 // with their positions, routines), the declaration ranges, the include
 // names and where the parse stopped. Parses that agree give equal records;
 // the file parser's quick pass over statements is checked against the
-// parse that reads every token.
+// parse that reads every token, and the separators of the headings'
+// parameter lists taken from their tokens against those their texts give.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct TPascalParseOptions {
     bool Implementation = true;
     bool Positions = true;
     bool Quick = true;
+    bool HeadingMarks = true;
 };
 
 inline std::string PascalParseRecord(const std::string& Text, const TPascalParseOptions& Options) {
@@ -27,6 +29,7 @@ inline std::string PascalParseRecord(const std::string& Text, const TPascalParse
     p.ParseImplementation = Options.Implementation;
     p.RecordPositions = Options.Positions;
     p.QuickPass = Options.Quick;
+    p.UseHeadingMarks(Options.HeadingMarks);
     p.Run();
 
     TMemoryStream saved;

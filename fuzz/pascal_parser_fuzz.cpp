@@ -3,7 +3,9 @@
 // fault; every class and member it registers must lie in the text; parsing
 // the same text again over the model (mark, parse, sweep) must keep the
 // same objects and leave nothing stale; the quick pass over statements must
-// give the outcome of the parse that reads every token.
+// give the outcome of the parse that reads every token, and the headings'
+// parameters taken by the separators of their tokens what their scanned
+// texts give.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -83,7 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quick.Positions = positions;
     mirvane::testing::TPascalParseOptions full = quick;
     full.Quick = false;
-    if (mirvane::testing::PascalParseRecord(text, quick) != mirvane::testing::PascalParseRecord(text, full))
+    const std::string record = mirvane::testing::PascalParseRecord(text, quick);
+    if (record != mirvane::testing::PascalParseRecord(text, full))
         Fail("the quick pass and the full parse disagree");
+    mirvane::testing::TPascalParseOptions scanned = quick;
+    scanned.HeadingMarks = false;
+    if (record != mirvane::testing::PascalParseRecord(text, scanned))
+        Fail("parameters from the separators of their tokens and from their scanned text disagree");
     return 0;
 }

@@ -400,7 +400,7 @@ bool TPascalBaseParser::ReadHeading(std::string& Name, TParameterList& Parameter
     }
     // Most parameter lists are plain: their separators are known from the
     // tokens, and the text is not scanned again for them.
-    if (marks.Plain)
+    if (marks.Plain && FHeading->UseMarks)
         Parameters.ParseText(params, marks.At);
     else
         Parameters.ParseText(params);

@@ -101,6 +101,9 @@ public:
 
     bool Stop = false;
     bool RecordPositions = false;
+    // Off, every heading's parameter list is scanned as text for its
+    // separators, as a list that is not plain is: tests compare the two.
+    void UseHeadingMarks(bool Use) { FHeading->UseMarks = Use; }
 
 protected:
     // The construct stopped on a token that is not its own: the run
@@ -138,6 +141,7 @@ protected:
         TTopLevelMarks Marks;
         std::string Name;
         std::string Result;
+        bool UseMarks = true;
     };
     THeadingScratch* FHeading;  // own or the parent's
     std::unique_ptr<THeadingScratch> FOwnHeading;

@@ -83,7 +83,11 @@ bool TBrowseHistoryItem::SetText(const std::string& Value) {
     std::string name = namePart, className;
     if (Pos(".", namePart) > 0) {
         SplitFirst(name, ".", className);
+        // ".Bar" or "TFoo." names no symbol, and "..Bar" would save as a
+        // value that reads back as another.
+        if (className.empty()) return false;
     }
+    if (name.empty()) return false;
     Name = name;
     ClassName = className;
     Kind = kindValue;

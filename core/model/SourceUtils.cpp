@@ -134,29 +134,10 @@ std::string StripLineComment(const std::string& Text, char& Style) {
     return Text;
 }
 
-namespace {
-
-// Whether a path from this system's root is its own normal form: no
-// backslash, no second separator at the root or at the end, no "." or ".."
-// part. Resolving the includes of a tree asks for thousands of those.
-bool IsNormalHostPath(const std::string& Path) {
-    if (Path.size() < 2 || Path[0] != '/' || Path[1] == '/' || Path.back() == '/') return false;
-    size_t part = 1;
-    for (size_t i = 1; i <= Path.size(); ++i) {
-        const char c = i < Path.size() ? Path[i] : '/';
-        if (c == '\\') return false;
-        if (c != '/') continue;
-        const size_t length = i - part;
-        if (length > 0 && Path[part] == '.' && (length == 1 || (length == 2 && Path[part + 1] == '.'))) return false;
-        part = i + 1;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string NormalizePath(const std::string& Path) {
-    if (IsNormalHostPath(Path)) return Path;
+    // A path from the root that is its own expansion and does not end in
+    // a separator is its own normal form.
+    if (mirvane::IsExpandedHostPath(Path) && Path.back() != '/') return Path;
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i < Path.size(); ++i) {

@@ -369,25 +369,24 @@ private:
 
 std::atomic<bool> gWideSteps{true};
 
+// Whether the AVX2 steps may run: the processor has them and no test has
+// turned them off.
+bool WideStepsOn() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool kAvx2 = __builtin_cpu_supports("avx2");
+    return kAvx2 && gWideSteps.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 namespace mirvane::source {
 
-TPlainStepsFn WidePlainSteps() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool kAvx2 = __builtin_cpu_supports("avx2");
-    if (kAvx2 && gWideSteps.load(std::memory_order_relaxed)) return &PassPlainStepsAvx2;
-#endif
-    return nullptr;
-}
+TPlainStepsFn WidePlainSteps() { return WideStepsOn() ? &PassPlainStepsAvx2 : nullptr; }
 
-TBreakStepsFn WideBreakSteps() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool kAvx2 = __builtin_cpu_supports("avx2");
-    if (kAvx2 && gWideSteps.load(std::memory_order_relaxed)) return &CountBreakStepsAvx2;
-#endif
-    return nullptr;
-}
+TBreakStepsFn WideBreakSteps() { return WideStepsOn() ? &CountBreakStepsAvx2 : nullptr; }
 
 void UseWidePlainSteps(bool Use) { gWideSteps.store(Use, std::memory_order_relaxed); }
 

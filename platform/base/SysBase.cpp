@@ -578,12 +578,7 @@ std::string GetCurrentDir() {
     }
 }
 
-namespace {
-
-// Whether an absolute path is its own expansion: "/" and names of no
-// backslash, no empty part before the last and no "." or ".." part. A
-// dump expands the name of every file it reads, most of them already so.
-bool IsExpandedForm(const std::string& fileName) {
+bool mirvane::IsExpandedHostPath(const std::string& fileName) {
     if (fileName.empty() || fileName[0] != '/') return false;
     size_t part = 1;  // where the current part starts
     for (size_t i = 1; i <= fileName.size(); ++i) {
@@ -598,11 +593,9 @@ bool IsExpandedForm(const std::string& fileName) {
     return true;
 }
 
-}  // namespace
-
 std::string ExpandFileName(const std::string& fileName) {
     if (fileName.empty()) return std::string();
-    if (IsExpandedForm(fileName)) return fileName;
+    if (mirvane::IsExpandedHostPath(fileName)) return fileName;
     std::string prefix, rest;
     char sep = '/';
     if (mirvane::HasDriveLetter(fileName)) {

@@ -189,6 +189,10 @@ std::string GetCurrentDir();
 namespace mirvane {
 // Whether the path starts with a drive letter and ':'.
 bool HasDriveLetter(const std::string& path);
+// Whether a path from this system's root is its own expansion: "/" and
+// names of no backslash, no empty part before the last and no "." or ".."
+// part. Reading a tree expands and normalizes thousands of such names.
+bool IsExpandedHostPath(const std::string& path);
 }  // namespace mirvane
 
 namespace mirvane::detail {
